@@ -1,0 +1,150 @@
+#include "app/core/app_controller.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include "app/core/exception.h"
+#include "channel/channel_names.h"
+
+namespace quorlin {
+
+namespace {
+
+// Built outside the coroutines: g++ 12 rejects braced maps with string literals in them.
+channel::Value enabledArgument(bool enabled)
+{
+    return channel::ValueMap{{"enabled", enabled}};
+}
+
+} // namespace
+
+AppController::Options AppController::defaultOptions()
+{
+    return {QDir::tempPath(), [] { return QLocale::system().name(); }};
+}
+
+AppController::AppController(channel::Messenger& messenger, Options options)
+    : platform_(messenger, channel::platformChannelName),
+      store_(messenger, std::move(options.fallbackDirectory)),
+      systemLocaleName_(std::move(options.systemLocaleName))
+{
+}
+
+AppController::~AppController()
+{
+    listeners_.clear();
+}
+
+QCoro::Task<> AppController::initialize()
+{
+    co_await store_.initialize();
+
+    const std::optional<nlohmann::json> stored = co_await store_.readSettings();
+    if (stored) {
+        preferences_ = AppPreferences::fromJson(*stored);
+    } else {
+        const QString locale = systemLocaleName_ ? systemLocaleName_().toLower() : QString();
+        preferences_.interfaceLanguage = QString::fromLatin1(locale.startsWith(QLatin1String("fa")) ? "fa" : "en");
+    }
+
+    try {
+        co_await platform_.invoke("setCloseToTray",
+                                  enabledArgument(preferences_.closeToTray));
+    } catch (const std::exception&) {
+        // The window keeps its own default; nothing to tell the user.
+    }
+
+    googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_cloud_api_key"));
+    if (googleCloudApiKey_.isEmpty())
+        googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_api_key"));
+    googleAiStudioApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_ai_studio_api_key"));
+    customApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("custom_api_key"));
+
+    try {
+        co_await persist();
+    } catch (const std::exception& failure) {
+        // The run goes on with the settings in memory; the shell shows why they may be lost.
+        startupProblem_ = describeFailure(failure);
+    }
+
+    notifyListeners();
+}
+
+QCoro::Task<QString> AppController::readKeyAtStartup(QString name)
+{
+    try {
+        co_return co_await store_.readSecret(name);
+    } catch (const std::exception&) {
+        // A host that cannot read secrets leaves the key unset.
+    }
+    co_return QString();
+}
+
+QString AppController::activeGoogleKey() const
+{
+    if (preferences_.provider == QLatin1String("custom"))
+        return googleCloudApiKey_;
+    if (preferences_.googleMode == QLatin1String("aiStudio"))
+        return googleAiStudioApiKey_;
+    return googleCloudApiKey_;
+}
+
+QCoro::Task<> AppController::updatePreferences(AppPreferences record)
+{
+    preferences_ = std::move(record);
+    co_await persist();
+    notifyListeners();
+}
+
+QCoro::Task<> AppController::saveApiKeys(QString googleCloud, QString googleAiStudio, QString custom)
+{
+    googleCloudApiKey_ = googleCloud.trimmed();
+    googleAiStudioApiKey_ = googleAiStudio.trimmed();
+    customApiKey_ = custom.trimmed();
+    co_await store_.writeSecret(QString::fromLatin1("google_cloud_api_key"), googleCloudApiKey_);
+    co_await store_.writeSecret(QString::fromLatin1("google_ai_studio_api_key"), googleAiStudioApiKey_);
+    co_await store_.writeSecret(QString::fromLatin1("custom_api_key"), customApiKey_);
+    co_await persist();
+    notifyListeners();
+}
+
+QCoro::Task<> AppController::setCloseToTray(bool enabled)
+{
+    co_await platform_.invoke("setCloseToTray", enabledArgument(enabled));
+    preferences_.closeToTray = enabled;
+    co_await updatePreferences(preferences_);
+}
+
+QCoro::Task<> AppController::setLaunchAtStartup(bool enabled)
+{
+    co_await platform_.invoke("setRunAtStartup", enabledArgument(enabled));
+    preferences_.launchAtStartup = enabled;
+    co_await updatePreferences(preferences_);
+}
+
+QCoro::Task<> AppController::persist()
+{
+    co_await store_.writeSettings(preferences_.toJson());
+}
+
+AppController::ListenerId AppController::addListener(std::function<void()> listener)
+{
+    const ListenerId id = nextListenerId_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AppController::removeListener(ListenerId id)
+{
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void AppController::notifyListeners()
+{
+    // A copy: a listener may add or remove listeners while it runs.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners)
+        listener();
+}
+
+} // namespace quorlin

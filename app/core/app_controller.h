@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include "app/core/app_preferences.h"
+#include "app/core/local_app_store.h"
+#include "channel/messenger.h"
+#include "channel/qt/method_channel.h"
+
+namespace quorlin {
+
+// The one holder of the user's preferences and API keys for the whole run: loads them
+// at start-up, writes them back after every change, tells the host about the two
+// system options and notifies its listeners after each change. Main thread only.
+class AppController {
+public:
+    struct Options {
+        // Used when the host has no data folder for us.
+        QString fallbackDirectory;
+        // The operating system's locale name, e.g. "fa_IR"; consulted on a first start.
+        std::function<QString()> systemLocaleName;
+    };
+    static Options defaultOptions();
+
+    explicit AppController(channel::Messenger& messenger, Options options = defaultOptions());
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Loads everything at start-up. Always completes: what goes wrong is kept in
+    // startupProblem() and the defaults (or what could be read) stay in use.
+    QCoro::Task<> initialize();
+
+    // Empty unless start-up could not save the settings file.
+    const QString& startupProblem() const { return startupProblem_; }
+
+    // The one preferences record; pages change fields in place, then updatePreferences.
+    AppPreferences& preferences() { return preferences_; }
+    const QString& googleCloudApiKey() const { return googleCloudApiKey_; }
+    const QString& googleAiStudioApiKey() const { return googleAiStudioApiKey_; }
+    const QString& customApiKey() const { return customApiKey_; }
+
+    // The Google key the chosen speech path needs.
+    QString activeGoogleKey() const;
+
+    QCoro::Task<> updatePreferences(AppPreferences record);
+    QCoro::Task<> saveApiKeys(QString googleCloud, QString googleAiStudio, QString custom);
+    QCoro::Task<> setCloseToTray(bool enabled);
+    QCoro::Task<> setLaunchAtStartup(bool enabled);
+    // Writes the preferences as they are now; writes never overlap and keep call order.
+    QCoro::Task<> persist();
+
+    using ListenerId = int;
+    ListenerId addListener(std::function<void()> listener);
+    void removeListener(ListenerId id);
+
+    LocalAppStore& store() { return store_; }
+
+private:
+    void notifyListeners();
+    QCoro::Task<QString> readKeyAtStartup(QString name);
+
+    channel::MethodChannel platform_;
+    LocalAppStore store_;
+    std::function<QString()> systemLocaleName_;
+    AppPreferences preferences_;
+    QString googleCloudApiKey_;
+    QString googleAiStudioApiKey_;
+    QString customApiKey_;
+    QString startupProblem_;
+    std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+    ListenerId nextListenerId_ = 1;
+};
+
+} // namespace quorlin

@@ -1,0 +1,129 @@
+#include "app/core/local_app_store.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/core/exception.h"
+#include "channel/channel_names.h"
+
+namespace quorlin {
+
+namespace {
+
+std::optional<nlohmann::json> readJsonObject(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    auto object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    if (!object.is_object())
+        return std::nullopt;
+    return object;
+}
+
+// Empty on success, otherwise the reason.
+QString writeFileAtomically(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+// Built outside the coroutines: g++ 12 rejects braced maps with string literals in them.
+channel::Value secretArguments(const QString& name)
+{
+    return channel::ValueMap{{"name", name.toStdString()}};
+}
+
+channel::Value secretArguments(const QString& name, const QString& value)
+{
+    return channel::ValueMap{{"name", name.toStdString()}, {"value", value.toStdString()}};
+}
+
+} // namespace
+
+LocalAppStore::LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory)
+    : platform_(messenger, channel::platformChannelName), fallbackDirectory_(std::move(fallbackDirectory))
+{
+    io_.setMaxThreadCount(1);
+    io_.setExpiryTimeout(-1);
+}
+
+LocalAppStore::~LocalAppStore()
+{
+    io_.waitForDone();
+}
+
+QCoro::Task<> LocalAppStore::initialize()
+{
+    QString folder;
+    try {
+        const channel::Value answer = co_await platform_.invoke("getAppDataDirectory");
+        if (const auto* path = answer.as<std::string>())
+            folder = QString::fromStdString(*path);
+    } catch (const channel::PlatformException&) {
+        // An error answer counts as no answer.
+    } catch (const channel::NotImplementedException&) {
+        // Neither does a host without the request stop the start.
+    }
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = fallbackDirectory_;
+    QDir().mkpath(folder);
+    directoryPath_ = folder;
+}
+
+QString LocalAppStore::settingsFile() const
+{
+    return directoryPath_.value_or(QString()) + QLatin1String("/settings.json");
+}
+
+QCoro::Task<std::optional<nlohmann::json>> LocalAppStore::readSettings()
+{
+    const QString path = settingsFile();
+    co_return co_await QtConcurrent::run(&io_, readJsonObject, path);
+}
+
+QCoro::Task<> LocalAppStore::writeSettings(nlohmann::ordered_json object)
+{
+    const QString path = settingsFile();
+    const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
+    const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
+    if (!failure.isEmpty())
+        throw Exception(QString::fromLatin1("Could not save the settings to %1: %2").arg(path, failure));
+}
+
+QCoro::Task<QString> LocalAppStore::readSecret(QString name)
+{
+    channel::Value arguments = secretArguments(name);
+    channel::Value answer;
+    try {
+        answer = co_await platform_.invoke("readSecret", std::move(arguments));
+    } catch (const channel::PlatformException&) {
+        co_return QString();
+    }
+    const auto* text = answer.as<std::string>();
+    co_return text ? QString::fromStdString(*text) : QString();
+}
+
+QCoro::Task<> LocalAppStore::writeSecret(QString name, QString value)
+{
+    channel::Value arguments = secretArguments(name, value);
+    co_await platform_.invoke("writeSecret", std::move(arguments));
+}
+
+} // namespace quorlin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QThreadPool>
+#include <nlohmann/json.hpp>
+
+#include "channel/qt/method_channel.h"
+
+namespace quorlin {
+
+// The application's local storage: the data folder, settings.json in it, and named
+// secrets kept by the host.
+//
+// File work runs on one I/O thread of its own, one job after another in the order
+// asked, so the UI stays smooth and the file always ends with the last state written.
+// Each write replaces the file atomically: a reader (or a crash) sees the old or the
+// new file, never a part of one.
+class LocalAppStore {
+public:
+    LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory);
+    ~LocalAppStore();
+
+    // Asks the host for the data folder (the fallback folder when the host has none or
+    // it cannot be created) and creates it.
+    QCoro::Task<> initialize();
+
+    const std::optional<QString>& directoryPath() const { return directoryPath_; }
+    QString settingsFile() const;
+
+    // The object stored in settings.json, or none when the file is missing,
+    // unreadable, not JSON or not an object. Never fails.
+    QCoro::Task<std::optional<nlohmann::json>> readSettings();
+
+    // Replaces settings.json with the object as compact UTF-8 JSON; throws
+    // quorlin::Exception when the file cannot be written.
+    QCoro::Task<> writeSettings(nlohmann::ordered_json object);
+
+    // The host's secret; "" when it has none or answers with an error. Other
+    // failures (the host not knowing the request) reach the caller.
+    QCoro::Task<QString> readSecret(QString name);
+
+    // Every failure, an error answer of the host included, reaches the caller.
+    QCoro::Task<> writeSecret(QString name, QString value);
+
+private:
+    channel::MethodChannel platform_;
+    QString fallbackDirectory_;
+    std::optional<QString> directoryPath_;
+    QThreadPool io_;
+};
+
+} // namespace quorlin

@@ -1,0 +1,28 @@
+# Common settings for every Quorlin target: warnings, sanitizers.
+
+add_library(quorlin_options INTERFACE)
+if(MSVC)
+  target_compile_options(quorlin_options INTERFACE /W4 /utf-8)
+  if(QUORLIN_WARNINGS_AS_ERRORS)
+    target_compile_options(quorlin_options INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(quorlin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-missing-field-initializers)
+  if(QUORLIN_WARNINGS_AS_ERRORS)
+    target_compile_options(quorlin_options INTERFACE -Werror)
+  endif()
+  if(QUORLIN_SANITIZE)
+    target_compile_options(quorlin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(quorlin_options INTERFACE -fsanitize=address,undefined)
+  endif()
+endif()
+
+# quorlin_add_module(<target> SOURCES ... [LIBS ...]): one static library per module.
+function(quorlin_add_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC quorlin_options ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/platform_services.h"
+
+namespace quorlin::host {
+
+// Linux equivalents of the platform services:
+// - the folder: $XDG_CONFIG_HOME/Quorlin (~/.config/Quorlin when unset);
+// - secrets: Secret Service items labelled "Quorlin/<name>" with the attributes
+//   application = "Quorlin" and name = <name>;
+// - start with the session: $XDG_CONFIG_HOME/autostart/quorlin.desktop;
+// - web addresses: the desktop's URL handler.
+class LinuxPlatformServices final : public PlatformServices {
+public:
+    // `programPath` is the program the autostart entry starts (the running one by default).
+    explicit LinuxPlatformServices(std::filesystem::path programPath = runningProgramPath());
+
+    std::string appDataDirectory() override;
+    std::string readSecret(const std::string& name) override;
+    bool writeSecret(const std::string& name, const std::string& value) override;
+    bool setRunAtStartup(bool enabled) override;
+    void openUrl(const std::string& url) override;
+
+    static std::filesystem::path runningProgramPath();
+    // $XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config; read anew each time.
+    static std::filesystem::path configHome();
+
+private:
+    std::filesystem::path programPath_;
+};
+
+} // namespace quorlin::host

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace quorlin::host {
+
+// The operating system's small services behind the platform channel. One
+// implementation per OS (host/platform/<os>/). All calls run on the main thread and
+// report failure as false or an empty result; the request handler turns that into
+// the channel's error codes. Texts are UTF-8 (on Windows converted at the OS boundary).
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    // The folder that holds the application's own files; created when missing.
+    // Computed anew for every call.
+    virtual std::string appDataDirectory() = 0;
+
+    // The secret stored under `name`, or "" when there is none or it cannot be read.
+    virtual std::string readSecret(const std::string& name) = 0;
+
+    // Stores `value` (bytes exactly as given) under `name`, replacing an earlier one.
+    // False when the name is empty or the secret store refused.
+    virtual bool writeSecret(const std::string& name, const std::string& value) = 0;
+
+    // Adds (true) or removes (false) the entry that starts the program with the
+    // user's session. True when the system now matches; removing a missing entry is true.
+    virtual bool setRunAtStartup(bool enabled) = 0;
+
+    // Hands an http or https address to the desktop's handler; the outcome is not reported.
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+} // namespace quorlin::host

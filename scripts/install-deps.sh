@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian/Ubuntu packages that building, running and testing Quorlin need.
+# Only packages that are missing are installed; a machine that has them all is left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qcoro-qt6-dev
+  nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run: Qt Quick, fonts, the X11 platform
+  qt6-qpa-plugins libgl1-mesa-dri fonts-noto-core
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
+  qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtwebsockets
+  # tests: a private X server, D-Bus session with a Secret Service, a private audio server
+  xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: every package is present"
+  exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+// GoogleTest main that runs every test inside a QCoreApplication, so tests can use
+// Qt's event loop, timers and coroutines.
+#include <QCoreApplication>
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
