@@ -1,0 +1,23 @@
+#include "host/audio/system_audio.h"
+
+namespace quorlin::host {
+
+namespace {
+
+// Stands in until a native backend exists: captures nothing and plays nothing.
+class UnavailableAudio final : public AudioControl {
+public:
+    void startCapture() override {}
+    void stopCapture() override {}
+    void applySourceVolume(float) override {}
+    void playPcm(const std::vector<std::uint8_t>&, std::int32_t, float) override {}
+};
+
+} // namespace
+
+std::unique_ptr<AudioControl> createSystemAudio(HostVolumes&, AudioEventSink&)
+{
+    return std::make_unique<UnavailableAudio>();
+}
+
+} // namespace quorlin::host
