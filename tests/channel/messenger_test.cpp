@@ -1,48 +1,16 @@
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
 
 #include "channel/event_channel.h"
 #include "channel/messenger.h"
+#include "tests/support/task_queue.h"
 
 namespace quorlin::channel {
 namespace {
 
+using quorlin::test::TaskQueue;
 using testing::ElementsAre;
-
-// The main thread's queue, run by hand; tasks may be posted from any thread.
-class TaskQueue {
-public:
-    MainThreadExecutor executor()
-    {
-        return [this](std::function<void()> task) {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        };
-    }
-    int runAll()
-    {
-        int count = 0;
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty())
-                    return count;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ++count;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
 
 // Records listen / cancel and keeps the latest sink, as the host does.
 class RecordingStream : public StreamHandler {
