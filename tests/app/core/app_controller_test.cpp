@@ -1,0 +1,298 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+#include "app/core/app_controller.h"
+#include "app/core/exception.h"
+#include "channel/qt/main_thread_executor.h"
+#include "tests/support/fake_platform_host.h"
+#include "tests/support/run_task.h"
+
+namespace quorlin {
+namespace {
+
+using channel::Value;
+using quorlin::test::FakePlatformHost;
+using quorlin::test::runTask;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class AppControllerTest : public testing::Test {
+protected:
+    AppController& controller(const QString& locale = QStringLiteral("en_US"))
+    {
+        if (!controller_) {
+            controller_ = std::make_unique<AppController>(
+                messenger, AppController::Options{fallback.path(), [locale] { return locale; }});
+        }
+        return *controller_;
+    }
+
+    QString settingsPath() const { return dataDir.path() + "/settings.json"; }
+
+    void writeSettings(const QByteArray& content)
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray storedSettings() const
+    {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    nlohmann::json storedJson() const { return nlohmann::json::parse(storedSettings().toStdString()); }
+
+    std::vector<std::string> secretWrites() const
+    {
+        std::vector<std::string> writes;
+        for (const auto& call : host.calls) {
+            if (call.method == "writeSecret")
+                writes.push_back(FakePlatformHost::text(call.arguments, "name") + "="
+                                 + FakePlatformHost::text(call.arguments, "value"));
+        }
+        return writes;
+    }
+
+    static channel::MethodReply refuse(const Value&)
+    {
+        return channel::error("SECRET_STORE", "Windows Credential Manager could not store the API key.");
+    }
+
+    QTemporaryDir dataDir;
+    QTemporaryDir fallback;
+    channel::Messenger messenger{channel::qtMainThreadExecutor(QCoreApplication::instance())};
+    FakePlatformHost host{messenger, dataDir.path().toStdString()};
+    std::unique_ptr<AppController> controller_;
+};
+
+TEST_F(AppControllerTest, StartUpAsksTheHostInOrderAndWritesTheFile)
+{
+    host.secrets["google_cloud_api_key"] = "cloud";
+    host.secrets["google_ai_studio_api_key"] = "studio";
+    host.secrets["custom_api_key"] = " custom ";
+    int notified = 0;
+    controller().addListener([&] { ++notified; });
+
+    runTask(controller().initialize());
+
+    EXPECT_THAT(host.methodNames(), ElementsAre("getAppDataDirectory", "setCloseToTray", "readSecret", "readSecret",
+                                                "readSecret"));
+    EXPECT_EQ(host.calls[1].arguments, Value(channel::ValueMap{{"enabled", true}}));
+    EXPECT_EQ(controller().googleCloudApiKey(), "cloud");
+    EXPECT_EQ(controller().googleAiStudioApiKey(), "studio");
+    EXPECT_EQ(controller().customApiKey(), " custom ") << "keys read at start-up are used as stored";
+    EXPECT_EQ(storedSettings().toStdString(), controller().preferences().toJson().dump());
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(controller().startupProblem().isEmpty());
+}
+
+struct LocaleCase {
+    QString locale;
+    QByteArray file; // empty: no file
+    QString expected;
+};
+
+class AppControllerLocaleTest : public AppControllerTest, public testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(AppControllerLocaleTest, TheLocaleDecidesTheLanguageOnlyWithoutAUsableFile)
+{
+    if (!GetParam().file.isEmpty())
+        writeSettings(GetParam().file);
+    runTask(controller(GetParam().locale).initialize());
+    EXPECT_EQ(controller().preferences().interfaceLanguage, GetParam().expected);
+    EXPECT_EQ(storedJson()["interfaceLanguage"], GetParam().expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AppControllerLocaleTest, testing::Values(
+    LocaleCase{"fa_IR", {}, "fa"},
+    LocaleCase{"en_US", {}, "en"},
+    LocaleCase{"FA", {}, "fa"},
+    LocaleCase{"en_US", R"({"provider":"google"})", "fa"},        // a file without the key
+    LocaleCase{"fa_IR", "not json", "fa"},
+    LocaleCase{"en_US", "not json", "en"},
+    LocaleCase{"en_US", "[1,2]", "en"},                           // not an object
+    LocaleCase{"en_US", "{\"provider\":\"\xFF\"}", "en"},          // not UTF-8
+    LocaleCase{"en_US", R"({"interfaceLanguage":"en","x":1})", "en"}));
+
+TEST_F(AppControllerTest, TheOlderCloudKeyIsUsedAndSavedUnderTheNewName)
+{
+    host.secrets["google_api_key"] = "legacy";
+    runTask(controller().initialize());
+    EXPECT_THAT(host.methodNames(), ElementsAre("getAppDataDirectory", "setCloseToTray", "readSecret", "readSecret",
+                                                "readSecret", "readSecret"));
+    EXPECT_EQ(controller().googleCloudApiKey(), "legacy");
+
+    runTask(controller().saveApiKeys(controller().googleCloudApiKey(), "", ""));
+    EXPECT_EQ(host.secrets["google_cloud_api_key"], "legacy");
+    EXPECT_EQ(host.secrets["google_api_key"], "legacy") << "the older secret is never touched";
+}
+
+TEST_F(AppControllerTest, SavedKeysAreTrimmedAndEmptyOnesAreWrittenToo)
+{
+    runTask(controller().initialize());
+    int notified = 0;
+    controller().addListener([&] { ++notified; });
+
+    runTask(controller().saveApiKeys("  cloud-key \t", "\nstudio", ""));
+    EXPECT_THAT(secretWrites(), ElementsAre("google_cloud_api_key=cloud-key", "google_ai_studio_api_key=studio",
+                                            "custom_api_key="));
+    EXPECT_EQ(notified, 1);
+
+    runTask(controller().saveApiKeys("", "", ""));
+    EXPECT_EQ(secretWrites().size(), 6u);
+    EXPECT_EQ(host.secrets["google_cloud_api_key"], "");
+}
+
+TEST_F(AppControllerTest, ARefusedSecretStopsTheSaveThere)
+{
+    runTask(controller().initialize());
+    controller().preferences().customModel = "changed-but-not-saved";
+    const auto fileBefore = storedSettings();
+    host.on("writeSecret", [this](const Value& arguments) {
+        if (FakePlatformHost::text(arguments, "name") == "google_ai_studio_api_key")
+            return refuse(arguments);
+        host.secrets[FakePlatformHost::text(arguments, "name")] = FakePlatformHost::text(arguments, "value");
+        return channel::success();
+    });
+    int notified = 0;
+    controller().addListener([&] { ++notified; });
+
+    try {
+        runTask(controller().saveApiKeys("a", "b", "c"));
+        FAIL() << "the refusal must reach the caller";
+    } catch (const channel::PlatformException& e) {
+        EXPECT_EQ(e.code(), "SECRET_STORE");
+    }
+    EXPECT_THAT(secretWrites(), ElementsAre("google_cloud_api_key=a", "google_ai_studio_api_key=b"));
+    EXPECT_EQ(storedSettings(), fileBefore);
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(controller().customApiKey(), "c") << "keys already assigned keep their new values";
+}
+
+TEST_F(AppControllerTest, SystemOptionsChangeOnlyWhenTheHostAccepts)
+{
+    runTask(controller().initialize());
+    host.on("setRunAtStartup", [](const Value&) {
+        return channel::error("STARTUP_REGISTRY", "Windows could not update the startup setting.");
+    });
+    EXPECT_THROW(runTask(controller().setLaunchAtStartup(true)), channel::PlatformException);
+    EXPECT_FALSE(controller().preferences().launchAtStartup);
+    EXPECT_EQ(storedJson()["launchAtStartup"], false);
+
+    runTask(controller().setCloseToTray(false));
+    EXPECT_EQ(host.calls.back().method, "setCloseToTray");
+    EXPECT_EQ(host.calls.back().arguments, Value(channel::ValueMap{{"enabled", false}}));
+    EXPECT_EQ(storedJson()["closeToTray"], false);
+
+    host.on("setCloseToTray", [](const Value&) { return channel::notImplemented(); });
+    EXPECT_THROW(runTask(controller().setCloseToTray(true)), channel::NotImplementedException);
+    EXPECT_FALSE(controller().preferences().closeToTray);
+}
+
+TEST_F(AppControllerTest, RapidUpdatesLeaveTheFileWithTheLastState)
+{
+    runTask(controller().initialize());
+    int finished = 0;
+    std::vector<QCoro::Task<>> updates;
+    for (int i = 1; i <= 50; ++i) {
+        controller().preferences().originalVolume = i / 100.0;
+        controller().preferences().customModel = QString(i * 100, QChar('m')); // writes of varied length
+        updates.push_back(controller().updatePreferences(controller().preferences()));
+    }
+    controller().addListener([&] { ++finished; });
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished == 50; }));
+    EXPECT_EQ(storedJson()["originalVolume"], 0.5);
+    EXPECT_EQ(storedJson()["customModel"].get<std::string>().size(), 5000u);
+    EXPECT_TRUE(QDir(dataDir.path()).entryList(QDir::Files) == QStringList{"settings.json"})
+        << "no temporary files left behind";
+}
+
+TEST_F(AppControllerTest, AHostWithoutTheStartUpRequestsStillStarts)
+{
+    host.on("getAppDataDirectory", [](const Value&) { return channel::notImplemented(); });
+    host.on("setCloseToTray", [](const Value&) { return channel::notImplemented(); });
+    host.on("readSecret", [](const Value&) { return channel::notImplemented(); });
+    runTask(controller().initialize());
+    EXPECT_EQ(controller().store().directoryPath(), fallback.path());
+    EXPECT_TRUE(QFile::exists(fallback.path() + "/settings.json"));
+    EXPECT_EQ(controller().googleCloudApiKey(), "");
+}
+
+TEST_F(AppControllerTest, AnErrorForTheFolderUsesTheFallbackFolder)
+{
+    host.on("getAppDataDirectory", [](const Value&) { return channel::error("X", "no folder"); });
+    runTask(controller().initialize());
+    EXPECT_EQ(controller().store().directoryPath(), fallback.path());
+}
+
+TEST_F(AppControllerTest, AFolderThatCannotBeCreatedFallsBackAndAnUnwritableFileIsReportedNotFatal)
+{
+    // The host's folder lies below a file, so it cannot be created.
+    QFile blocker(dataDir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    host.on("getAppDataDirectory", [this](const Value&) {
+        return channel::success((dataDir.path() + "/file/Quorlin").toStdString());
+    });
+    // And the fallback folder holds a folder where settings.json belongs: unreadable and unwritable.
+    ASSERT_TRUE(QDir(fallback.path()).mkdir("settings.json"));
+    int notified = 0;
+    controller().addListener([&] { ++notified; });
+
+    runTask(controller().initialize());
+    EXPECT_EQ(controller().store().directoryPath(), fallback.path());
+    EXPECT_EQ(controller().preferences().interfaceLanguage, "en");
+    EXPECT_THAT(controller().startupProblem().toStdString(), HasSubstr("Exception: Could not save the settings"));
+    EXPECT_EQ(notified, 1) << "start-up ends and the shell is shown";
+    EXPECT_THROW(runTask(controller().updatePreferences(controller().preferences())), Exception)
+        << "later failed writes reach the caller";
+}
+
+struct KeyCase {
+    QString provider;
+    QString mode;
+    QString cloudKey;
+    QString studioKey;
+    QString expected;
+};
+
+class ActiveGoogleKeyTest : public AppControllerTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ActiveGoogleKeyTest, FollowsTheChosenSpeechPath)
+{
+    const auto& c = GetParam();
+    host.secrets["google_cloud_api_key"] = c.cloudKey.toStdString();
+    host.secrets["google_ai_studio_api_key"] = c.studioKey.toStdString();
+    runTask(controller().initialize());
+    controller().preferences().provider = c.provider;
+    controller().preferences().googleMode = c.mode;
+    EXPECT_EQ(controller().activeGoogleKey(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ActiveGoogleKeyTest, testing::Values(
+    KeyCase{"google", "cloud", "c", "s", "c"},
+    KeyCase{"google", "aiStudio", "c", "s", "s"},
+    KeyCase{"google", "aiStudio", "c", "", ""},
+    KeyCase{"custom", "aiStudio", "c", "s", "c"},
+    KeyCase{"", "aiStudio", "c", "s", "s"},
+    KeyCase{"Custom", "AiStudio", "c", "s", "c"}));
+
+TEST_F(AppControllerTest, ListenersRunInOrderAndCanBeRemoved)
+{
+    std::vector<int> calls;
+    controller().addListener([&] { calls.push_back(1); });
+    const auto second = controller().addListener([&] { calls.push_back(2); });
+    controller().addListener([&] { calls.push_back(3); });
+    runTask(controller().initialize());
+    controller().removeListener(second);
+    runTask(controller().updatePreferences(controller().preferences()));
+    EXPECT_THAT(calls, ElementsAre(1, 2, 3, 1, 3));
+}
+
+} // namespace
+} // namespace quorlin

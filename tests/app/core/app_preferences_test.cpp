@@ -1,0 +1,63 @@
+#include <gmock/gmock.h>
+
+#include "app/core/app_preferences.h"
+
+namespace quorlin {
+namespace {
+
+using nlohmann::json;
+
+TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
+{
+    EXPECT_EQ(AppPreferences().toJson().dump(),
+              R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
+              R"("provider":"google","googleMode":"cloud",)"
+              R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
+              R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
+              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92})");
+}
+
+struct ReadCase {
+    const char* what;
+    const char* stored;
+    std::function<void(AppPreferences&)> expectedChange; // applied to the defaults
+};
+
+class AppPreferencesReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(AppPreferencesReadTest, ReadsWhatIsUsableAndDefaultsTheRest)
+{
+    AppPreferences expected;
+    if (GetParam().expectedChange)
+        GetParam().expectedChange(expected);
+    EXPECT_EQ(AppPreferences::fromJson(json::parse(GetParam().stored)), expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AppPreferencesReadTest, testing::Values(
+    ReadCase{"no keys", "{}", nullptr},
+    ReadCase{"nulls", R"({"provider":null,"dubbingEnabled":null,"originalVolume":null})", nullptr},
+    ReadCase{"wrong types", R"({"provider":1,"dubbingEnabled":"false","originalVolume":"0.5","sourceLanguage":[]})", nullptr},
+    ReadCase{"integer volume", R"({"originalVolume":1})", [](AppPreferences& p) { p.originalVolume = 1.0; }},
+    ReadCase{"volume out of range kept", R"({"dubbedVolume":3.5})", [](AppPreferences& p) { p.dubbedVolume = 3.5; }},
+    ReadCase{"empty provider kept", R"({"provider":""})", [](AppPreferences& p) { p.provider = ""; }},
+    ReadCase{"unknown code kept", R"({"targetLanguage":"sv-SE"})", [](AppPreferences& p) { p.targetLanguage = "sv-SE"; }},
+    ReadCase{"every field", R"({"interfaceLanguage":"en","sourceLanguage":"de-DE","targetLanguage":"ja-JP",
+        "provider":"custom","googleMode":"aiStudio","customEndpoint":"http://localhost:8000/v1/chat/completions",
+        "customModel":"llama","subtitlesEnabled":false,"dubbingEnabled":false,"automaticGender":false,
+        "launchAtStartup":true,"closeToTray":false,"originalVolume":0,"dubbedVolume":0.5,"theme":"dark"})",
+        [](AppPreferences& p) {
+            p = {"en", "de-DE", "ja-JP", "custom", "aiStudio", "http://localhost:8000/v1/chat/completions",
+                 "llama", false, false, false, true, false, 0.0, 0.5};
+        }}));
+
+TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
+{
+    const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
+    const auto written = read.toJson();
+    EXPECT_EQ(written.size(), 14u);
+    EXPECT_FALSE(written.contains("legacy"));
+    EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
+}
+
+} // namespace
+} // namespace quorlin

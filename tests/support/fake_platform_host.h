@@ -1,0 +1,82 @@
+#pragma once
+
+// A scriptable stand-in for the host's end of "quorlin/platform", for tests of the
+// application logic through the real channel layer. It records every request and
+// answers with what a test scripted; unscripted requests get the answers a healthy
+// host would give, and unknown names are "not implemented".
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "channel/channel_names.h"
+#include "channel/messenger.h"
+
+namespace quorlin::test {
+
+class FakePlatformHost {
+public:
+    using Handler = std::function<channel::MethodReply(const channel::Value& arguments)>;
+
+    explicit FakePlatformHost(channel::Messenger& messenger, std::string appDataDirectory = {})
+        : appDataDirectory_(std::move(appDataDirectory))
+    {
+        messenger.setMethodHandler(channel::platformChannelName,
+                                   [this](const channel::MethodCall& call) { return handle(call); });
+    }
+
+    // Replaces the answer to one method.
+    void on(const std::string& method, Handler handler) { handlers_[method] = std::move(handler); }
+
+    std::map<std::string, std::string> secrets;   // what "writeSecret" stored, "readSecret" reads
+    std::vector<channel::MethodCall> calls;       // every request in arrival order
+
+    std::vector<std::string> methodNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& call : calls)
+            names.push_back(call.method);
+        return names;
+    }
+
+    static std::string text(const channel::Value& arguments, const std::string& key)
+    {
+        const auto* map = arguments.as<channel::ValueMap>();
+        const auto it = map ? map->find(key) : channel::ValueMap::const_iterator{};
+        if (!map || it == map->end() || !it->second.as<std::string>())
+            return {};
+        return *it->second.as<std::string>();
+    }
+
+private:
+    channel::MethodReply handle(const channel::MethodCall& call)
+    {
+        calls.push_back(call);
+        if (const auto it = handlers_.find(call.method); it != handlers_.end())
+            return it->second(call.arguments);
+        if (call.method == "getAppDataDirectory")
+            return channel::success(appDataDirectory_);
+        if (call.method == "readSecret") {
+            const auto it = secrets.find(text(call.arguments, "name"));
+            return channel::success(it == secrets.end() ? std::string() : it->second);
+        }
+        if (call.method == "writeSecret") {
+            secrets[text(call.arguments, "name")] = text(call.arguments, "value");
+            return channel::success();
+        }
+        if (call.method == "startAudioCapture")
+            return channel::success(true);
+        for (const char* known : {"setCloseToTray", "setRunAtStartup", "stopAudioCapture", "setSourceVolume",
+                                  "setDubVolume", "playPcm", "openUrl"}) {
+            if (call.method == known)
+                return channel::success();
+        }
+        return channel::notImplemented();
+    }
+
+    std::string appDataDirectory_;
+    std::map<std::string, Handler> handlers_;
+};
+
+} // namespace quorlin::test
