@@ -12,6 +12,10 @@ else()
   if(QUORLIN_WARNINGS_AS_ERRORS)
     target_compile_options(quorlin_options INTERFACE -Werror)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports std::variant members as "maybe uninitialized" at -O2 (a false positive).
+    target_compile_options(quorlin_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
   if(QUORLIN_SANITIZE)
     target_compile_options(quorlin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)

@@ -1,0 +1,120 @@
+#include "app/engine/speaker_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace quorlin {
+
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+class RunBuilder {
+public:
+    void add(const QString& label, const QString& word, std::optional<qint64> start, std::optional<qint64> end)
+    {
+        if (!pending_.isEmpty() && label != currentLabel_)
+            close();
+        currentLabel_ = label;
+        pending_.append(word);
+        if (start && (!runStart_ || *runStart_ > *start))
+            runStart_ = start;
+        if (end && (!runEnd_ || *runEnd_ < *end))
+            runEnd_ = end;
+    }
+
+    QList<SpeakerUtterance> finish()
+    {
+        close();
+        return runs_;
+    }
+
+private:
+    void close()
+    {
+        const QString text = pending_.join(QLatin1Char(' ')).trimmed();
+        if (!text.isEmpty()) {
+            runs_.append({currentLabel_.isEmpty() ? QStringLiteral("1") : currentLabel_, text, runStart_,
+                          runEnd_});
+        }
+        pending_.clear();
+        runStart_.reset();
+        runEnd_.reset();
+    }
+
+    QList<SpeakerUtterance> runs_;
+    QString currentLabel_;
+    QStringList pending_;
+    std::optional<qint64> runStart_;
+    std::optional<qint64> runEnd_;
+};
+
+} // namespace
+
+QString jsonTextForm(const nlohmann::json* value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return QString::fromStdString(value->get_ref<const std::string&>());
+    return QString::fromStdString(value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::optional<qint64> timeOffsetMs(const nlohmann::json* value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    QString text = jsonTextForm(value);
+    if (const auto s = text.indexOf(QLatin1Char('s')); s >= 0)
+        text.remove(s, 1);
+    static const std::regex decimal(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
+    const std::string candidate = text.toStdString();
+    if (!std::regex_match(candidate, decimal))
+        return std::nullopt;
+    const double milliseconds = std::round(std::strtod(candidate.c_str(), nullptr) * 1000.0);
+    // Out-of-range values cannot be offsets into an utterance.
+    if (!std::isfinite(milliseconds) || std::abs(milliseconds) > 9.0e15)
+        return std::nullopt;
+    return static_cast<qint64>(milliseconds);
+}
+
+QList<SpeakerUtterance> groupSpeakerWords(const nlohmann::json& words)
+{
+    RunBuilder runs;
+    if (!words.is_array())
+        return runs.finish();
+    for (const auto& element : words) {
+        if (!element.is_object())
+            continue;
+        const QString word = jsonTextForm(member(element, "word")).trimmed();
+        if (word.isEmpty())
+            continue;
+        const auto* labelValue = member(element, "speakerLabel");
+        if (!labelValue)
+            labelValue = member(element, "speakerTag");
+        const QString label = labelValue ? jsonTextForm(labelValue) : QStringLiteral("1");
+        runs.add(label, word, timeOffsetMs(member(element, "startTime")), timeOffsetMs(member(element, "endTime")));
+    }
+    return runs.finish();
+}
+
+QByteArrayView speakerAudio(QByteArrayView utterance, const SpeakerUtterance& run)
+{
+    constexpr qint64 bytesPerMs = 32;
+    constexpr qint64 margin = 3200;
+    constexpr qint64 shortestSlice = 400;
+    if (run.startMs && run.endMs && *run.startMs < *run.endMs) {
+        const qint64 end = std::min<qint64>(utterance.size(), *run.endMs * bytesPerMs + margin);
+        const qint64 start = std::max<qint64>(0, *run.startMs * bytesPerMs - margin);
+        if (end - start >= shortestSlice)
+            return utterance.sliced(start, end - start);
+    }
+    return utterance;
+}
+
+} // namespace quorlin

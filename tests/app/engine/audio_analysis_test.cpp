@@ -1,0 +1,60 @@
+#include <cmath>
+#include <numbers>
+
+#include <gmock/gmock.h>
+
+#include "app/engine/audio_analysis.h"
+#include "app/engine/wave_header.h"
+
+namespace quorlin {
+namespace {
+
+QByteArray pcm(const std::vector<int>& samples)
+{
+    QByteArray bytes;
+    for (const int s : samples) {
+        bytes.append(static_cast<char>(s & 0xFF));
+        bytes.append(static_cast<char>((s >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+QByteArray tone(double hertz, int samples, double amplitude = 8000)
+{
+    std::vector<int> values;
+    for (int i = 0; i < samples; ++i)
+        values.push_back(static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0)));
+    return pcm(values);
+}
+
+TEST(RmsTest, SignedSamplesAndTheTrailingByte)
+{
+    EXPECT_EQ(rms(QByteArray()), 0.0);
+    EXPECT_EQ(rms(QByteArray(1, '\x7F')), 0.0);
+    EXPECT_EQ(rms(pcm({260, -260, 260})), 260.0);
+    EXPECT_EQ(rms(pcm({-32768})), 32768.0);
+    EXPECT_EQ(rms(pcm({3, 4}) + QByteArray(1, '\x7F')), std::sqrt(12.5)) << "the odd last byte is ignored";
+}
+
+TEST(EstimateGenderTest, LowPitchIsMaleAndShortAudioIsFemale)
+{
+    EXPECT_EQ(estimateGender(tone(110, 16000)), "MALE");
+    EXPECT_EQ(estimateGender(tone(120, 4000)), "MALE");
+    EXPECT_EQ(estimateGender(tone(200, 16000)), "FEMALE");
+    EXPECT_EQ(estimateGender(tone(100, 199)), "FEMALE") << "fewer than 200 samples";
+    EXPECT_EQ(estimateGender(pcm(std::vector<int>(400, 0))), "FEMALE") << "silence keeps the first lag, 60";
+}
+
+TEST(StripWaveHeaderTest, OnlyARiffWaveFileLongerThanItsHeaderLosesIt)
+{
+    QByteArray header = "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0');
+    ASSERT_EQ(header.size(), 44);
+    EXPECT_EQ(stripWaveHeader(header), header);
+    EXPECT_EQ(stripWaveHeader(header + "ab"), "ab");
+    QByteArray raw = "RIFX" + header.sliced(4) + "ab";
+    EXPECT_EQ(stripWaveHeader(raw), raw);
+    EXPECT_EQ(stripWaveHeader("ab"), "ab");
+}
+
+} // namespace
+} // namespace quorlin
