@@ -1,0 +1,472 @@
+#include "app/live/google_ai_studio_live_session.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <QObject>
+#include <QStringDecoder>
+#include <QWebSocket>
+#include <nlohmann/json.hpp>
+
+#include "app/core/app_preferences.h"
+#include "app/core/clock.h"
+#include "app/core/exception.h"
+#include "app/core/language_catalogue.h"
+#include "app/live/one_shot_event.h"
+
+namespace quorlin {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+QString keyMask() { return QString::fromUtf8("[کلید API]"); }
+QString connectedStatus() { return QString::fromUtf8("اتصال زندهٔ Google AI Studio برقرار شد"); }
+QString listeningStatus() { return QString::fromUtf8("در حال شنیدن صدای سیستم با Google AI Studio"); }
+QString unreadablePrefix() { return QString::fromUtf8("پاسخ Google AI Studio خوانده نشد: "); }
+
+QString closeMessage(const QString& reason, const QString& code)
+{
+    QString detail;
+    if (!reason.isEmpty())
+        detail = reason + QString::fromUtf8(" (کد ") + code + QStringLiteral(")");
+    else
+        detail = QString::fromUtf8("کد بسته‌شدن: ") + code;
+    return QString::fromUtf8("اتصال Google Live API بسته شد — ") + detail;
+}
+
+QString connectTimeoutText(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("The Google Live API did not answer within %1 seconds.")
+        .arg(static_cast<double>(limit.count()) / 1000.0);
+}
+
+QString connectFailureText(const QString& reason)
+{
+    return QStringLiteral("Could not connect to the Google Live API: ") + reason;
+}
+
+QString setupMessage(const QString& targetCode)
+{
+    ordered_json translationConfig;
+    translationConfig["targetLanguageCode"] = targetCode.toStdString();
+    translationConfig["echoTargetLanguage"] = false;
+    ordered_json generationConfig;
+    generationConfig["responseModalities"] = ordered_json::array({"AUDIO"});
+    generationConfig["translationConfig"] = std::move(translationConfig);
+    ordered_json setup;
+    setup["model"] = "models/gemini-3.5-live-translate-preview";
+    setup["generationConfig"] = std::move(generationConfig);
+    setup["inputAudioTranscription"] = ordered_json::object();
+    setup["outputAudioTranscription"] = ordered_json::object();
+    ordered_json message;
+    message["setup"] = std::move(setup);
+    return QString::fromStdString(message.dump());
+}
+
+QString audioMessage(const QByteArray& pcm)
+{
+    ordered_json chunk;
+    chunk["mimeType"] = "audio/pcm;rate=16000";
+    chunk["data"] = pcm.toBase64().toStdString();
+    ordered_json realtimeInput;
+    realtimeInput["mediaChunks"] = ordered_json::array({std::move(chunk)});
+    ordered_json message;
+    message["realtimeInput"] = std::move(realtimeInput);
+    return QString::fromStdString(message.dump());
+}
+
+// A value as text: a JSON string as itself, anything else as compact JSON.
+QString textForm(const json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return QString::fromStdString(value.dump());
+}
+
+// The member under its camel-case name, or under its snake-case name when the former
+// is absent or null; nullptr when neither holds a value.
+const json* member(const json& object, const char* camelCase, const char* snakeCase)
+{
+    for (const char* name : {camelCase, snakeCase}) {
+        const auto found = object.find(name);
+        if (found != object.end() && !found->is_null())
+            return &*found;
+    }
+    return nullptr;
+}
+
+// The "text" of a transcription object when it has a non-empty text form.
+std::optional<QString> transcriptionText(const json* transcription)
+{
+    if (!transcription || !transcription->is_object())
+        return std::nullopt;
+    const auto text = transcription->find("text");
+    if (text == transcription->end() || text->is_null())
+        return std::nullopt;
+    QString value = textForm(*text);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+bool isTrue(const json* value)
+{
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+Clock& systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace
+
+QUrl GoogleAiStudioLiveSession::defaultServer()
+{
+    return QUrl(QStringLiteral("wss://generativelanguage.googleapis.com"));
+}
+
+GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio,
+                                                     TextCallback onError, TextCallback onStatus,
+                                                     TranscriptCallback onTranscript,
+                                                     const AppPreferences& preferences, QUrl server,
+                                                     LiveSessionLimits limits, Clock* clock,
+                                                     QSslConfiguration tls)
+    : apiKey_(std::move(apiKey)),
+      onTranslatedAudio_(std::move(onTranslatedAudio)),
+      onError_(std::move(onError)),
+      onStatus_(std::move(onStatus)),
+      onTranscript_(std::move(onTranscript)),
+      preferences_(&preferences),
+      server_(std::move(server)),
+      limits_(limits),
+      clock_(clock ? clock : &systemClock()),
+      tls_(std::move(tls)),
+      context_(std::make_unique<QObject>())
+{
+    transcriptTimer_ = clock_->createTimer(true, [this] { flushTranscript(); });
+}
+
+GoogleAiStudioLiveSession::~GoogleAiStudioLiveSession()
+{
+    stopListening();
+    transcriptTimer_.reset();
+    if (socket_)
+        socket_->abort();
+    context_.reset(); // deletes the socket
+}
+
+QString GoogleAiStudioLiveSession::targetLanguageCode(const QString& code)
+{
+    return liveTargetLanguageCode(code);
+}
+
+QString GoogleAiStudioLiveSession::safeError(const QString& text) const
+{
+    if (apiKey_.isEmpty())
+        return text;
+    QString masked = text;
+    masked.replace(apiKey_, keyMask());
+    // The key also travels percent-encoded in the address, which transport errors may quote.
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(apiKey_));
+    if (encoded != apiKey_)
+        masked.replace(encoded, keyMask());
+    return masked;
+}
+
+void GoogleAiStudioLiveSession::appendTranscript(QString& buffer, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (!buffer.isEmpty() && !buffer.endsWith(QLatin1Char(' ')) && !text.startsWith(QLatin1Char(' ')))
+        buffer += QLatin1Char(' ');
+    buffer += text;
+}
+
+QUrl GoogleAiStudioLiveSession::endpoint() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("wss"));
+    url.setHost(server_.host());
+    url.setPort(server_.port());
+    url.setPath(QStringLiteral("/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent"));
+    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)),
+                 QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<> GoogleAiStudioLiveSession::start()
+{
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
+    socket->setSslConfiguration(tls_);
+    socket_ = socket;
+
+    // 1. Connect, within the connect limit. Listening starts the moment the connection
+    // opens, before anything is sent.
+    OneShotEvent opened(context_.get());
+    bool connected = false;
+    bool timedOut = false;
+    const auto onConnected = QObject::connect(socket, &QWebSocket::connected, context_.get(),
+                                              [this, &opened, &connected] {
+                                                  connected = true;
+                                                  startListening();
+                                                  opened.set();
+                                              });
+    const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
+                                          [&opened] { opened.set(); });
+    auto connectTimer = clock_->createTimer(true, [&opened, &timedOut] {
+        timedOut = true;
+        opened.set();
+    });
+    connectTimer->start(limits_.connect);
+    socket->open(endpoint());
+    co_await opened;
+    QObject::disconnect(onConnected);
+    QObject::disconnect(onEnded);
+    connectTimer->stop();
+
+    if (closed_)
+        co_return;
+    if (!connected) {
+        QString failure;
+        if (timedOut)
+            failure = connectTimeoutText(limits_.connect);
+        else
+            failure = connectFailureText(socket->errorString());
+        releaseSocket();
+        throw Exception(safeError(failure));
+    }
+
+    // 2. The setup, then the wait for its confirmation.
+    socket->sendTextMessage(setupMessage(targetLanguageCode(preferences_->targetLanguage)));
+    if (setup_ == Setup::Pending) {
+        OneShotEvent answered(context_.get());
+        setupWaiter_ = &answered;
+        auto setupTimer = clock_->createTimer(true, [&answered] { answered.set(); });
+        setupTimer->start(limits_.setupWait);
+        co_await answered;
+        setupWaiter_ = nullptr;
+    }
+    if (closed_)
+        co_return;
+    if (setup_ == Setup::Failed)
+        throw Exception(setupFailure_);
+    onStatus_(connectedStatus());
+}
+
+void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
+{
+    if (pcm.isEmpty())
+        return;
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || setup_ == Setup::Pending)
+        return;
+    const QString message = audioMessage(pcm);
+    if (socket_->sendTextMessage(message) < message.size())
+        onError_(safeError(socket_->errorString()));
+}
+
+QCoro::Task<> GoogleAiStudioLiveSession::close()
+{
+    closed_ = true;
+    transcriptTimer_->stop();
+    flushTranscript();
+    stopListening();
+    if (setupWaiter_)
+        setupWaiter_->set(); // start() ends without a status
+
+    QWebSocket* socket = std::exchange(socket_, nullptr);
+    if (!socket)
+        co_return;
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        OneShotEvent ended(context_.get());
+        const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
+                                              [&ended] { ended.set(); });
+        auto closeTimer = clock_->createTimer(true, [&ended] { ended.set(); });
+        closeTimer->start(limits_.connect);
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            co_await ended;
+        QObject::disconnect(onEnded);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
+    } else {
+        socket->abort();
+    }
+    socket->deleteLater();
+}
+
+void GoogleAiStudioLiveSession::releaseSocket()
+{
+    stopListening();
+    if (QWebSocket* socket = std::exchange(socket_, nullptr)) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void GoogleAiStudioLiveSession::startListening()
+{
+    QObject* context = context_.get();
+    listener_.clear();
+    listener_.append(QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
+                         [this](const QString& message) { onMessage(message.toUtf8(), false); }));
+    listener_.append(QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context,
+                         [this](const QByteArray& message) { onMessage(message, true); }));
+    listener_.append(QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context, [this] { onConnectionError(); }));
+    // Qt reports code 1000 also for a connection that ended without a closing frame;
+    // a closing frame, received or sent, always passes through aboutToClose.
+    closingFrameSeen_ = false;
+    listener_.append(QObject::connect(socket_, &QWebSocket::aboutToClose, context, [this] { closingFrameSeen_ = true; }));
+    listener_.append(QObject::connect(socket_, &QWebSocket::disconnected, context, [this] { onConnectionClosed(); }));
+}
+
+void GoogleAiStudioLiveSession::stopListening()
+{
+    for (const auto& connection : std::exchange(listener_, {}))
+        QObject::disconnect(connection);
+}
+
+void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary)
+{
+    try {
+        handleMessage(utf8, binary);
+    } catch (const std::exception& failure) {
+        onError_(unreadablePrefix() + safeError(QString::fromUtf8(failure.what())));
+    }
+}
+
+void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binary)
+{
+    if (binary) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString decoded = decoder.decode(utf8);
+        if (decoder.hasError())
+            throw std::runtime_error("the binary message is not valid UTF-8");
+    }
+    const json message = json::parse(utf8.begin(), utf8.end());
+    if (!message.is_object())
+        return;
+
+    if (const json* error = member(message, "error", "error")) {
+        if (error->is_object()) {
+            const json* text = member(*error, "message", "message");
+            reportServerError(text ? textForm(*text) : QStringLiteral("Google Live API error."));
+        } else {
+            reportServerError(textForm(*error));
+        }
+        return;
+    }
+
+    if (message.contains("setupComplete") || message.contains("setup_complete")) {
+        confirmSetup();
+        return;
+    }
+    confirmSetup();
+
+    const json* content = member(message, "serverContent", "server_content");
+    if (!content || !content->is_object())
+        return;
+
+    const auto input = transcriptionText(member(*content, "inputTranscription", "input_transcription"));
+    const auto output = transcriptionText(member(*content, "outputTranscription", "output_transcription"));
+    if (input)
+        appendTranscript(inputTranscript_, *input);
+    if (output)
+        appendTranscript(outputTranscript_, *output);
+    if (input || output)
+        transcriptTimer_->start(limits_.transcriptQuiet);
+
+    const json* turn = member(*content, "modelTurn", "model_turn");
+    if (turn && turn->is_object()) {
+        const auto parts = turn->find("parts");
+        if (parts != turn->end() && parts->is_array()) {
+            for (const json& part : *parts) {
+                if (!part.is_object())
+                    continue;
+                const json* inlineData = member(part, "inlineData", "inline_data");
+                if (!inlineData || !inlineData->is_object())
+                    continue;
+                const auto data = inlineData->find("data");
+                if (data == inlineData->end() || !data->is_string())
+                    continue;
+                const auto& base64 = data->get_ref<const std::string&>();
+                auto decoded = QByteArray::fromBase64Encoding(
+                    QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
+                    QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    throw std::runtime_error("the audio data is not valid base64");
+                onTranslatedAudio_(*decoded);
+            }
+        }
+    }
+
+    const auto turnComplete = content->find("turnComplete");
+    const auto turnCompleteSnake = content->find("turn_complete");
+    if ((turnComplete != content->end() && isTrue(&*turnComplete))
+        || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
+        flushTranscript();
+        onStatus_(listeningStatus());
+    }
+}
+
+void GoogleAiStudioLiveSession::reportServerError(const QString& text)
+{
+    const QString masked = safeError(text);
+    onError_(masked);
+    failSetup(masked);
+}
+
+void GoogleAiStudioLiveSession::onConnectionError()
+{
+    const QString text = safeError(socket_ ? socket_->errorString() : QString());
+    onError_(text);
+    failSetup(text);
+}
+
+void GoogleAiStudioLiveSession::onConnectionClosed()
+{
+    const QString reason = socket_ ? socket_->closeReason().trimmed() : QString();
+    QString code = QStringLiteral("null");
+    if (socket_ && closingFrameSeen_)
+        code = QString::number(static_cast<int>(socket_->closeCode()));
+    const QString message = safeError(closeMessage(reason, code));
+    failSetup(message);
+    onError_(message);
+}
+
+void GoogleAiStudioLiveSession::flushTranscript()
+{
+    transcriptTimer_->stop();
+    const QString source = inputTranscript_.trimmed();
+    const QString translated = outputTranscript_.trimmed();
+    inputTranscript_.clear();
+    outputTranscript_.clear();
+    if (!source.isEmpty() || !translated.isEmpty())
+        onTranscript_(source, translated);
+}
+
+void GoogleAiStudioLiveSession::confirmSetup()
+{
+    if (setup_ != Setup::Pending)
+        return;
+    setup_ = Setup::Confirmed;
+    if (setupWaiter_)
+        setupWaiter_->set();
+}
+
+void GoogleAiStudioLiveSession::failSetup(const QString& text)
+{
+    if (setup_ != Setup::Pending)
+        return;
+    setup_ = Setup::Failed;
+    setupFailure_ = text;
+    if (setupWaiter_)
+        setupWaiter_->set();
+}
+
+} // namespace quorlin

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMetaObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+class QObject;
+class QWebSocket;
+
+namespace quorlin {
+
+struct AppPreferences;
+class Clock;
+class OneShotEvent;
+class Timer;
+
+// The time limits of a live session.
+struct LiveSessionLimits {
+    // For the WebSocket connection (TCP, TLS and the upgrade) to open.
+    std::chrono::milliseconds connect = std::chrono::seconds(20);
+    // For the server to confirm the setup; when it runs out the session carries on.
+    std::chrono::milliseconds setupWait = std::chrono::seconds(15);
+    // Quiet time after the last transcription fragment before the turn's texts are handed on.
+    std::chrono::milliseconds transcriptQuiet = std::chrono::milliseconds(600);
+};
+
+// One streaming connection to the Gemini Live translation API: captured audio goes
+// out continuously; translated speech and the turn's transcriptions come back.
+// Everything runs on the thread that owns the session, one event at a time.
+//
+// Texts handed to the callbacks and the failures of start() never contain the API key:
+// it is replaced by "[کلید API]".
+class GoogleAiStudioLiveSession {
+public:
+    using AudioCallback = std::function<void(const QByteArray& pcm)>;
+    using TextCallback = std::function<void(const QString& text)>;
+    using TranscriptCallback = std::function<void(const QString& sourceText, const QString& translatedText)>;
+
+    static QUrl defaultServer();
+
+    // `preferences` is shared with the caller and must outlive the session; it is read
+    // for the target language when start() runs. `server` gives the scheme, host and port
+    // of the Live API; `clock` must outlive the session (nullptr: the system clock).
+    GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio, TextCallback onError,
+                              TextCallback onStatus, TranscriptCallback onTranscript,
+                              const AppPreferences& preferences, QUrl server = defaultServer(),
+                              LiveSessionLimits limits = {}, Clock* clock = nullptr,
+                              QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+    ~GoogleAiStudioLiveSession();
+    GoogleAiStudioLiveSession(const GoogleAiStudioLiveSession&) = delete;
+    GoogleAiStudioLiveSession& operator=(const GoogleAiStudioLiveSession&) = delete;
+
+    // Connects and sends the setup. Completes once the server has confirmed the setup
+    // (or the setup wait has run out); throws quorlin::Exception when the connection
+    // or the setup fails. When close() is called meanwhile it completes quietly.
+    QCoro::Task<> start();
+
+    // Sends one chunk of 16-bit mono PCM at 16 kHz. Chunks are dropped until the
+    // setup has been answered and after the connection has ended. Never throws.
+    void sendAudio(const QByteArray& pcm);
+
+    // Hands on a turn in progress, stops listening and closes the connection with
+    // code 1000. Never throws.
+    QCoro::Task<> close();
+
+    // The text with every occurrence of the API key masked.
+    QString safeError(const QString& text) const;
+
+    // Appends a transcription fragment, with one space between fragments where
+    // neither side has one.
+    static void appendTranscript(QString& buffer, const QString& text);
+
+    // The live API's code for an application language code.
+    static QString targetLanguageCode(const QString& code);
+
+private:
+    enum class Setup { Pending, Confirmed, Failed };
+
+    QUrl endpoint() const;
+    void startListening();
+    void stopListening();
+    void onMessage(const QByteArray& utf8, bool binary);
+    void handleMessage(const QByteArray& utf8, bool binary);
+    void reportServerError(const QString& text);
+    void onConnectionError();
+    void onConnectionClosed();
+    void flushTranscript();
+    void confirmSetup();
+    void failSetup(const QString& text);
+    void releaseSocket();
+
+    QString apiKey_;
+    AudioCallback onTranslatedAudio_;
+    TextCallback onError_;
+    TextCallback onStatus_;
+    TranscriptCallback onTranscript_;
+    const AppPreferences* preferences_;
+    QUrl server_;
+    LiveSessionLimits limits_;
+    std::unique_ptr<Clock> ownClock_;
+    Clock* clock_;
+    QSslConfiguration tls_;
+
+    std::unique_ptr<QObject> context_; // parent of the socket; receiver of its signals
+    QWebSocket* socket_ = nullptr;
+    QList<QMetaObject::Connection> listener_;
+    bool closingFrameSeen_ = false;
+    Setup setup_ = Setup::Pending;
+    QString setupFailure_;
+    OneShotEvent* setupWaiter_ = nullptr; // the setup wait of start(), while it runs
+    bool closed_ = false;
+
+    QString inputTranscript_;
+    QString outputTranscript_;
+    std::unique_ptr<Timer> transcriptTimer_;
+};
+
+} // namespace quorlin

@@ -1,0 +1,448 @@
+#include <memory>
+#include <ostream>
+#include <optional>
+#include <utility>
+
+#include <QByteArray>
+#include <QStringList>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/core/app_preferences.h"
+#include "app/core/exception.h"
+#include "app/live/google_ai_studio_live_session.h"
+#include "tests/support/fake_live_server.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_tls.h"
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace quorlin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeLiveServer;
+using test::processEventsUntil;
+using test::runTask;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Frame = FakeLiveServer::Frame;
+
+using Transcript = std::pair<QString, QString>;
+
+// A key with characters that must be percent-encoded in the address.
+const QString kKey = QStringLiteral("AIza+key/with&odd=chars");
+
+QString fa(const char* utf8) { return QString::fromUtf8(utf8); }
+const QString kConnected = fa("اتصال زندهٔ Google AI Studio برقرار شد");
+const QString kListening = fa("در حال شنیدن صدای سیستم با Google AI Studio");
+const QString kUnreadable = fa("پاسخ Google AI Studio خوانده نشد: ");
+const QString kClosed = fa("اتصال Google Live API بسته شد — ");
+const QString kCloseCode = fa("کد بسته\u200cشدن: ");
+const QString kMask = fa("[کلید API]");
+
+QByteArray pcm(std::initializer_list<unsigned char> bytes)
+{
+    QByteArray data;
+    for (unsigned char b : bytes)
+        data.append(static_cast<char>(b));
+    return data;
+}
+
+// Standard base64 of these bytes holds '+' and '/', which the URL-safe alphabet spells differently.
+const QByteArray kChunkA = pcm({0xfb, 0xff, 0xbf, 0x01});
+const QByteArray kChunkB = pcm({0xfa, 0xfe, 0x10, 0x20, 0x30, 0x40});
+
+class LiveSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        server.setExpectedApiKey(kKey);
+        server.setExpectedTargetCode(QStringLiteral("fa"));
+    }
+
+    void TearDown() override
+    {
+        if (session)
+            runTask(session->close());
+        EXPECT_THAT(server.problems(), IsEmpty());
+    }
+
+    GoogleAiStudioLiveSession& makeSession(const QString& key = kKey)
+    {
+        session = std::make_unique<GoogleAiStudioLiveSession>(
+            key, [this](const QByteArray& bytes) { audio << bytes; },
+            [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
+            [this](const QString& source, const QString& translated) { transcripts.emplace_back(source, translated); },
+            preferences, server.url(), LiveSessionLimits{}, &clock, test::clientTlsConfigurationTrustingTestAuthority());
+        return *session;
+    }
+
+    // A session whose setup the server has confirmed.
+    void startStreaming()
+    {
+        statuses.clear();
+        runTask(makeSession().start());
+        ASSERT_THAT(statuses, ElementsAre(kConnected));
+        statuses.clear();
+    }
+
+    // Sends the messages and waits until the session has read them all: the last one
+    // carries an audio part that marks the end.
+    void deliver(const QList<QByteArray>& messages, Frame frame = Frame::Binary)
+    {
+        for (const auto& message : messages)
+            server.send(message, frame);
+        const auto before = audio.size();
+        server.send(R"({"serverContent": {"modelTurn": {"parts": [{"inlineData": {"data": "AAA="}}]}}})", frame);
+        ASSERT_TRUE(processEventsUntil([&] { return audio.size() > before; }));
+        ASSERT_EQ(audio.takeLast(), pcm({0, 0}));
+    }
+
+    // Sends a chunk and checks that it is the next one the server receives.
+    void expectAudioArrives(const QByteArray& chunk)
+    {
+        const auto before = server.audioChunks().size();
+        session->sendAudio(chunk);
+        ASSERT_TRUE(processEventsUntil([&] { return server.audioChunks().size() > before; }));
+        EXPECT_EQ(server.audioChunks().last(), chunk);
+        EXPECT_EQ(server.audioChunks().size(), before + 1);
+    }
+
+    FakeLiveServer server;
+    test::ManualClock clock;
+    AppPreferences preferences;
+    std::unique_ptr<GoogleAiStudioLiveSession> session;
+    QList<QByteArray> audio;
+    QStringList errors;
+    QStringList statuses;
+    std::vector<Transcript> transcripts;
+};
+
+TEST_F(LiveSessionTest, SendsTheSetupWithTheLiveCodeOfTheTargetLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"fa-XA", "fa"}, {"pt-BR", "pt-BR"}, {"cmn-CN", "zh-Hans"}, {"sv-SE", "sv"}, {"", ""}, {"en-us", "en"},
+    };
+    for (const auto& [language, code] : cases) {
+        SCOPED_TRACE(language);
+        preferences.targetLanguage = QString::fromUtf8(language);
+        server.setExpectedTargetCode(QString::fromUtf8(code));
+        statuses.clear();
+        runTask(makeSession().start());
+        EXPECT_THAT(statuses, ElementsAre(kConnected));
+        runTask(session->close());
+    }
+    EXPECT_EQ(server.setupMessages().first(),
+              R"({"setup":{"model":"models/gemini-3.5-live-translate-preview","generationConfig":{)"
+              R"("responseModalities":["AUDIO"],"translationConfig":{"targetLanguageCode":"fa",)"
+              R"("echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})");
+    EXPECT_EQ(server.connectionCount(), 6);
+}
+
+TEST_F(LiveSessionTest, AudioWaitsForTheServersFirstAnswer)
+{
+    struct Case {
+        const char* name;
+        QByteArray firstAnswer;
+        Frame frame;
+    };
+    const Case cases[] = {
+        {"setupComplete", R"({"setupComplete": {}})", Frame::Binary},
+        {"setup_complete", R"({"setup_complete": {"sessionId": "s-1"}})", Frame::Text},
+        {"server content", R"({"serverContent": {}})", Frame::Binary},
+    };
+    server.onSetup = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        const auto setups = server.setupMessages().size() + 1;
+        auto started = makeSession().start();
+        ASSERT_TRUE(processEventsUntil([&] { return server.setupMessages().size() == setups; }));
+        session->sendAudio(kChunkA); // dropped: the setup is not confirmed yet
+        server.send(c.firstAnswer, c.frame);
+        runTask(std::move(started));
+        EXPECT_THAT(statuses, ElementsAre(kConnected));
+        session->sendAudio({});
+        expectAudioArrives(kChunkB);
+        EXPECT_THAT(errors, IsEmpty());
+        EXPECT_THAT(transcripts, IsEmpty());
+        EXPECT_THAT(audio, IsEmpty());
+        runTask(session->close());
+    }
+    EXPECT_EQ(server.audioChunks(), QList<QByteArray>(3, kChunkB));
+}
+
+TEST_F(LiveSessionTest, StartCarriesOnWhenTheSetupWaitRunsOutButAudioStillWaits)
+{
+    server.onSetup = {};
+    auto started = makeSession().start();
+    ASSERT_TRUE(processEventsUntil([&] { return server.setupMessages().size() == 1; }));
+    clock.advance(14999ms);
+    EXPECT_THAT(statuses, IsEmpty());
+    clock.advance(1ms);
+    runTask(std::move(started));
+    EXPECT_THAT(statuses, ElementsAre(kConnected));
+
+    session->sendAudio(kChunkA); // dropped: still no word from the server
+    deliver({});
+    expectAudioArrives(kChunkB);
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(LiveSessionTest, JoinsATurnsTranscriptionsIntoOneLine)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> messages;
+        std::vector<Transcript> expected;
+    };
+    const Case cases[] = {
+        {"spacing as the server gives it, plus one space where neither side has one",
+         {R"({"serverContent": {"inputTranscription": {"text": "Good "}}})",
+          R"({"serverContent": {"inputTranscription": {"text": "morning"}, "outputTranscription": {"text": "Bonjour"}}})",
+          R"({"serverContent": {"outputTranscription": {"text": " à"}}})",
+          R"({"serverContent": {"outputTranscription": {"text": "tous"}}})",
+          R"({"serverContent": {"turnComplete": true}})"},
+         {{"Good morning", fa("Bonjour à tous")}}},
+        {"snake-case members",
+         {R"({"server_content": {"input_transcription": {"text": " one "}, "output_transcription": {"text": "yek"}}})",
+          R"({"server_content": {"turn_complete": true}})"},
+         {{"one", "yek"}}},
+        {"only one side, and a text that is a number",
+         {R"({"serverContent": {"outputTranscription": {"text": 42}, "inputTranscription": {"text": null}}})",
+          R"({"serverContent": {"turnComplete": true}})"},
+         {{"", "42"}}},
+        {"an empty turn",
+         {R"({"serverContent": {"inputTranscription": {"text": ""}, "outputTranscription": {}}})",
+          R"({"serverContent": {"outputTranscription": {"text": "  "}, "turnComplete": true}})"},
+         {}},
+        {"turnComplete false is no end of turn",
+         {R"({"serverContent": {"inputTranscription": {"text": "hi"}, "turnComplete": false}})"},
+         {}},
+    };
+    startStreaming();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transcripts.clear();
+        statuses.clear();
+        deliver(c.messages, Frame::Text);
+        EXPECT_EQ(transcripts, c.expected);
+        const bool ended = c.messages.last().contains("urn_complete\": true") || c.messages.last().contains("urnComplete\": true");
+        EXPECT_EQ(statuses, ended ? QStringList{kListening} : QStringList{});
+        runTask(session->close());
+        startStreaming();
+    }
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(LiveSessionTest, HandsOnATurnAfterQuietTimeAndAgainForLaterFragments)
+{
+    startStreaming();
+    deliver({R"({"serverContent": {"inputTranscription": {"text": "first"}}})"});
+    clock.advance(400ms);
+    deliver({R"({"serverContent": {"outputTranscription": {"text": "avval"}}})"}); // restarts the quiet time
+    clock.advance(599ms);
+    EXPECT_THAT(transcripts, IsEmpty());
+    clock.advance(1ms);
+    EXPECT_THAT(transcripts, ElementsAre(Transcript{"first", "avval"}));
+
+    deliver({R"({"serverContent": {"inputTranscription": {"text": "second"}}})",
+             R"({"serverContent": {"turnComplete": true}})"});
+    EXPECT_THAT(transcripts, ElementsAre(Transcript{"first", "avval"}, Transcript{"second", ""}));
+    clock.advance(1s);
+    EXPECT_EQ(transcripts.size(), 2u);
+    EXPECT_THAT(statuses, ElementsAre(kListening));
+}
+
+TEST_F(LiveSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
+{
+    startStreaming();
+    const QByteArray a = kChunkA.toBase64();
+    const QByteArray b = kChunkB.toBase64();
+    deliver({R"({"serverContent": {"modelTurn": {"parts": [)"
+             R"({"inlineData": {"mimeType": "audio/pcm;rate=24000", "data": ")" + a + R"("}},)"
+             R"({"inlineData": {"data": 12}}, {"text": "no audio"}, 7, {"inlineData": null},)"
+             R"({"inline_data": {"data": ")" + b + R"("}}]}}, "usageMetadata": {"totalTokenCount": 3}})",
+             R"({"server_content": {"model_turn": {"parts": [{"inlineData": {"data": ")" + a + R"("}}]}}})"});
+    EXPECT_THAT(audio, ElementsAre(kChunkA, kChunkB, kChunkA));
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(LiveSessionTest, StartFailsWhenTheConnectionOrTheSetupFails)
+{
+    struct Case {
+        const char* name;
+        test::ServerIdentity identity;
+        FakeLiveServer::Handshake handshake;
+        std::function<void(FakeLiveServer&)> onSetup;
+        QString expected; // the exact message, or its start for transport failures
+        bool exact;
+        bool reportedToo; // also passed to onError
+    };
+    const Case cases[] = {
+        {"upgrade refused", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, {},
+         "Could not connect to the Google Live API: ", false, false},
+        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, {},
+         "Could not connect to the Google Live API: ", false, false},
+        {"handshake stalls", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Stall, {},
+         "The Google Live API did not answer within 20 seconds.", true, false},
+        {"error object", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})"); },
+         "API key not valid: " + kMask, true, true},
+        {"error object without a message", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
+         "Google Live API error.", true, true},
+        {"error text", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": "quota exhausted"})"); }, "quota exhausted", true, true},
+        {"close", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated, " models/x is not found "); },
+         kClosed + fa("models/x is not found (کد 1008)"), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLiveServer failing(c.identity);
+        ASSERT_TRUE(failing.listen());
+        failing.setExpectedApiKey(kKey);
+        failing.setExpectedTargetCode(QStringLiteral("fa"));
+        failing.setHandshake(c.handshake);
+        failing.onSetup = c.onSetup;
+        errors.clear();
+        GoogleAiStudioLiveSession live(
+            kKey, {}, [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
+            {}, preferences, failing.url(), LiveSessionLimits{}, &clock, test::clientTlsConfigurationTrustingTestAuthority());
+
+        auto started = live.start();
+        if (c.handshake == FakeLiveServer::Handshake::Stall) {
+            ASSERT_TRUE(processEventsUntil([&] { return failing.stalledConnectionCount() == 1; }));
+            clock.advance(19999ms);
+            ASSERT_TRUE(processEventsUntil([&] { return failing.stalledConnectionCount() == 1; }, 50ms));
+            clock.advance(1ms);
+        }
+        std::optional<QString> failure;
+        try {
+            runTask(std::move(started));
+        } catch (const Exception& e) {
+            failure = e.message();
+        }
+        ASSERT_TRUE(failure.has_value());
+        if (c.exact)
+            EXPECT_EQ(*failure, c.expected);
+        else
+            EXPECT_TRUE(failure->startsWith(c.expected)) << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("AIza"))) << failure->toStdString();
+        if (c.reportedToo)
+            EXPECT_THAT(errors, ElementsAre(*failure));
+        else
+            EXPECT_THAT(errors, IsEmpty());
+        EXPECT_THAT(statuses, IsEmpty());
+        EXPECT_THAT(failing.problems(), IsEmpty());
+        runTask(live.close());
+    }
+}
+
+TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
+{
+    struct Case {
+        const char* name;
+        QByteArray message;
+        Frame frame;
+        QString expected; // exact, or for unreadable messages the start
+    };
+    const Case cases[] = {
+        {"error object", R"({"error": {"message": "Internal error"}})", Frame::Binary, "Internal error"},
+        {"error of another type", R"({"error": 503})", Frame::Text, "503"},
+        {"not JSON", "<html>502</html>", Frame::Text, kUnreadable},
+        {"binary frame that is not UTF-8", "{\"serverContent\": \"\xff\xfe\"}", Frame::Binary, kUnreadable},
+        {"audio that is not base64", R"({"serverContent": {"modelTurn": {"parts": [{"inlineData": {"data": "@@"}}]}}})",
+         Frame::Binary, kUnreadable},
+    };
+    startStreaming();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        deliver({c.message}, c.frame);
+        ASSERT_EQ(errors.size(), 1);
+        if (c.expected == kUnreadable)
+            EXPECT_TRUE(errors[0].startsWith(kUnreadable) && errors[0].size() > kUnreadable.size()) << errors[0].toStdString();
+        else
+            EXPECT_EQ(errors[0], c.expected);
+    }
+
+    // A parse failure quotes the text it stopped at; the key in it is masked.
+    errors.clear();
+    deliver({R"({"serverContent": ")" + kKey.toUtf8()}, Frame::Text);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(kUnreadable) && errors[0].contains(kMask)) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(kKey));
+
+    expectAudioArrives(kChunkA);
+    EXPECT_THAT(statuses, IsEmpty());
+}
+
+TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeLiveServer&)> end;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"internal error without a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); },
+         kClosed + kCloseCode + "1011"},
+        {"normal end with a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
+         kClosed + fa("Session ended (کد 1000)")},
+        {"invalid argument", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
+         kClosed + fa("Location not supported (کد 1007)")},
+        {"no close frame", [](FakeLiveServer& s) { s.drop(); }, kClosed + kCloseCode + "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startStreaming();
+        errors.clear();
+        c.end(server);
+        ASSERT_TRUE(processEventsUntil([&] { return errors.contains(c.expected); }, 3s)) << errors.join('|').toStdString();
+        EXPECT_EQ(errors.last(), c.expected);
+        session->sendAudio(kChunkA);
+        runTask(session->close());
+    }
+    EXPECT_THAT(server.audioChunks(), IsEmpty());
+}
+
+TEST_F(LiveSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
+{
+    startStreaming();
+    deliver({R"({"serverContent": {"inputTranscription": {"text": "unfinished"}, "outputTranscription": {"text": "half"}}})"});
+    runTask(session->close());
+    EXPECT_THAT(transcripts, ElementsAre(Transcript{"unfinished", "half"}));
+    ASSERT_TRUE(processEventsUntil([&] { return server.connectionEnded(); }));
+    EXPECT_EQ(server.clientCloseCode(), 1000);
+
+    session->sendAudio(kChunkA);
+    clock.advance(1s);
+    runTask(session->close());
+    EXPECT_EQ(transcripts.size(), 1u);
+    EXPECT_THAT(errors, IsEmpty());
+    EXPECT_THAT(statuses, IsEmpty());
+    EXPECT_THAT(server.audioChunks(), IsEmpty());
+}
+
+TEST_F(LiveSessionTest, CloseDuringStartEndsStartQuietly)
+{
+    server.onSetup = {};
+    auto started = makeSession().start();
+    ASSERT_TRUE(processEventsUntil([&] { return server.setupMessages().size() == 1; }));
+    runTask(session->close());
+    runTask(std::move(started));
+    EXPECT_THAT(statuses, IsEmpty());
+    EXPECT_THAT(errors, IsEmpty());
+    EXPECT_EQ(server.clientCloseCode(), 1000);
+}
+
+} // namespace
+} // namespace quorlin

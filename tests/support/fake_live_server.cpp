@@ -1,0 +1,177 @@
+#include "tests/support/fake_live_server.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+#include <nlohmann/json.hpp>
+
+namespace quorlin::test {
+
+namespace {
+
+const char* livePath()
+{
+    return "/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent";
+}
+
+} // namespace
+
+FakeLiveServer::FakeLiveServer(ServerIdentity identity)
+    : server_(new QWebSocketServer(QStringLiteral("fake-live"), QWebSocketServer::SecureMode, this)),
+      stallServer_(new QTcpServer(this))
+{
+    server_->setSslConfiguration(serverTlsConfiguration(identity));
+    onSetup = [](FakeLiveServer& server) { server.send(R"({"setupComplete": {}})"); };
+    connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
+            [this](QWebSocketCorsAuthenticator* authenticator) {
+                authenticator->setAllowed(handshake_ != Handshake::Refuse);
+            });
+    connect(server_, &QWebSocketServer::newConnection, this, &FakeLiveServer::onNewConnection);
+    connect(stallServer_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = stallServer_->nextPendingConnection()) {
+            socket->setParent(this);
+            ++stalledConnectionCount_;
+        }
+    });
+}
+
+FakeLiveServer::~FakeLiveServer() = default;
+
+bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
+{
+    return server_->listen(address, port) && stallServer_->listen(address, 0);
+}
+
+QUrl FakeLiveServer::url() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("wss"));
+    url.setHost(server_->serverAddress().toString());
+    url.setPort(handshake_ == Handshake::Stall ? stallServer_->serverPort() : server_->serverPort());
+    return url;
+}
+
+QByteArray FakeLiveServer::expectedSetupMessage(const QString& targetCode)
+{
+    nlohmann::ordered_json translationConfig;
+    translationConfig["targetLanguageCode"] = targetCode.toStdString();
+    translationConfig["echoTargetLanguage"] = false;
+    nlohmann::ordered_json generationConfig;
+    generationConfig["responseModalities"] = nlohmann::ordered_json::array({"AUDIO"});
+    generationConfig["translationConfig"] = translationConfig;
+    nlohmann::ordered_json setup;
+    setup["model"] = "models/gemini-3.5-live-translate-preview";
+    setup["generationConfig"] = generationConfig;
+    setup["inputAudioTranscription"] = nlohmann::ordered_json::object();
+    setup["outputAudioTranscription"] = nlohmann::ordered_json::object();
+    nlohmann::ordered_json message;
+    message["setup"] = setup;
+    return QByteArray::fromStdString(message.dump());
+}
+
+void FakeLiveServer::onNewConnection()
+{
+    while (QWebSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        ++connectionCount_;
+        connection_ = socket;
+        setupReceived_ = false;
+        connectionEnded_ = false;
+        clientCloseCode_.reset();
+
+        const QUrl url = socket->requestUrl();
+        if (url.path() != QLatin1String(livePath()))
+            problems_ << QStringLiteral("wrong path: ") + url.path();
+        const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+        if (key != expectedKey_)
+            problems_ << QStringLiteral("wrong key: ") + key;
+
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
+            if (socket == connection_)
+                onTextMessage(message);
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+            problems_ << QStringLiteral("the client sent a binary frame");
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (socket != connection_)
+                return;
+            connectionEnded_ = true;
+            clientCloseCode_ = static_cast<int>(socket->closeCode());
+        });
+    }
+}
+
+void FakeLiveServer::onTextMessage(const QString& message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    nlohmann::ordered_json parsed;
+    try {
+        parsed = nlohmann::ordered_json::parse(utf8.begin(), utf8.end());
+    } catch (const std::exception& e) {
+        problems_ << QStringLiteral("not JSON: ") + QString::fromUtf8(e.what());
+        return;
+    }
+
+    if (!setupReceived_) {
+        setupReceived_ = true;
+        setupMessages_ << QByteArray::fromStdString(parsed.dump());
+        if (QByteArray::fromStdString(parsed.dump()) != expectedSetupMessage(expectedTargetCode_)) {
+            problems_ << QStringLiteral("unexpected setup: ") + message;
+            close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Request contains an invalid argument."));
+            return;
+        }
+        if (onSetup)
+            onSetup(*this);
+        return;
+    }
+
+    // {"realtimeInput": {"mediaChunks": [{"mimeType": "audio/pcm;rate=16000", "data": base64}]}}
+    const auto problem = [&] {
+        problems_ << QStringLiteral("unexpected message: ") + message;
+    };
+    if (parsed.size() != 1 || !parsed.contains("realtimeInput"))
+        return problem();
+    const auto& input = parsed["realtimeInput"];
+    if (!input.is_object() || input.size() != 1 || !input.contains("mediaChunks"))
+        return problem();
+    const auto& chunks = input["mediaChunks"];
+    if (!chunks.is_array() || chunks.size() != 1)
+        return problem();
+    const auto& chunk = chunks[0];
+    if (!chunk.is_object() || chunk.size() != 2 || chunk.value("mimeType", "") != "audio/pcm;rate=16000"
+        || !chunk.contains("data") || !chunk["data"].is_string())
+        return problem();
+    const auto data = QByteArray::fromStdString(chunk["data"].get<std::string>());
+    auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.toBase64() != data)
+        return problem();
+    audioChunks_ << decoded.decoded;
+}
+
+void FakeLiveServer::send(const QByteArray& json, Frame frame)
+{
+    if (!connection_)
+        return;
+    if (frame == Frame::Binary)
+        connection_->sendBinaryMessage(json);
+    else
+        connection_->sendTextMessage(QString::fromUtf8(json));
+}
+
+void FakeLiveServer::close(QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    if (connection_)
+        connection_->close(code, reason);
+}
+
+void FakeLiveServer::drop()
+{
+    if (connection_)
+        connection_->abort();
+}
+
+} // namespace quorlin::test

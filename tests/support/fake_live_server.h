@@ -1,0 +1,96 @@
+#pragma once
+
+// A local stand-in for the Gemini Live API (BidiGenerateContent over wss), scripted per
+// test. It speaks the real wire format: JSON in text or binary frames, close codes with
+// reasons, connections that end without a close frame, handshakes that never finish.
+//
+// It checks what the client sends: the address and key, the setup message (members,
+// their order, the model and the target code) as the first message, and audio messages
+// after it. Every deviation is recorded in problems(); a bad setup is also answered with
+// close code 1007, as the real service does.
+
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWebSocketProtocol>
+
+#include "tests/support/test_tls.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace quorlin::test {
+
+class FakeLiveServer : public QObject {
+public:
+    enum class Handshake {
+        Accept,
+        Refuse, // answers the upgrade request with HTTP 403
+        Stall,  // accepts the TCP connection and never answers
+    };
+    enum class Frame { Text, Binary };
+
+    explicit FakeLiveServer(ServerIdentity identity = ServerIdentity::Trusted);
+    ~FakeLiveServer() override;
+
+    // Listens for wss and, separately, for the stalling handshake; port 0 picks a free port.
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    // The server's address for the client: the stalling listener under Handshake::Stall.
+    QUrl url() const;
+
+    // The script.
+    void setHandshake(Handshake handshake) { handshake_ = handshake; }
+    void setExpectedApiKey(const QString& key) { expectedKey_ = key; }
+    void setExpectedTargetCode(const QString& code) { expectedTargetCode_ = code; }
+    // What the server does once a valid setup has arrived; by default it answers
+    // {"setupComplete": {}} in a binary frame. Set an empty function to stay silent.
+    std::function<void(FakeLiveServer&)> onSetup;
+
+    // Actions on the newest connection.
+    void send(const QByteArray& json, Frame frame = Frame::Binary);
+    void close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+    void drop(); // ends the TCP connection without a close frame
+
+    // What happened.
+    int connectionCount() const { return connectionCount_; }
+    int stalledConnectionCount() const { return stalledConnectionCount_; }
+    QList<QByteArray> setupMessages() const { return setupMessages_; }
+    QList<QByteArray> audioChunks() const { return audioChunks_; }
+    // The close code of the client's closing frame on the newest connection, once it ended.
+    std::optional<int> clientCloseCode() const { return clientCloseCode_; }
+    bool connectionEnded() const { return connectionEnded_; }
+    QStringList problems() const { return problems_; }
+
+    // The setup message a client must send for a target code, as compact JSON.
+    static QByteArray expectedSetupMessage(const QString& targetCode);
+
+private:
+    void onNewConnection();
+    void onTextMessage(const QString& message);
+
+    Handshake handshake_ = Handshake::Accept;
+    QString expectedKey_;
+    QString expectedTargetCode_;
+    QWebSocketServer* server_;
+    QTcpServer* stallServer_;
+    QPointer<QWebSocket> connection_;
+    bool setupReceived_ = false;
+    int connectionCount_ = 0;
+    int stalledConnectionCount_ = 0;
+    bool connectionEnded_ = false;
+    std::optional<int> clientCloseCode_;
+    QList<QByteArray> setupMessages_;
+    QList<QByteArray> audioChunks_;
+    QStringList problems_;
+};
+
+} // namespace quorlin::test
