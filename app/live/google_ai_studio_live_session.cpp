@@ -202,6 +202,8 @@ QUrl GoogleAiStudioLiveSession::endpoint() const
 
 QCoro::Task<> GoogleAiStudioLiveSession::start()
 {
+    if (closed_ || socket_)
+        co_return; // a session connects once
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
     socket->setSslConfiguration(tls_);
     socket_ = socket;

@@ -61,7 +61,8 @@ public:
 
     // Connects and sends the setup. Completes once the server has confirmed the setup
     // (or the setup wait has run out); throws quorlin::Exception when the connection
-    // or the setup fails. When close() is called meanwhile it completes quietly.
+    // or the setup fails. A session connects once; when close() is called before or
+    // during start(), start() completes without a status and without a failure.
     QCoro::Task<> start();
 
     // Sends one chunk of 16-bit mono PCM at 16 kHz. Chunks are dropped until the

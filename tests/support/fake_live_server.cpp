@@ -56,20 +56,12 @@ QUrl FakeLiveServer::url() const
 
 QByteArray FakeLiveServer::expectedSetupMessage(const QString& targetCode)
 {
-    nlohmann::ordered_json translationConfig;
-    translationConfig["targetLanguageCode"] = targetCode.toStdString();
-    translationConfig["echoTargetLanguage"] = false;
-    nlohmann::ordered_json generationConfig;
-    generationConfig["responseModalities"] = nlohmann::ordered_json::array({"AUDIO"});
-    generationConfig["translationConfig"] = translationConfig;
-    nlohmann::ordered_json setup;
-    setup["model"] = "models/gemini-3.5-live-translate-preview";
-    setup["generationConfig"] = generationConfig;
-    setup["inputAudioTranscription"] = nlohmann::ordered_json::object();
-    setup["outputAudioTranscription"] = nlohmann::ordered_json::object();
-    nlohmann::ordered_json message;
-    message["setup"] = setup;
-    return QByteArray::fromStdString(message.dump());
+    const std::string code = nlohmann::json(targetCode.toStdString()).dump(); // quoted and escaped
+    return QByteArray(R"({"setup":{"model":"models/gemini-3.5-live-translate-preview",)"
+                      R"("generationConfig":{"responseModalities":["AUDIO"],"translationConfig":{)"
+                      R"("targetLanguageCode":)")
+        + QByteArray::fromStdString(code)
+        + R"(,"echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})";
 }
 
 void FakeLiveServer::onNewConnection()

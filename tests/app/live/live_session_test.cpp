@@ -138,11 +138,8 @@ TEST_F(LiveSessionTest, SendsTheSetupWithTheLiveCodeOfTheTargetLanguage)
         EXPECT_THAT(statuses, ElementsAre(kConnected));
         runTask(session->close());
     }
-    EXPECT_EQ(server.setupMessages().first(),
-              R"({"setup":{"model":"models/gemini-3.5-live-translate-preview","generationConfig":{)"
-              R"("responseModalities":["AUDIO"],"translationConfig":{"targetLanguageCode":"fa",)"
-              R"("echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})");
-    EXPECT_EQ(server.connectionCount(), 6);
+    // The fake compared each setup with the exact expected text (members in order).
+    EXPECT_EQ(server.setupMessages().size(), 6);
 }
 
 TEST_F(LiveSessionTest, AudioWaitsForTheServersFirstAnswer)
