@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+
+#include <QByteArray>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include "app/core/app_preferences.h"
+
+namespace quorlin {
+
+// Where and how the service reaches Google. The defaults are the real services; tests
+// pass local servers, short limits and a TLS configuration that trusts their authority.
+struct GoogleAiConnection {
+    QUrl speechOrigin = QUrl(QStringLiteral("https://speech.googleapis.com"));
+    QUrl geminiOrigin = QUrl(QStringLiteral("https://generativelanguage.googleapis.com"));
+    // From issuing the request until the connection (TLS included) is established.
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(20);
+    // From then until the status line and headers arrive; reading the body is not limited.
+    std::chrono::milliseconds responseStartTimeout = std::chrono::seconds(40);
+    QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
+};
+
+// The client of Google's speech recognition, translation and speech synthesis, and of
+// the chat-completions endpoint the user may choose for translation. Every request is
+// one JSON object sent by HTTPS POST on a connection of its own; failures are raised as
+// quorlin::Exception, and no failure text ever contains a key.
+//
+// The preferences are read when a request is built, so `preferences` must outlive the
+// calls; a request in flight needs nothing of the service, which may be destroyed
+// before its reply arrives.
+class GoogleAiService {
+public:
+    GoogleAiService(const AppPreferences& preferences, QString googleCloudApiKey, QString customApiKey,
+                    GoogleAiConnection connection = {});
+
+    // Sends `body` to `url` and returns the response object. `apiKey` travels in the
+    // header "x-goog-api-key", `bearer` as "authorization: Bearer ..."; empty ones are
+    // left out.
+    QCoro::Task<nlohmann::json> postJson(QUrl url, nlohmann::ordered_json body, QString apiKey = {},
+                                         QString bearer = {}) const;
+
+    // Cloud Speech-to-Text with speaker diarization and word time offsets for one
+    // utterance of 16-bit mono PCM at 16 kHz; the response object unchanged.
+    QCoro::Task<nlohmann::json> recognize(QByteArray audio) const;
+
+    // The translation of `text` from the source into the target language, trimmed;
+    // empty when the service gives none.
+    QCoro::Task<QString> translate(QString text) const;
+
+    // Speech for `text` in the male voice ("MALE") or the female one (anything else):
+    // the decoded audio as delivered, 16-bit mono PCM at 24 kHz, perhaps behind a WAVE
+    // header.
+    QCoro::Task<QByteArray> synthesize(QString text, QString gender) const;
+
+    // The English name of a language code, or the code itself when it is unknown.
+    static QString languageName(const QString& code);
+
+private:
+    const AppPreferences* preferences_;
+    QString googleCloudApiKey_;
+    QString customApiKey_;
+    GoogleAiConnection connection_;
+};
+
+} // namespace quorlin

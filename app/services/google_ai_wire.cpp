@@ -1,0 +1,422 @@
+#include "app/services/google_ai_wire.h"
+
+#include <algorithm>
+
+#include <QStringDecoder>
+#include <QUrlQuery>
+
+#include "app/core/exception.h"
+#include "app/core/language_catalogue.h"
+
+namespace quorlin {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+QString missingGoogleKeyMessage()
+{
+    return QStringLiteral("کلید Google API را در تنظیمات وارد کنید.");
+}
+
+QString missingCustomKeyMessage()
+{
+    return QStringLiteral("کلید API اختصاصی را در تنظیمات وارد کنید.");
+}
+
+QString missingSynthesisKeyMessage()
+{
+    return QStringLiteral("برای صدای دوبله، کلید Google API لازم است.");
+}
+
+QString noSynthesizedAudioMessage()
+{
+    return QStringLiteral("Google TTS پاسخ صوتی نداد.");
+}
+
+QString maskedKeyText()
+{
+    return QStringLiteral("[کلید API]");
+}
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A member of an object; null when the value is not an object, or the member is
+// missing or null.
+const json* member(const json& object, const char* name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    if (found == object.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+// A value as text: a JSON string as itself, anything else as its JSON text.
+QString textForm(const json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return QString::fromStdString(value.dump());
+}
+
+bool hasType(const json& element, const char* type)
+{
+    const json* value = member(element, "type");
+    return value && value->is_string() && value->get_ref<const std::string&>() == type;
+}
+
+[[noreturn]] void failResponse(const QString& what)
+{
+    throw Exception(QStringLiteral("Unexpected response from the service: ") + what);
+}
+
+} // namespace
+
+// --- Requests ---------------------------------------------------------------------
+
+QUrl serviceUrl(const QUrl& origin, const QString& path, const QString& key)
+{
+    QUrl url = origin;
+    url.setPath(path);
+    if (key.isEmpty()) {
+        url.setQuery(QString());
+    } else {
+        // Every character outside the unreserved set is percent-encoded, so '+', '&'
+        // and '=' in a key stay part of the key.
+        url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(key)),
+                     QUrl::StrictMode);
+    }
+    return url;
+}
+
+QUrl recognizeUrl(const QUrl& speechOrigin, const QString& key)
+{
+    return serviceUrl(speechOrigin, QStringLiteral("/v1/speech:recognize"), key);
+}
+
+QUrl geminiTranslateUrl(const QUrl& geminiOrigin, const QString& key)
+{
+    return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/models/gemini-2.5-flash:generateContent"), key);
+}
+
+QUrl interactionsUrl(const QUrl& geminiOrigin)
+{
+    return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/interactions"), QString());
+}
+
+ordered_json recognizeRequest(const QByteArray& audio, const QString& languageCode)
+{
+    ordered_json diarization = ordered_json::object();
+    diarization["enableSpeakerDiarization"] = true;
+    diarization["minSpeakerCount"] = 2;
+    diarization["maxSpeakerCount"] = 4;
+
+    ordered_json config = ordered_json::object();
+    config["encoding"] = "LINEAR16";
+    config["sampleRateHertz"] = 16000;
+    config["languageCode"] = utf8(languageCode);
+    config["enableAutomaticPunctuation"] = true;
+    config["enableWordTimeOffsets"] = true;
+    config["diarizationConfig"] = std::move(diarization);
+    config["model"] = "latest_short";
+
+    const QByteArray encoded = audio.toBase64();
+    ordered_json content = ordered_json::object();
+    content["content"] = std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+
+    ordered_json body = ordered_json::object();
+    body["config"] = std::move(config);
+    body["audio"] = std::move(content);
+    return body;
+}
+
+QString translationInstruction(const QString& sourceLanguage, const QString& targetLanguage)
+{
+    return QStringLiteral("Translate the spoken text. Return only the translation, with no explanation. "
+                          "Keep names and numbers accurate and keep the tone natural for voice dubbing.")
+        + QStringLiteral(" Source language: ") + languageName(sourceLanguage)
+        + QStringLiteral(". Target language: ") + languageName(targetLanguage) + QStringLiteral(".");
+}
+
+bool isCustomProvider(const QString& provider)
+{
+    return provider == QLatin1String("custom");
+}
+
+QUrl chatCompletionsUrl(const QString& endpoint)
+{
+    static const QString suffix = QStringLiteral("/chat/completions");
+    QString address = endpoint.trimmed();
+    if (!address.endsWith(suffix)) {
+        qsizetype end = address.size();
+        while (end > 0 && address.at(end - 1) == QLatin1Char('/'))
+            --end;
+        address.truncate(end);
+        address += suffix;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        throw Exception(url.errorString());
+    return url;
+}
+
+ordered_json geminiTranslateRequest(const QString& instruction, const QString& text)
+{
+    ordered_json instructionPart = ordered_json::object();
+    instructionPart["text"] = utf8(instruction);
+    ordered_json systemInstruction = ordered_json::object();
+    systemInstruction["parts"] = ordered_json::array({std::move(instructionPart)});
+
+    ordered_json textPart = ordered_json::object();
+    textPart["text"] = utf8(text);
+    ordered_json userContent = ordered_json::object();
+    userContent["role"] = "user";
+    userContent["parts"] = ordered_json::array({std::move(textPart)});
+
+    ordered_json generationConfig = ordered_json::object();
+    generationConfig["temperature"] = 0.2;
+
+    ordered_json body = ordered_json::object();
+    body["systemInstruction"] = std::move(systemInstruction);
+    body["contents"] = ordered_json::array({std::move(userContent)});
+    body["generationConfig"] = std::move(generationConfig);
+    return body;
+}
+
+ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text)
+{
+    ordered_json system = ordered_json::object();
+    system["role"] = "system";
+    system["content"] = utf8(instruction);
+    ordered_json user = ordered_json::object();
+    user["role"] = "user";
+    user["content"] = utf8(text);
+
+    ordered_json body = ordered_json::object();
+    body["model"] = utf8(model);
+    body["temperature"] = 0.2;
+    body["messages"] = ordered_json::array({std::move(system), std::move(user)});
+    return body;
+}
+
+ordered_json synthesizeRequest(const QString& text, const QString& gender)
+{
+    const bool male = gender.toUpper() == QLatin1String("MALE");
+
+    ordered_json annotation = ordered_json::object();
+    annotation["type"] = "speech_metadata";
+    annotation["style"] = male ? "Speak with a natural adult masculine voice."
+                               : "Speak with a natural adult feminine voice.";
+    ordered_json content = ordered_json::object();
+    content["type"] = "text";
+    content["text"] = utf8(text);
+    content["annotations"] = ordered_json::array({std::move(annotation)});
+    ordered_json input = ordered_json::object();
+    input["type"] = "user_input";
+    input["content"] = ordered_json::array({std::move(content)});
+
+    ordered_json responseFormat = ordered_json::object();
+    responseFormat["type"] = "audio";
+    responseFormat["mime_type"] = "audio/l16";
+    responseFormat["sample_rate"] = 24000;
+
+    ordered_json voice = ordered_json::object();
+    voice["voice"] = male ? "Puck" : "Kore";
+    ordered_json generationConfig = ordered_json::object();
+    generationConfig["speech_config"] = ordered_json::array({std::move(voice)});
+
+    ordered_json body = ordered_json::object();
+    body["model"] = "gemini-3.8-flash-tts";
+    body["input"] = ordered_json::array({std::move(input)});
+    body["response_format"] = std::move(responseFormat);
+    body["generation_config"] = std::move(generationConfig);
+    return body;
+}
+
+QByteArray serializeBody(const ordered_json& body)
+{
+    const std::string text = body.dump();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// --- Responses --------------------------------------------------------------------
+
+json parseResponseBody(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        throw Exception(QStringLiteral("The response body is not valid UTF-8."));
+    if (text.isEmpty())
+        return json::object();
+
+    json parsed;
+    try {
+        parsed = json::parse(body.constBegin(), body.constEnd());
+    } catch (const json::exception& e) {
+        throw Exception(QString::fromUtf8(e.what()));
+    }
+    if (!parsed.is_object())
+        throw Exception(QStringLiteral("The response is JSON but not a JSON object."));
+    return parsed;
+}
+
+QString errorMessageForStatus(int status, const json& response)
+{
+    const json* found = nullptr;
+    if (const json* error = member(response, "error"); error && error->is_object())
+        found = member(*error, "message");
+    else
+        found = member(response, "message");
+    if (found)
+        return textForm(*found);
+    return QStringLiteral("HTTP ") + QString::number(status);
+}
+
+QString geminiTranslationText(const json& response)
+{
+    const json* candidates = member(response, "candidates");
+    if (!candidates || !candidates->is_array())
+        return {};
+    if (candidates->empty())
+        failResponse(QStringLiteral("the list \"candidates\" is empty."));
+    const json* content = member(candidates->front(), "content");
+    if (!content || !content->is_object())
+        return {};
+    const json* parts = member(*content, "parts");
+    if (!parts || !parts->is_array())
+        return {};
+    if (parts->empty())
+        failResponse(QStringLiteral("the list \"parts\" is empty."));
+    const json* text = member(parts->front(), "text");
+    return text ? textForm(*text).trimmed() : QString();
+}
+
+QString chatCompletionsTranslationText(const json& response)
+{
+    const json* choices = member(response, "choices");
+    if (!choices)
+        return {};
+    if (!choices->is_array())
+        failResponse(QStringLiteral("\"choices\" is not a list."));
+    if (choices->empty())
+        failResponse(QStringLiteral("the list \"choices\" is empty."));
+    const json& first = choices->front();
+    if (first.is_null())
+        return {};
+    if (!first.is_object())
+        failResponse(QStringLiteral("the first choice is not an object."));
+    const json* message = member(first, "message");
+    if (!message)
+        return {};
+    if (!message->is_object())
+        failResponse(QStringLiteral("\"message\" is not an object."));
+    const json* content = member(*message, "content");
+    return content ? textForm(*content).trimmed() : QString();
+}
+
+namespace {
+
+// The audio text of the latest "model_output" step; empty when there is none.
+QString audioFromSteps(const json& response)
+{
+    const json* steps = member(response, "steps");
+    if (!steps)
+        return {};
+    if (!steps->is_array())
+        failResponse(QStringLiteral("\"steps\" is not a list."));
+    for (auto step = steps->crbegin(); step != steps->crend(); ++step) {
+        if (!step->is_object() || !hasType(*step, "model_output"))
+            continue;
+        const json* content = member(*step, "content");
+        if (!content)
+            continue;
+        if (!content->is_array())
+            failResponse(QStringLiteral("\"content\" of a step is not a list."));
+        for (auto item = content->crbegin(); item != content->crend(); ++item) {
+            if (!item->is_object() || !hasType(*item, "audio"))
+                continue;
+            const json* data = member(*item, "data");
+            QString audio = data ? textForm(*data) : QString();
+            if (!audio.isEmpty())
+                return audio;
+        }
+    }
+    return {};
+}
+
+QString base64Failure(QByteArray::Base64DecodingStatus status)
+{
+    switch (status) {
+    case QByteArray::Base64DecodingStatus::IllegalInputLength:
+        return QStringLiteral("Invalid base64 audio data: the length is not valid.");
+    case QByteArray::Base64DecodingStatus::IllegalCharacter:
+        return QStringLiteral("Invalid base64 audio data: a character outside the base64 alphabet.");
+    case QByteArray::Base64DecodingStatus::IllegalPadding:
+        return QStringLiteral("Invalid base64 audio data: the padding is not valid.");
+    case QByteArray::Base64DecodingStatus::Ok:
+        break;
+    }
+    return QStringLiteral("Invalid base64 audio data.");
+}
+
+} // namespace
+
+QByteArray synthesizedAudio(const json& response)
+{
+    QString audio;
+    if (const json* output = member(response, "output_audio"); output && output->is_object()) {
+        if (const json* data = member(*output, "data"))
+            audio = textForm(*data);
+    }
+    if (audio.isEmpty())
+        audio = audioFromSteps(response);
+    if (audio.isEmpty())
+        throw Exception(noSynthesizedAudioMessage());
+
+    const auto decoded = QByteArray::fromBase64Encoding(audio.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw Exception(base64Failure(decoded.decodingStatus));
+    return decoded.decoded;
+}
+
+// --- Keys in failure texts --------------------------------------------------------
+
+QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer)
+{
+    QStringList forms{apiKey, bearer};
+    const QUrlQuery query(url);
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (name != QLatin1String("key"))
+            continue;
+        const QString decoded = QUrl::fromPercentEncoding(value.toLatin1());
+        forms << value << decoded << QString::fromLatin1(QUrl::toPercentEncoding(decoded));
+    }
+    for (const auto& [name, value] : query.queryItems(QUrl::PrettyDecoded)) {
+        if (name == QLatin1String("key"))
+            forms << value;
+    }
+    forms.removeAll(QString());
+    forms.removeDuplicates();
+    // The longest form first, so no part of a longer form survives a shorter one's mask.
+    std::sort(forms.begin(), forms.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return forms;
+}
+
+QString maskKeys(QString text, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!key.isEmpty())
+            text.replace(key, maskedKeyText());
+    }
+    return text;
+}
+
+} // namespace quorlin
