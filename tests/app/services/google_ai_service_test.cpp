@@ -1,0 +1,406 @@
+// GoogleAiService against the local fake of Google's services over real TLS: the exact
+// requests, the failure texts, the time limits and the masking of keys.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "app/core/exception.h"
+#include "app/services/google_ai_service.h"
+#include "tests/support/fake_google_services.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_tls.h"
+
+namespace quorlin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeEndpoint;
+using test::FakeGoogleServices;
+using test::FakeResponse;
+using test::runTask;
+namespace shapes = test::google_shapes;
+
+// Keys with characters that must be percent-encoded in a query, so that every form in
+// which they could leak is checked.
+const QString kGoogleKey = QStringLiteral("AIzaTest+Key/With=Reserved&Chars");
+const QByteArray kGoogleKeyInQuery = "AIzaTest%2BKey%2FWith%3DReserved%26Chars";
+const QString kCustomKey = QStringLiteral("sk-custom-Distinct1ve");
+
+const std::string kInstructionStart =
+    "Translate the spoken text. Return only the translation, with no explanation. Keep names and numbers "
+    "accurate and keep the tone natural for voice dubbing.";
+
+QByteArray utterance()
+{
+    QFile file(QStringLiteral(QUORLIN_SERVICES_TEST_DATA "/good-evening-16k.pcm"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing test utterance");
+    return file.readAll();
+}
+
+template <typename T>
+std::string failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const Exception& e) {
+        return e.message().toStdString();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not a quorlin::Exception: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "the operation succeeded";
+    return {};
+}
+
+template <typename T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+void expectNoKeyIn(const std::string& text)
+{
+    for (const QByteArray& form : {kGoogleKey.toUtf8(), kGoogleKeyInQuery, kCustomKey.toUtf8()})
+        EXPECT_EQ(text.find(form.toStdString()), std::string::npos) << text;
+}
+
+class GoogleAiServiceTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fake.listen()) << fake.errorString().toStdString(); }
+
+    GoogleAiConnection connection() const
+    {
+        GoogleAiConnection connection;
+        connection.speechOrigin = fake.origin();
+        connection.geminiOrigin = fake.origin();
+        connection.tlsConfiguration = test::clientTlsConfigurationTrustingTestAuthority();
+        return connection;
+    }
+
+    GoogleAiService service(QString googleKey = kGoogleKey, QString customKey = kCustomKey) const
+    {
+        return GoogleAiService(preferences, googleKey, customKey, connection());
+    }
+
+    const test::RecordedRequest& onlyRequest() const
+    {
+        EXPECT_EQ(fake.requests().size(), 1u);
+        return fake.requests().back();
+    }
+
+    std::string origin() const { return fake.origin().toString().toStdString(); }
+
+    FakeGoogleServices fake;
+    AppPreferences preferences;
+};
+
+// --- Exact requests -----------------------------------------------------------------
+
+TEST_F(GoogleAiServiceTest, RecognizeSendsTheUtteranceWithTheKeyInTheQuery)
+{
+    preferences.sourceLanguage = QStringLiteral("de-CH"); // sent as stored, even when unknown
+    const QByteArray audio = utterance();
+    const nlohmann::json response = shapes::recognizeResponse({{"Good", 0.0, 0.4, 1}, {"evening", 0.4, 1.3, 2}});
+    fake.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(response));
+
+    EXPECT_EQ(runTask(service().recognize(audio)), response);
+
+    const auto& request = onlyRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/v1/speech:recognize?key=" + kGoogleKeyInQuery);
+    EXPECT_EQ(request.queryValue(QStringLiteral("key")), kGoogleKey);
+    EXPECT_EQ(request.header("content-type"), "application/json");
+    EXPECT_EQ(request.header("accept"), "application/json");
+    EXPECT_FALSE(request.hasHeader("x-goog-api-key"));
+    EXPECT_FALSE(request.hasHeader("authorization"));
+
+    // Standard base64 with padding, decoding to exactly the utterance.
+    const std::string content = request.json()["audio"]["content"];
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$"))
+                    .match(QString::fromStdString(content))
+                    .hasMatch());
+    EXPECT_EQ(content.size() % 4, 0u);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(content), QByteArray::AbortOnBase64DecodingErrors),
+              audio);
+    EXPECT_EQ(request.body.toStdString(),
+              R"({"config":{"encoding":"LINEAR16","sampleRateHertz":16000,"languageCode":"de-CH",)"
+              R"("enableAutomaticPunctuation":true,"enableWordTimeOffsets":true,"diarizationConfig":)"
+              R"({"enableSpeakerDiarization":true,"minSpeakerCount":2,"maxSpeakerCount":4},"model":"latest_short"},)"
+              R"("audio":{"content":")" + content + R"("}})");
+}
+
+TEST_F(GoogleAiServiceTest, GeminiTranslateSendsTheInstructionAndText)
+{
+    struct Case {
+        QString source;
+        QString target;
+        std::string instructionEnd;
+    };
+    const std::vector<Case> cases{
+        {"en-US", "fa-XA", " Source language: English. Target language: Persian."},
+        {"en-US", "xx-Unknown", " Source language: English. Target language: xx-Unknown."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        preferences.sourceLanguage = c.source;
+        preferences.targetLanguage = c.target;
+        fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("  سلام، خوش آمدید \n")));
+
+        EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello, \"welcome\"!"))), QStringLiteral("سلام، خوش آمدید"));
+
+        const auto& request = fake.requests().back();
+        EXPECT_EQ(request.target, "/v1beta/models/gemini-2.5-flash:generateContent?key=" + kGoogleKeyInQuery);
+        EXPECT_EQ(request.header("content-type"), "application/json");
+        EXPECT_FALSE(request.hasHeader("x-goog-api-key"));
+        EXPECT_FALSE(request.hasHeader("authorization"));
+        EXPECT_EQ(request.body.toStdString(),
+                  R"({"systemInstruction":{"parts":[{"text":")" + kInstructionStart + c.instructionEnd
+                      + R"("}]},"contents":[{"role":"user","parts":[{"text":"Hello, \"welcome\"!"}]}],)"
+                      + R"("generationConfig":{"temperature":0.2}})");
+    }
+}
+
+TEST_F(GoogleAiServiceTest, CustomTranslateSendsBearerToTheNormalisedEndpoint)
+{
+    preferences.provider = QStringLiteral("custom");
+    preferences.customModel = QStringLiteral("my-model");
+    preferences.customEndpoint = QStringLiteral("  ") + fake.origin().toString() + QStringLiteral("/openai/v1//\n");
+    fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::json(shapes::chatCompletion(" Hola ")));
+
+    EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello"))), QStringLiteral("Hola"));
+
+    const auto& request = onlyRequest();
+    EXPECT_EQ(request.target, "/openai/v1/chat/completions");
+    EXPECT_EQ(request.header("authorization"), "Bearer " + kCustomKey.toUtf8());
+    EXPECT_FALSE(request.hasHeader("x-goog-api-key"));
+    EXPECT_EQ(request.header("accept"), "application/json");
+    EXPECT_EQ(request.body.toStdString(),
+              R"({"model":"my-model","temperature":0.2,"messages":[{"role":"system","content":")" + kInstructionStart
+                  + R"( Source language: English. Target language: Persian."},{"role":"user","content":"Hello"}]})");
+}
+
+TEST_F(GoogleAiServiceTest, SynthesizeSendsTheKeyHeaderAndTheVoiceForTheGender)
+{
+    const std::string masculine = "Speak with a natural adult masculine voice.";
+    const std::string feminine = "Speak with a natural adult feminine voice.";
+    const std::vector<std::tuple<QString, std::string, std::string>> cases{
+        {"MALE", "Puck", masculine}, {"male", "Puck", masculine}, {"FEMALE", "Kore", feminine}, {"AUTO", "Kore", feminine}};
+    // Persian with a zero-width non-joiner (U+200C) inside a word.
+    const QString text = QStringLiteral("به کورلین خوش آمدید؛ می\u200Cشنوید؟");
+    const QByteArray pcm = QByteArray::fromHex("0100ff7f0080feff");
+
+    for (const auto& [gender, voice, style] : cases) {
+        SCOPED_TRACE(gender.toStdString());
+        fake.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(pcm)));
+
+        EXPECT_EQ(runTask(service().synthesize(text, gender)), pcm);
+
+        const auto& request = fake.requests().back();
+        EXPECT_EQ(request.target, "/v1beta/interactions");
+        EXPECT_EQ(request.header("x-goog-api-key"), kGoogleKey.toUtf8());
+        EXPECT_FALSE(request.hasHeader("authorization"));
+        EXPECT_EQ(request.body.toStdString(),
+                  R"({"model":"gemini-3.8-flash-tts","input":[{"type":"user_input","content":[{"type":"text","text":")"
+                      + text.toStdString() + R"(","annotations":[{"type":"speech_metadata","style":")" + style
+                      + R"("}]}]}],"response_format":{"type":"audio","mime_type":"audio/l16","sample_rate":24000},)"
+                      + R"("generation_config":{"speech_config":[{"voice":")" + voice + R"("}]}})");
+    }
+    // Every request had a connection of its own.
+    EXPECT_EQ(fake.connectionCount(), static_cast<int>(cases.size()));
+}
+
+TEST_F(GoogleAiServiceTest, EmptySuccessfulBodyIsAnEmptyObject)
+{
+    fake.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::raw(200, QByteArray()));
+    EXPECT_EQ(runTask(service().recognize(utterance())), nlohmann::json::object());
+}
+
+// --- Failures before anything is sent -------------------------------------------------
+
+TEST_F(GoogleAiServiceTest, MissingKeysAndMalformedEndpointFailWithoutSending)
+{
+    struct Case {
+        const char* name;
+        QString provider;
+        QString endpoint;
+        QString googleKey;
+        QString customKey;
+        std::function<QCoro::Task<>(const GoogleAiService&)> operation;
+        std::string expected;
+    };
+    const auto recognize = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.recognize("\x01\x02")); };
+    const auto translate = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.translate("Hello")); };
+    const auto synthesize = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.synthesize("سلام", "MALE")); };
+    const std::string googleMissing = "کلید Google API را در تنظیمات وارد کنید.";
+    const std::vector<Case> cases{
+        {"recognize", "google", "", "", kCustomKey, recognize, googleMissing},
+        {"Gemini translate", "google", "", "", kCustomKey, translate, googleMissing},
+        {"custom translate", "custom", fake.origin().toString(), kGoogleKey, "", translate,
+         "کلید API اختصاصی را در تنظیمات وارد کنید."},
+        {"synthesize", "google", "", "", kCustomKey, synthesize, "برای صدای دوبله، کلید Google API لازم است."},
+        {"malformed endpoint", "custom", "https://exa mple.com/v1", kGoogleKey, kCustomKey, translate,
+         QUrl("https://exa mple.com/v1/chat/completions", QUrl::StrictMode).errorString().toStdString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.provider = c.provider;
+        preferences.customEndpoint = c.endpoint;
+        EXPECT_EQ(failureOf(c.operation(service(c.googleKey, c.customKey))), c.expected);
+    }
+    EXPECT_EQ(fake.connectionCount(), 0);
+}
+
+// --- Failures of the exchange ---------------------------------------------------------
+
+TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
+{
+    const std::string keyInText = kGoogleKey.toStdString();
+    const std::string keyInUrl = kGoogleKeyInQuery.toStdString();
+    struct Case {
+        const char* name;
+        FakeResponse response;
+        std::string expected;
+        bool prefixOnly = false;
+    };
+    FakeResponse redirect = FakeResponse::raw(307, QByteArray());
+    redirect.headers.append({"Location", fake.origin().toEncoded() + "/v1/elsewhere"});
+    const std::vector<Case> cases{
+        {"error.message", FakeResponse::json(shapes::error(400, "Invalid recognition config.", "INVALID_ARGUMENT"), 400),
+         "Invalid recognition config."},
+        {"top-level message", FakeResponse::json({{"object", "error"}, {"message", "Rate limit reached"}}, 429),
+         "Rate limit reached"},
+        {"error that is not an object", FakeResponse::json({{"error", "overloaded"}, {"message", "Try later"}}, 503),
+         "Try later"},
+        {"error without message", FakeResponse::json({{"error", {{"code", 503}, {"status", "UNAVAILABLE"}}}}, 503),
+         "HTTP 503"},
+        {"message that is not a text", FakeResponse::json({{"error", {{"message", 42}}}}, 400), "42"},
+        {"empty object", FakeResponse::json(nlohmann::json::object(), 500), "HTTP 500"},
+        {"empty body", FakeResponse::raw(502, QByteArray()), "HTTP 502"},
+        {"redirect, not followed", redirect, "HTTP 307"},
+        {"HTML error page", FakeResponse::htmlErrorPage(502), "[json.exception.parse_error", true},
+        {"error wrapped in an array", FakeResponse::raw(400, R"([{"error":{"code":400,"message":"Bad"}}])"),
+         "The response is JSON but not a JSON object."},
+        {"top-level array", FakeResponse::raw(200, "[]"), "The response is JSON but not a JSON object."},
+        {"invalid UTF-8", FakeResponse::raw(200, "{\"results\":\"\xC3\x28\"}"), "The response body is not valid UTF-8."},
+        {"key echoed by the service",
+         FakeResponse::json(shapes::error(400, QString::fromStdString("API key " + keyInText + " not valid (?key=" + keyInUrl + ")"),
+                                          "INVALID_ARGUMENT"),
+                            400),
+         "API key [کلید API] not valid (?key=[کلید API])"},
+    };
+    const QByteArray audio = utterance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.enqueue(FakeEndpoint::SpeechRecognize, c.response);
+        const std::string failure = failureOf(service().recognize(audio));
+        if (c.prefixOnly) {
+            EXPECT_EQ(failure.rfind(c.expected, 0), 0u) << failure;
+        } else {
+            EXPECT_EQ(failure, c.expected);
+        }
+        expectNoKeyIn(failure);
+    }
+    EXPECT_EQ(fake.requests().size(), cases.size());
+}
+
+TEST_F(GoogleAiServiceTest, KeysSentInHeadersAreMaskedToo)
+{
+    fake.enqueue(FakeEndpoint::GeminiInteractions,
+                 FakeResponse::json(shapes::error(403, "Key " + kGoogleKey + " is blocked", "PERMISSION_DENIED"), 403));
+    EXPECT_EQ(failureOf(service().synthesize(QStringLiteral("سلام"), QStringLiteral("FEMALE"))),
+              "Key [کلید API] is blocked");
+
+    preferences.provider = QStringLiteral("custom");
+    preferences.customEndpoint = fake.origin().toString() + QStringLiteral("/v1");
+    fake.enqueue(FakeEndpoint::ChatCompletions,
+                 FakeResponse::json({{"error", {{"message", "Incorrect API key: " + kCustomKey.toStdString()}}}}, 401));
+    EXPECT_EQ(failureOf(service().translate(QStringLiteral("Hello"))), "Incorrect API key: [کلید API]");
+}
+
+TEST_F(GoogleAiServiceTest, TransportFailuresAndTimeLimits)
+{
+    struct Case {
+        const char* name;
+        test::ServerIdentity identity;
+        std::function<void(FakeGoogleServices&, GoogleAiConnection&)> arrange;
+        std::function<std::string(const FakeGoogleServices&)> expected; // empty: any text
+        bool prefixOnly = false;
+    };
+    const std::vector<Case> cases{
+        {"connection refused", test::ServerIdentity::Trusted,
+         [](FakeGoogleServices&, GoogleAiConnection& connection) {
+             QTcpServer closed;
+             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+             connection.speechOrigin.setPort(closed.serverPort());
+         },
+         [](const FakeGoogleServices&) { return std::string("Connection refused"); }},
+        {"TLS handshake stalled", test::ServerIdentity::Trusted,
+         [](FakeGoogleServices& server, GoogleAiConnection& connection) {
+             server.setStallHandshakes(true);
+             connection.connectTimeout = 500ms;
+         },
+         [](const FakeGoogleServices& server) {
+             return "No connection to 127.0.0.1:" + std::to_string(server.port()) + " within 500 ms.";
+         }},
+        {"headers stalled", test::ServerIdentity::Trusted,
+         [](FakeGoogleServices& server, GoogleAiConnection& connection) {
+             server.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::stallBeforeHeaders());
+             connection.responseStartTimeout = 500ms;
+         },
+         [](const FakeGoogleServices& server) {
+             return "No response from 127.0.0.1:" + std::to_string(server.port()) + " within 500 ms.";
+         }},
+        {"reset in the middle of the body", test::ServerIdentity::Trusted,
+         [](FakeGoogleServices& server, GoogleAiConnection&) {
+             server.enqueue(FakeEndpoint::SpeechRecognize,
+                            FakeResponse::json(shapes::recognizeResponse({{"Good", 0, 0.4, 1}, {"evening", 0.4, 1.3, 1}}))
+                                .resetMidBody());
+         },
+         nullptr},
+        {"untrusted certificate", test::ServerIdentity::Untrusted,
+         [](FakeGoogleServices&, GoogleAiConnection&) {},
+         [](const FakeGoogleServices&) { return std::string("SSL handshake failed"); }, true},
+    };
+    const QByteArray audio = utterance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGoogleServices::Options options;
+        options.tls = test::serverTlsConfiguration(c.identity);
+        FakeGoogleServices server(options);
+        ASSERT_TRUE(server.listen());
+        GoogleAiConnection connection = this->connection();
+        connection.speechOrigin = server.origin();
+        c.arrange(server, connection);
+
+        const std::string failure =
+            failureOf(GoogleAiService(preferences, kGoogleKey, kCustomKey, connection).recognize(audio));
+        EXPECT_FALSE(failure.empty());
+        if (c.expected && c.prefixOnly) {
+            EXPECT_EQ(failure.rfind(c.expected(server), 0), 0u) << failure;
+        } else if (c.expected) {
+            EXPECT_EQ(failure, c.expected(server));
+        }
+        expectNoKeyIn(failure);
+    }
+}
+
+TEST_F(GoogleAiServiceTest, SlowBodyIsNotLimited)
+{
+    GoogleAiConnection limited = connection();
+    limited.responseStartTimeout = 1s;
+    const nlohmann::json response = shapes::recognizeResponse({{"Good", 0, 0.4, 1}, {"evening", 0.4, 1.3, 2}});
+    // The body takes about two seconds, twice the response limit.
+    fake.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(response).slowly(5, 400ms));
+
+    EXPECT_EQ(runTask(GoogleAiService(preferences, kGoogleKey, kCustomKey, limited).recognize(utterance())), response);
+}
+
+}  // namespace
+}  // namespace quorlin
