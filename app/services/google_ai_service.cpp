@@ -241,7 +241,7 @@ QCoro::Task<nlohmann::json> GoogleAiService::recognize(QByteArray audio) const
     if (googleCloudApiKey_.isEmpty())
         throw Exception(missingGoogleKeyMessage());
     const QUrl url = recognizeUrl(connection_.speechOrigin, googleCloudApiKey_);
-    const QByteArray payload = serializeBody(recognizeRequest(audio, preferences_->sourceLanguage));
+    const QByteArray payload = recognizeRequestBody(audio, preferences_->sourceLanguage);
     nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
     co_return response;
 }

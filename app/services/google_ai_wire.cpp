@@ -76,6 +76,15 @@ bool hasType(const json& element, const char* type)
     throw Exception(QStringLiteral("Unexpected response from the service: ") + what);
 }
 
+// A member that must be a list when it is present; null when it is missing or null.
+const json* listMember(const json& object, const char* name)
+{
+    const json* value = member(object, name);
+    if (value && !value->is_array())
+        failResponse(QStringLiteral("\"%1\" is not a list.").arg(QLatin1String(name)));
+    return value;
+}
+
 } // namespace
 
 // --- Requests ---------------------------------------------------------------------
@@ -110,7 +119,7 @@ QUrl interactionsUrl(const QUrl& geminiOrigin)
     return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/interactions"), QString());
 }
 
-ordered_json recognizeRequest(const QByteArray& audio, const QString& languageCode)
+QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode)
 {
     ordered_json diarization = ordered_json::object();
     diarization["enableSpeakerDiarization"] = true;
@@ -126,14 +135,25 @@ ordered_json recognizeRequest(const QByteArray& audio, const QString& languageCo
     config["diarizationConfig"] = std::move(diarization);
     config["model"] = "latest_short";
 
-    const QByteArray encoded = audio.toBase64();
     ordered_json content = ordered_json::object();
-    content["content"] = std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-
+    content["content"] = "";
     ordered_json body = ordered_json::object();
     body["config"] = std::move(config);
     body["audio"] = std::move(content);
-    return body;
+
+    // The audio is by far the largest part and base64 never needs escaping: it goes
+    // straight into the empty "content" text, the last member, instead of through the
+    // JSON writer character by character.
+    const QByteArray frame = serializeBody(body);
+    const QByteArray encoded = audio.toBase64();
+    static constexpr qsizetype contentEnd = 3; // the closing "}} after the empty text
+    Q_ASSERT(frame.endsWith("\"}}"));
+    QByteArray text;
+    text.reserve(frame.size() + encoded.size());
+    text.append(frame.constData(), frame.size() - contentEnd);
+    text.append(encoded);
+    text.append(frame.constData() + frame.size() - contentEnd, contentEnd);
+    return text;
 }
 
 QString translationInstruction(const QString& sourceLanguage, const QString& targetLanguage)
@@ -300,11 +320,9 @@ QString geminiTranslationText(const json& response)
 
 QString chatCompletionsTranslationText(const json& response)
 {
-    const json* choices = member(response, "choices");
+    const json* choices = listMember(response, "choices");
     if (!choices)
         return {};
-    if (!choices->is_array())
-        failResponse(QStringLiteral("\"choices\" is not a list."));
     if (choices->empty())
         failResponse(QStringLiteral("the list \"choices\" is empty."));
     const json& first = choices->front();
@@ -326,19 +344,15 @@ namespace {
 // The audio text of the latest "model_output" step; empty when there is none.
 QString audioFromSteps(const json& response)
 {
-    const json* steps = member(response, "steps");
+    const json* steps = listMember(response, "steps");
     if (!steps)
         return {};
-    if (!steps->is_array())
-        failResponse(QStringLiteral("\"steps\" is not a list."));
     for (auto step = steps->crbegin(); step != steps->crend(); ++step) {
         if (!step->is_object() || !hasType(*step, "model_output"))
             continue;
-        const json* content = member(*step, "content");
+        const json* content = listMember(*step, "content");
         if (!content)
             continue;
-        if (!content->is_array())
-            failResponse(QStringLiteral("\"content\" of a step is not a list."));
         for (auto item = content->crbegin(); item != content->crend(); ++item) {
             if (!item->is_object() || !hasType(*item, "audio"))
                 continue;

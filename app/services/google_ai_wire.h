@@ -30,8 +30,9 @@ QUrl recognizeUrl(const QUrl& speechOrigin, const QString& key);
 QUrl geminiTranslateUrl(const QUrl& geminiOrigin, const QString& key);
 QUrl interactionsUrl(const QUrl& geminiOrigin);
 
-// The Cloud Speech-to-Text recognize body for one 16 kHz LINEAR16 utterance.
-nlohmann::ordered_json recognizeRequest(const QByteArray& audio, const QString& languageCode);
+// The Cloud Speech-to-Text recognize body for one 16 kHz LINEAR16 utterance, as sent
+// (compact JSON, UTF-8).
+QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode);
 
 // The translation instruction for the two languages, named by their English names.
 QString translationInstruction(const QString& sourceLanguage, const QString& targetLanguage);

@@ -31,6 +31,21 @@ struct TextCase {
     std::optional<std::string> expected; // empty: the call fails
 };
 
+void checkTextCases(const std::vector<TextCase>& cases, QString (*read)(const json&))
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json response = json::parse(c.response);
+        if (c.expected) {
+            EXPECT_EQ(read(response).toStdString(), *c.expected);
+        } else {
+            const auto failure = failureOf([&] { read(response); });
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_FALSE(failure->empty());
+        }
+    }
+}
+
 TEST(GoogleAiWire, GeminiTranslationIsTheFirstPartOfTheFirstCandidate)
 {
     const std::vector<TextCase> cases{
@@ -46,17 +61,7 @@ TEST(GoogleAiWire, GeminiTranslationIsTheFirstPartOfTheFirstCandidate)
         {"empty candidates", R"({"candidates":[]})", std::nullopt},
         {"empty parts", R"({"candidates":[{"content":{"parts":[]}}]})", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const json response = json::parse(c.response);
-        if (c.expected) {
-            EXPECT_EQ(geminiTranslationText(response).toStdString(), *c.expected);
-        } else {
-            const auto failure = failureOf([&] { geminiTranslationText(response); });
-            ASSERT_TRUE(failure.has_value());
-            EXPECT_FALSE(failure->empty());
-        }
-    }
+    checkTextCases(cases, geminiTranslationText);
 }
 
 TEST(GoogleAiWire, ChatCompletionsTranslationIsTheFirstChoicesContent)
@@ -69,18 +74,9 @@ TEST(GoogleAiWire, ChatCompletionsTranslationIsTheFirstChoicesContent)
         {"no choices", R"({"id":"x"})", ""},
         {"empty choices", R"({"choices":[]})", std::nullopt},
         {"choices not a list", R"({"choices":{"message":{"content":"Hola"}}})", std::nullopt},
+        {"message not an object", R"({"choices":[{"message":"Hola"}]})", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const json response = json::parse(c.response);
-        if (c.expected) {
-            EXPECT_EQ(chatCompletionsTranslationText(response).toStdString(), *c.expected);
-        } else {
-            const auto failure = failureOf([&] { chatCompletionsTranslationText(response); });
-            ASSERT_TRUE(failure.has_value());
-            EXPECT_FALSE(failure->empty());
-        }
-    }
+    checkTextCases(cases, chatCompletionsTranslationText);
 }
 
 TEST(GoogleAiWire, SynthesizedAudioIsFoundInTheServicesOrder)
