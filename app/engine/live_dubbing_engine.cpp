@@ -1,0 +1,349 @@
+#include "app/engine/live_dubbing_engine.h"
+
+#include <cmath>
+
+#include "app/core/exception.h"
+#include "app/engine/audio_analysis.h"
+#include "app/engine/speaker_runs.h"
+#include "app/engine/wave_header.h"
+#include "channel/channel_names.h"
+
+namespace quorlin {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto silenceCheckInterval = 220ms;
+constexpr auto pauseAfterSpeech = 850ms;
+constexpr double speechLoudness = 260.0;
+constexpr qsizetype shortestUtterance = 32000;  // one second
+constexpr qsizetype longestUtterance = 320000;  // ten seconds
+constexpr qsizetype studioBatchBytes = 24000;   // half a second at 24 kHz
+constexpr auto studioBatchQuiet = 150ms;
+constexpr int dubSampleRate = 24000;
+constexpr auto echoGuardMargin = 400ms;
+
+// Status texts and speaker names (Persian in both interface languages).
+const QString listeningStatus = QString::fromUtf8("درحال شنیدن صدای سیستم");
+const QString recognisingStatus = QString::fromUtf8("درحال تشخیص و ترجمه گفتار");
+const QString stoppedStatus = QString::fromUtf8("متوقف");
+const QString readyStatus = QString::fromUtf8("آماده برای گفتار بعدی");
+const QString speakerPrefix = QString::fromUtf8("گوینده ");
+const QString liveSpeaker = QString::fromUtf8("گوینده 1");
+
+// Arguments are built outside the coroutines: g++ 12 mishandles braced maps with
+// string literals inside them.
+channel::Value volumeArgument(double volume)
+{
+    return channel::ValueMap{{"volume", volume}};
+}
+
+channel::Value playPcmArguments(const QByteArray& pcm, double volume)
+{
+    return channel::ValueMap{{"data", channel::Bytes(pcm.begin(), pcm.end())},
+                             {"sampleRate", dubSampleRate},
+                             {"volume", volume}};
+}
+
+TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
+                        QDateTime createdAt)
+{
+    return TranscriptLine{std::move(sourceText), std::move(translatedText), std::move(speaker),
+                          std::move(gender), std::move(createdAt)};
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+struct RecognisedSpeech {
+    QString transcript;       // every result's transcript, joined
+    nlohmann::json bestWords; // the longest word list of any result
+};
+
+RecognisedSpeech readRecognition(const nlohmann::json& response)
+{
+    RecognisedSpeech speech{{}, nlohmann::json::array()};
+    const auto* results = member(response, "results");
+    if (!results)
+        return speech;
+    if (!results->is_array())
+        throw Exception(QString::fromLatin1("Speech recognition sent its results in an unexpected form."));
+    QStringList transcripts;
+    for (const auto& result : *results) {
+        const auto* alternatives = member(result, "alternatives");
+        if (!alternatives || !alternatives->is_array() || alternatives->empty() || !(*alternatives)[0].is_object())
+            continue;
+        const auto& best = (*alternatives)[0];
+        const QString transcript = jsonTextForm(member(best, "transcript")).trimmed();
+        if (!transcript.isEmpty())
+            transcripts.append(transcript);
+        const auto* words = member(best, "words");
+        if (words && words->is_array() && words->size() > speech.bestWords.size())
+            speech.bestWords = *words;
+    }
+    speech.transcript = transcripts.join(QLatin1Char(' ')).trimmed();
+    return speech;
+}
+
+// How long the capture intake stays deaf after a dub is handed to playback: the clip's
+// length at 24 kHz (rounded to whole milliseconds, halves away from zero) and a margin.
+std::chrono::milliseconds echoGuard(qsizetype synthesisedBytes)
+{
+    return std::chrono::milliseconds(std::llround(static_cast<double>(synthesisedBytes) * 1000.0 / 48000.0))
+           + echoGuardMargin;
+}
+
+} // namespace
+
+std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(AppPreferences& preferences, QString googleCloudApiKey,
+                                                             QString googleAiStudioApiKey, QString customApiKey,
+                                                             LineCallback onLine, TextCallback onStatus,
+                                                             TextCallback onError, EngineEnvironment environment)
+{
+    return std::make_shared<LiveDubbingEngine>(Passkey{}, preferences, std::move(googleCloudApiKey),
+                                               std::move(googleAiStudioApiKey), std::move(customApiKey),
+                                               std::move(onLine), std::move(onStatus), std::move(onError),
+                                               std::move(environment));
+}
+
+LiveDubbingEngine::LiveDubbingEngine(Passkey, AppPreferences& preferences, QString googleCloudApiKey,
+                                     QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine,
+                                     TextCallback onStatus, TextCallback onError, EngineEnvironment environment)
+    : preferences_(preferences), googleCloudApiKey_(std::move(googleCloudApiKey)),
+      googleAiStudioApiKey_(std::move(googleAiStudioApiKey)), customApiKey_(std::move(customApiKey)),
+      onLine_(std::move(onLine)), onStatus_(std::move(onStatus)), onError_(std::move(onError)),
+      environment_(std::move(environment)),
+      ownClock_(environment_.clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(environment_.clock ? environment_.clock : ownClock_.get()),
+      platform_(*environment_.messenger, channel::platformChannelName),
+      segmentTimer_(clock_->createTimer(false, [this] { silenceCheck(); })),
+      studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); }))
+{
+}
+
+LiveDubbingEngine::~LiveDubbingEngine() = default;
+
+bool LiveDubbingEngine::isLivePath() const
+{
+    return preferences_.provider == QLatin1String("google") && preferences_.googleMode == QLatin1String("aiStudio");
+}
+
+QCoro::Task<> LiveDubbingEngine::start()
+{
+    const auto self = shared_from_this();
+    if (running_)
+        co_return;
+    running_ = true;
+
+    std::exception_ptr failure;
+    try {
+        if (isLivePath()) {
+            liveSession_ = std::make_unique<GoogleAiStudioLiveSession>(
+                googleAiStudioApiKey_, [this](const QByteArray& pcm) { enqueueStudioAudio(pcm); },
+                [this](const QString& text) { onError_(text); }, [this](const QString& text) { onStatus_(text); },
+                [this](const QString& source, const QString& translated) { finishLiveTurn(source, translated); },
+                preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
+            co_await liveSession_->start();
+        } else {
+            segmentTimer_->start(silenceCheckInterval);
+        }
+        // A stop while starting ends the start: nothing may be switched on after it.
+        if (running_) {
+            audioListener_ = channel::EventSubscription(*environment_.messenger, channel::audioChannelName,
+                                                        [this](const channel::Value& chunk) { onAudio(chunk); });
+            co_await platform_.invoke("startAudioCapture");
+        }
+        if (running_)
+            co_await platform_.invoke("setSourceVolume", volumeArgument(preferences_.originalVolume));
+        if (running_)
+            onStatus_(listeningStatus);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await stop();
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> LiveDubbingEngine::stop()
+{
+    const auto self = shared_from_this();
+    running_ = false;
+    segmentTimer_->stop();
+    studioFlushTimer_->stop();
+    studioQueue_.clear();
+    if (liveSession_) {
+        // Kept until the engine ends: a start() still running may be inside the session.
+        closedSession_ = std::move(liveSession_);
+        co_await closedSession_->close();
+    }
+    audioListener_.cancel();
+    try {
+        co_await platform_.invoke("stopAudioCapture");
+    } catch (...) {
+        // Capture that cannot be stopped is not the user's concern here.
+    }
+    if (speaking_)
+        flush();
+    onStatus_(stoppedStatus);
+}
+
+QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
+{
+    const auto self = shared_from_this();
+    try {
+        co_await platform_.invoke("setSourceVolume", volumeArgument(original));
+        co_await platform_.invoke("setDubVolume", volumeArgument(dubbed));
+    } catch (...) {
+        // A volume that could not be set stays as it was.
+    }
+}
+
+void LiveDubbingEngine::onAudio(const channel::Value& payload)
+{
+    if (!running_)
+        return;
+    const auto* bytes = payload.as<channel::Bytes>();
+    if (!bytes || bytes->empty())
+        return;
+    const QByteArrayView chunk(bytes->data(), static_cast<qsizetype>(bytes->size()));
+
+    if (liveSession_) {
+        liveSession_->sendAudio(chunk.toByteArray());
+        return;
+    }
+    if (muteUntil_ && clock_->now() < *muteUntil_)
+        return;
+    pcmBuffer_.append(chunk);
+    if (rms(chunk) > speechLoudness) {
+        speaking_ = true;
+        lastVoiceAt_ = clock_->now();
+    }
+    if (pcmBuffer_.size() >= longestUtterance)
+        flush();
+}
+
+void LiveDubbingEngine::silenceCheck()
+{
+    if (speaking_ && lastVoiceAt_ && clock_->now() - *lastVoiceAt_ > pauseAfterSpeech)
+        flush();
+}
+
+void LiveDubbingEngine::flush()
+{
+    if (!speaking_ || pcmBuffer_.size() < shortestUtterance) {
+        pcmBuffer_.clear();
+        speaking_ = false;
+        return;
+    }
+    pendingUtterances_.push_back(std::exchange(pcmBuffer_, QByteArray()));
+    speaking_ = false;
+    onStatus_(recognisingStatus);
+    if (!processing_)
+        drainProcessingChain(shared_from_this());
+}
+
+QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self)
+{
+    self->processing_ = true;
+    while (!self->pendingUtterances_.empty()) {
+        QByteArray utterance = std::move(self->pendingUtterances_.front());
+        self->pendingUtterances_.pop_front();
+        std::exception_ptr failure;
+        try {
+            co_await self->process(std::move(utterance));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            self->onError_(describeFailure(failure));
+    }
+    self->processing_ = false;
+}
+
+QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
+{
+    const auto self = shared_from_this();
+    const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, environment_.services);
+
+    const nlohmann::json response = co_await service.recognize(utterance);
+    const RecognisedSpeech speech = readRecognition(response);
+    if (speech.transcript.isEmpty())
+        co_return;
+
+    QList<SpeakerUtterance> runs = groupSpeakerWords(speech.bestWords);
+    if (runs.isEmpty())
+        runs.append(SpeakerUtterance{QString::fromLatin1("1"), speech.transcript, std::nullopt, std::nullopt});
+
+    for (const SpeakerUtterance& run : runs) {
+        const QString translation = co_await service.translate(run.text);
+        if (translation.isEmpty())
+            continue;
+        const QByteArrayView runAudio = speakerAudio(utterance, run);
+        QString gender = QString::fromLatin1("MALE");
+        if (preferences_.automaticGender)
+            gender = estimateGender(runAudio);
+        onLine_(makeLine(run.text, translation, speakerPrefix + run.label, gender, clock_->currentDateTime()));
+        if (!preferences_.dubbingEnabled)
+            continue;
+
+        const QByteArray dub = co_await service.synthesize(translation, gender);
+        muteUntil_ = clock_->now() + echoGuard(dub.size());
+        co_await playDub(stripWaveHeader(dub));
+    }
+    onStatus_(readyStatus);
+}
+
+QCoro::Task<> LiveDubbingEngine::playDub(QByteArray pcm)
+{
+    co_await platform_.invoke("playPcm", playPcmArguments(pcm, preferences_.dubbedVolume));
+}
+
+void LiveDubbingEngine::enqueueStudioAudio(const QByteArray& pcm)
+{
+    if (!preferences_.dubbingEnabled || pcm.isEmpty())
+        return;
+    studioQueue_.append(pcm);
+    studioFlushTimer_->stop();
+    if (studioQueue_.size() < studioBatchBytes) {
+        studioFlushTimer_->start(studioBatchQuiet);
+    } else {
+        flushStudioAudio();
+    }
+}
+
+void LiveDubbingEngine::flushStudioAudio()
+{
+    studioFlushTimer_->stop();
+    if (studioQueue_.isEmpty())
+        return;
+    playStudioBatch(shared_from_this(), std::exchange(studioQueue_, QByteArray()));
+}
+
+QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm)
+{
+    std::exception_ptr failure;
+    try {
+        co_await self->playDub(std::move(pcm));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        self->onError_(describeFailure(failure));
+}
+
+void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)
+{
+    flushStudioAudio();
+    onLine_(makeLine(sourceText, translatedText, liveSpeaker, QString::fromLatin1("AUTO"),
+                     clock_->currentDateTime()));
+}
+
+} // namespace quorlin

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include "app/core/app_preferences.h"
+#include "app/core/clock.h"
+#include "app/engine/transcript_line.h"
+#include "app/live/google_ai_studio_live_session.h"
+#include "app/services/google_ai_service.h"
+#include "channel/event_channel.h"
+#include "channel/qt/method_channel.h"
+
+namespace quorlin {
+
+// Where an engine meets the world. The defaults reach Google's real services; tests
+// pass local servers, a virtual clock and a TLS configuration that trusts them.
+struct EngineEnvironment {
+    channel::Messenger* messenger = nullptr; // required: the channels to the host
+    Clock* clock = nullptr;                  // nullptr: the system clock
+    GoogleAiConnection services;
+    QUrl liveServer = GoogleAiStudioLiveSession::defaultServer();
+    LiveSessionLimits liveLimits;
+    QSslConfiguration liveTls = QSslConfiguration::defaultConfiguration();
+};
+
+// One dubbing session. Captured audio arrives on "quorlin/audio"; on the cloud path it is
+// cut into utterances at pauses and each utterance goes through recognition,
+// translation and synthesis, strictly one after another; on the live path every chunk is
+// streamed to a live translation session and the translated speech is played in batches.
+//
+// Main thread only. Made with create(): work still in progress when the owner lets go
+// (an utterance being processed after stop) keeps the engine alive until it ends.
+class LiveDubbingEngine : public std::enable_shared_from_this<LiveDubbingEngine> {
+    struct Passkey {};
+
+public:
+    using LineCallback = std::function<void(const TranscriptLine&)>;
+    using TextCallback = std::function<void(const QString&)>;
+
+    // `preferences` is the application's record, read at each use; it must outlive the engine.
+    static std::shared_ptr<LiveDubbingEngine> create(AppPreferences& preferences, QString googleCloudApiKey,
+                                                     QString googleAiStudioApiKey, QString customApiKey,
+                                                     LineCallback onLine, TextCallback onStatus,
+                                                     TextCallback onError, EngineEnvironment environment);
+
+    LiveDubbingEngine(Passkey, AppPreferences& preferences, QString googleCloudApiKey,
+                      QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine,
+                      TextCallback onStatus, TextCallback onError, EngineEnvironment environment);
+    ~LiveDubbingEngine();
+    LiveDubbingEngine(const LiveDubbingEngine&) = delete;
+    LiveDubbingEngine& operator=(const LiveDubbingEngine&) = delete;
+
+    // Starts capture and the chosen speech path. A failure stops everything again and
+    // then reaches the caller unchanged.
+    QCoro::Task<> start();
+    // Ends the session; an utterance still being processed finishes afterwards. Never fails.
+    QCoro::Task<> stop();
+    // The other programs' volume and the dub volume; failures are ignored.
+    QCoro::Task<> setVolumes(double original, double dubbed);
+
+    bool running() const { return running_; }
+
+    // One captured chunk (16-bit mono PCM at 16 kHz) as it arrives on the audio channel.
+    void onAudio(const channel::Value& payload);
+    // The cloud pipeline for one utterance.
+    QCoro::Task<> process(QByteArray utterance);
+
+private:
+    bool isLivePath() const;
+    void silenceCheck();
+    void flush();
+    void enqueueStudioAudio(const QByteArray& pcm);
+    void flushStudioAudio();
+    void finishLiveTurn(const QString& sourceText, const QString& translatedText);
+    QCoro::Task<> playDub(QByteArray pcm);
+    static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
+    static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
+
+    AppPreferences& preferences_;
+    QString googleCloudApiKey_;
+    QString googleAiStudioApiKey_;
+    QString customApiKey_;
+    LineCallback onLine_;
+    TextCallback onStatus_;
+    TextCallback onError_;
+    EngineEnvironment environment_;
+    std::unique_ptr<Clock> ownClock_;
+    Clock* clock_;
+    channel::MethodChannel platform_;
+
+    bool running_ = false;
+    bool speaking_ = false;
+    std::optional<std::chrono::milliseconds> lastVoiceAt_;
+    std::optional<std::chrono::milliseconds> muteUntil_;
+    QByteArray pcmBuffer_;
+    QByteArray studioQueue_;
+    std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
+    std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
+    channel::EventSubscription audioListener_;
+    std::deque<QByteArray> pendingUtterances_;
+    bool processing_ = false;
+    std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
+    std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;
+};
+
+} // namespace quorlin
