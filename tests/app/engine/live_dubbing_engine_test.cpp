@@ -1,0 +1,553 @@
+// The engine through the real channel layer with a scripted host, the real
+// GoogleAiService against the local HTTPS fake, and the real live session against the
+// local Live API fake. Time-based rules run on a virtual clock.
+
+#include <QCoreApplication>
+#include <gmock/gmock.h>
+
+#include "app/core/exception.h"
+#include "app/engine/live_dubbing_engine.h"
+#include "channel/channel_names.h"
+#include "channel/qt/main_thread_executor.h"
+#include "tests/support/fake_google_services.h"
+#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_platform_host.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_tls.h"
+
+namespace quorlin {
+namespace {
+
+using namespace std::chrono_literals;
+using quorlin::test::FakeEndpoint;
+using quorlin::test::FakeResponse;
+using quorlin::test::processEventsUntil;
+using quorlin::test::runTask;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+namespace shapes = quorlin::test::google_shapes;
+
+const QString listening = QString::fromUtf8("درحال شنیدن صدای سیستم");
+const QString recognising = QString::fromUtf8("درحال تشخیص و ترجمه گفتار");
+const QString stopped = QString::fromUtf8("متوقف");
+const QString ready = QString::fromUtf8("آماده برای گفتار بعدی");
+
+// Samples alternating between +level and -level: loud (or quiet) by their rms alone.
+QByteArray pcm(qsizetype bytes, int level)
+{
+    QByteArray out(bytes, '\0');
+    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
+        const int s = (i / 2) % 2 ? -level : level;
+        out[i] = static_cast<char>(s & 0xFF);
+        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+    return out;
+}
+QByteArray loud(qsizetype bytes) { return pcm(bytes, 1000); }
+QByteArray quiet(qsizetype bytes) { return pcm(bytes, 0); }
+
+// The host's end of "quorlin/audio": keeps the sink so the test can send captured chunks.
+class AudioStream : public channel::StreamHandler {
+public:
+    void onListen(const channel::Value&, std::unique_ptr<channel::EventSink> newSink) override
+    {
+        sink = std::move(newSink);
+        ++listens;
+    }
+    void onCancel(const channel::Value&) override
+    {
+        sink.reset();
+        ++cancels;
+    }
+    std::unique_ptr<channel::EventSink> sink;
+    int listens = 0;
+    int cancels = 0;
+};
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(google.listen()) << google.errorString().toStdString();
+        messenger.setStreamHandler(channel::audioChannelName, audio);
+    }
+
+    // Work still in progress (an utterance being processed) keeps the engine alive; let it
+    // end before the fakes and callbacks it uses go away.
+    void TearDown() override
+    {
+        std::weak_ptr<LiveDubbingEngine> last = engine;
+        engine.reset();
+        EXPECT_TRUE(processEventsUntil([&] { return last.expired(); }));
+    }
+
+    std::shared_ptr<LiveDubbingEngine> makeEngine()
+    {
+        EngineEnvironment environment;
+        environment.messenger = &messenger;
+        environment.clock = &clock;
+        environment.services.speechOrigin = google.origin();
+        environment.services.geminiOrigin = google.origin();
+        environment.services.tlsConfiguration = test::clientTlsConfigurationTrustingTestAuthority();
+        environment.liveServer = live.url();
+        environment.liveTls = test::clientTlsConfigurationTrustingTestAuthority();
+        engine = LiveDubbingEngine::create(
+            preferences, "cloud-key", "studio-key", "custom-key",
+            [this](const TranscriptLine& line) {
+                lines.push_back(line);
+                log.push_back("line " + line.translatedText);
+            },
+            [this](const QString& status) {
+                statuses.push_back(status);
+                log.push_back("status " + status);
+            },
+            [this](const QString& error) {
+                errors.push_back(error);
+                log.push_back("error " + error);
+            },
+            environment);
+        return engine;
+    }
+
+    void startCloudEngine()
+    {
+        makeEngine();
+        runTask(engine->start());
+        ASSERT_TRUE(audio->sink);
+    }
+
+    // Sends one captured chunk the way the capture thread does and lets it arrive.
+    void capture(const QByteArray& chunk)
+    {
+        ASSERT_TRUE(audio->sink);
+        audio->sink->success(channel::Bytes(chunk.begin(), chunk.end()));
+        QCoreApplication::processEvents();
+    }
+
+    int countOf(const QString& status) const { return static_cast<int>(std::count(statuses.begin(), statuses.end(), status)); }
+
+    std::vector<qsizetype> recognisedSizes() const
+    {
+        std::vector<qsizetype> sizes;
+        for (const auto& request : google.requestsTo(FakeEndpoint::SpeechRecognize)) {
+            const auto content = request.json()["audio"]["content"].get<std::string>();
+            sizes.push_back(QByteArray::fromBase64(QByteArray::fromStdString(content)).size());
+        }
+        return sizes;
+    }
+
+    std::vector<channel::MethodCall> callsOf(const std::string& method) const
+    {
+        std::vector<channel::MethodCall> calls;
+        for (const auto& call : host.calls)
+            if (call.method == method)
+                calls.push_back(call);
+        return calls;
+    }
+
+    static const channel::Bytes& dataOf(const channel::MethodCall& call)
+    {
+        return *call.arguments.as<channel::ValueMap>()->at("data").as<channel::Bytes>();
+    }
+
+    void answerRecognitionWithNothing()
+    {
+        google.setHandler(FakeEndpoint::SpeechRecognize,
+                          [](const test::RecordedRequest&) { return FakeResponse::json(nlohmann::json::object()); });
+    }
+
+    test::ManualClock clock;
+    channel::Messenger messenger{channel::qtMainThreadExecutor(QCoreApplication::instance())};
+    test::FakePlatformHost host{messenger};
+    std::shared_ptr<AudioStream> audio = std::make_shared<AudioStream>();
+    test::FakeGoogleServices google;
+    test::FakeLiveServer live;
+    AppPreferences preferences;
+    std::shared_ptr<LiveDubbingEngine> engine;
+    std::vector<TranscriptLine> lines;
+    std::vector<QString> statuses;
+    std::vector<QString> errors;
+    std::vector<QString> log;
+};
+
+// ---- segmentation ------------------------------------------------------------------
+
+struct Step {
+    enum Kind { Loud, Quiet, AtThreshold, Wait } kind;
+    qsizetype amount; // bytes, or milliseconds for Wait
+};
+
+struct SegmentationCase {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<qsizetype> utterances;
+};
+
+class SegmentationTest : public EngineTest, public testing::WithParamInterface<SegmentationCase> {};
+
+TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
+{
+    answerRecognitionWithNothing();
+    startCloudEngine();
+    for (const Step& step : GetParam().steps) {
+        switch (step.kind) {
+        case Step::Loud: capture(loud(step.amount)); break;
+        case Step::Quiet: capture(quiet(step.amount)); break;
+        case Step::AtThreshold: capture(pcm(step.amount, 260)); break;
+        case Step::Wait: clock.advance(std::chrono::milliseconds(step.amount)); break;
+        }
+    }
+    const auto expected = GetParam().utterances;
+    EXPECT_EQ(countOf(recognising), static_cast<int>(expected.size())) << GetParam().what;
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() >= expected.size(); })) << GetParam().what;
+    EXPECT_THAT(recognisedSizes(), ElementsAreArray(expected)) << GetParam().what;
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, SegmentationTest, testing::Values(
+    // The silence check runs every 220 ms from the start: at 880 ms a chunk from 30 ms
+    // ago is exactly 850 ms old, one from 29 ms 851 ms old.
+    SegmentationCase{"850 ms is not yet a pause", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 850}}, {}},
+    SegmentationCase{"851 ms is", {{Step::Wait, 29}, {Step::Loud, 32000}, {Step::Wait, 851}}, {32000}},
+    SegmentationCase{"850 ms pause closes at the next check", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 1070}}, {32000}},
+    SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 64000}, {Step::Wait, 2000}}, {}},
+    SegmentationCase{"an odd-length chunk is buffered whole", {{Step::Loud, 32001}, {Step::Wait, 1100}}, {32001}},
+    SegmentationCase{"speech under a second is dropped", {{Step::Loud, 31998}, {Step::Wait, 1100}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {32000}},
+    SegmentationCase{"quiet audio before speech is its head", {{Step::Quiet, 16000}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {48000}},
+    SegmentationCase{"ten seconds of speech are cut with the crossing chunk",
+                     {{Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000},
+                      {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000},
+                      {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}}, {330000}},
+    SegmentationCase{"ten seconds of quiet are discarded",
+                     {{Step::Quiet, 160000}, {Step::Quiet, 160000}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {32000}}));
+
+// ---- the cloud pipeline ---------------------------------------------------------------
+
+// A diarized answer as the service gives it for speech of several turns: a result per
+// turn whose words carry no speaker, then a last result with every word and its speaker.
+nlohmann::json diarized(const std::vector<std::vector<shapes::Word>>& turns)
+{
+    nlohmann::json results = nlohmann::json::array();
+    nlohmann::json everyWord = nlohmann::json::array();
+    const auto offset = [](double seconds) { return QString::number(seconds, 'f', 3).toStdString() + "s"; };
+    for (const auto& turn : turns) {
+        QStringList transcript;
+        nlohmann::json words = nlohmann::json::array();
+        for (const auto& w : turn) {
+            transcript << w.word;
+            nlohmann::json word = {{"startTime", offset(w.start)}, {"endTime", offset(w.end)}, {"word", w.word.toStdString()}};
+            words.push_back(word);
+            word["speakerTag"] = w.speaker;
+            everyWord.push_back(word);
+        }
+        results.push_back({{"alternatives", {{{"transcript", transcript.join(' ').toStdString()}, {"words", words}}}}});
+    }
+    results.push_back({{"alternatives", {{{"words", everyWord}}}}});
+    return {{"results", results}};
+}
+
+class CloudPipelineTest : public EngineTest {
+protected:
+    void answerOneUtterance(const std::vector<shapes::Word>& words, const std::vector<QString>& translations,
+                            const QByteArray& dubAudio)
+    {
+        google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(shapes::recognizeResponse(words)));
+        for (const auto& translation : translations) {
+            google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
+            google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(dubAudio)));
+        }
+    }
+
+    static QByteArray wave(const QByteArray& pcmData)
+    {
+        return "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0') + pcmData;
+    }
+};
+
+TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
+{
+    const QByteArray dub = QByteArray(4800, '\x11');
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}, {"there", 0.5, 0.8, 1}}, {{"Hi", 1.0, 1.3, 2}}})));
+    for (const auto& translation : {QString::fromUtf8("سلام آنجا"), QString::fromUtf8("درود")}) {
+        google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
+        google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(wave(dub))));
+    }
+    startCloudEngine();
+    capture(loud(48000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].sourceText, "Hello there");
+    EXPECT_EQ(lines[0].translatedText, QString::fromUtf8("سلام آنجا"));
+    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[1].speaker, QString::fromUtf8("گوینده 2"));
+    EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
+    EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
+
+    // Runs are strictly one after another: translate, synthesise, play; then the next run.
+    std::vector<FakeEndpoint> order;
+    for (const auto& request : google.requests())
+        order.push_back(*request.endpoint);
+    EXPECT_THAT(order, ElementsAre(FakeEndpoint::SpeechRecognize, FakeEndpoint::GeminiGenerateContent,
+                                   FakeEndpoint::GeminiInteractions, FakeEndpoint::GeminiGenerateContent,
+                                   FakeEndpoint::GeminiInteractions));
+    const auto plays = callsOf("playPcm");
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(dataOf(plays[0]), channel::Bytes(dub.begin(), dub.end())) << "the WAVE header is removed";
+    EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("sampleRate"), channel::Value(24000));
+    EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("volume"), channel::Value(0.92));
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "line " + lines[0].translatedText,
+                                 "line " + lines[1].translatedText, "status " + ready));
+}
+
+TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
+{
+    // 48,000 bytes of synthesised audio play for one second: the intake is deaf for 1,400 ms.
+    answerOneUtterance({{"Hello", 0.1, 0.4, 1}}, {"salam"}, QByteArray(48000, '\x01'));
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
+    const auto dubbedAt = clock.now();
+
+    clock.advance(1399ms);
+    capture(loud(32000)); // the dub echoing back: dropped, and not speech either
+    clock.advance(1ms);
+    ASSERT_EQ(clock.now(), dubbedAt + 1400ms);
+    capture(loud(32000)); // exactly at the end of the guard: kept
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+}
+
+TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::htmlErrorPage(502));
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    capture(loud(32000)); // queued behind the first, processed after its failure
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Exception: ")) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains("cloud-key"));
+    EXPECT_EQ(countOf(ready), 0) << "a failed utterance does not report readiness";
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
+{
+    preferences.dubbingEnabled = false;
+    preferences.automaticGender = false;
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].gender, "MALE");
+    EXPECT_TRUE(google.requestsTo(FakeEndpoint::GeminiInteractions).empty());
+    EXPECT_TRUE(callsOf("playPcm").empty());
+    capture(loud(32000)); // no echo guard: kept at once
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+}
+
+TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}}, {{"Hi", 0.5, 0.9, 2}}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("")));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
+    ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
+    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 2"));
+}
+
+TEST_F(CloudPipelineTest, SpeechPendingAtStopIsStillProcessedAfterwards)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
+    startCloudEngine();
+    capture(loud(32000));
+    runTask(engine->stop());
+    EXPECT_FALSE(engine->running());
+    std::weak_ptr<LiveDubbingEngine> weak = engine;
+    engine.reset(); // the owner lets go; the utterance in progress keeps the engine alive
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "status " + stopped,
+                                 "line salam", "status " + ready));
+    EXPECT_TRUE(processEventsUntil([&] { return weak.expired(); }));
+}
+
+// ---- start, stop and volumes ---------------------------------------------------------------
+
+TEST_F(EngineTest, StartAndStopDriveTheHostInOrder)
+{
+    preferences.originalVolume = 0.3;
+    startCloudEngine();
+    EXPECT_TRUE(engine->running());
+    EXPECT_EQ(audio->listens, 1);
+    EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume"));
+    EXPECT_EQ(host.calls[1].arguments, channel::Value(channel::ValueMap{{"volume", 0.3}}));
+    EXPECT_THAT(statuses, ElementsAre(listening));
+
+    runTask(engine->start()); // a second start changes nothing
+    EXPECT_EQ(host.calls.size(), 2u);
+
+    runTask(engine->stop());
+    EXPECT_EQ(audio->cancels, 1);
+    EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume", "stopAudioCapture"));
+    EXPECT_THAT(statuses, ElementsAre(listening, stopped));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(EngineTest, AFailedStartStopsEverythingAndPassesTheFailureOn)
+{
+    host.on("startAudioCapture", [](const channel::Value&) { return channel::error("X", "no capture"); });
+    host.on("stopAudioCapture", [](const channel::Value&) { return channel::error("Y", "ignored"); });
+    makeEngine();
+    try {
+        runTask(engine->start());
+        FAIL() << "the start must fail";
+    } catch (const channel::PlatformException& e) {
+        EXPECT_STREQ(e.what(), "PlatformException(X, no capture, null, null)");
+    }
+    EXPECT_FALSE(engine->running());
+    EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "stopAudioCapture"));
+    EXPECT_EQ(audio->cancels, 1);
+    EXPECT_THAT(statuses, ElementsAre(stopped));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(EngineTest, VolumeFailuresAreSwallowed)
+{
+    makeEngine();
+    runTask(engine->setVolumes(0.1, 0.7));
+    EXPECT_THAT(host.methodNames(), ElementsAre("setSourceVolume", "setDubVolume"));
+    EXPECT_EQ(host.calls[1].arguments, channel::Value(channel::ValueMap{{"volume", 0.7}}));
+
+    host.on("setSourceVolume", [](const channel::Value&) { return channel::notImplemented(); });
+    runTask(engine->setVolumes(0.2, 0.8));
+    EXPECT_THAT(host.methodNames(), ElementsAre("setSourceVolume", "setDubVolume", "setSourceVolume"));
+}
+
+// ---- the live path ---------------------------------------------------------------------
+
+class LivePathTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_TRUE(live.listen());
+        live.setExpectedApiKey("studio-key");
+        live.setExpectedTargetCode("fa");
+        preferences.googleMode = "aiStudio";
+    }
+
+    void serverSendsAudio(const QByteArray& pcm24k)
+    {
+        nlohmann::json message = {{"serverContent",
+                                   {{"modelTurn",
+                                     {{"parts",
+                                       {{{"inlineData",
+                                          {{"mimeType", "audio/pcm;rate=24000"},
+                                           {"data", pcm24k.toBase64().toStdString()}}}}}}}}}}};
+        live.send(QByteArray::fromStdString(message.dump()));
+    }
+
+    void serverEndsTurn(const char* heard, const char* said)
+    {
+        nlohmann::json message = {{"serverContent",
+                                   {{"inputTranscription", {{"text", heard}}},
+                                    {"outputTranscription", {{"text", said}}},
+                                    {"turnComplete", true}}}};
+        live.send(QByteArray::fromStdString(message.dump()));
+    }
+};
+
+TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
+{
+    makeEngine();
+    runTask(engine->start());
+    EXPECT_EQ(statuses.back(), listening);
+    EXPECT_EQ(clock.activeTimerCount(), 0) << "no silence check on the live path";
+
+    capture(loud(3200));
+    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
+
+    serverSendsAudio(QByteArray(10000, '\x02'));
+    ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
+    clock.advance(149ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(callsOf("playPcm").empty()) << "a short batch waits for 150 ms of quiet";
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1; }));
+    EXPECT_EQ(dataOf(callsOf("playPcm")[0]).size(), 10000u);
+
+    serverSendsAudio(QByteArray(30000, '\x03')); // half a second or more: played at once
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 2; }));
+
+    serverSendsAudio(QByteArray(500, '\x04'));
+    serverEndsTurn("good evening", "عصر بخیر");
+    ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }))
+        << "the turn's end plays what is queued";
+    EXPECT_EQ(lines[0].sourceText, "good evening");
+    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].gender, "AUTO");
+
+    serverSendsAudio(QByteArray(500, '\x05'));
+    ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
+    runTask(engine->stop());
+    clock.advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callsOf("playPcm").size(), 3u) << "queued audio is discarded at stop";
+    EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
+    EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
+}
+
+TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
+{
+    preferences.dubbingEnabled = false;
+    makeEngine();
+    runTask(engine->start());
+    serverSendsAudio(QByteArray(30000, '\x03'));
+    serverEndsTurn("hello", "salam");
+    ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
+    EXPECT_TRUE(callsOf("playPcm").empty());
+    runTask(engine->stop());
+}
+
+TEST_F(LivePathTest, ARefusedConnectionFailsTheStartWithoutCapturing)
+{
+    live.setHandshake(test::FakeLiveServer::Handshake::Refuse);
+    makeEngine();
+    EXPECT_THROW(runTask(engine->start()), Exception);
+    EXPECT_FALSE(engine->running());
+    EXPECT_THAT(host.methodNames(), ElementsAre("stopAudioCapture"));
+    EXPECT_EQ(statuses.back(), stopped);
+    for (const auto& text : statuses)
+        EXPECT_FALSE(text.contains("studio-key"));
+}
+
+} // namespace
+} // namespace quorlin
