@@ -325,6 +325,27 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
 }
 
+TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
+{
+    // The dub arrives slowly, so the next speech is already being collected when the
+    // guard starts; what follows during the guard is not buffered.
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions,
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(48000, 1))).slowly(3, 200ms));
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms); // the first utterance goes to the pipeline at 1,100 ms
+    capture(loud(32000));  // the next speech starts at once
+    ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
+    clock.advance(500ms);
+    capture(loud(32000)); // during the guard: dropped
+    clock.advance(400ms); // the check at 1,980 ms finds 880 ms since the last loud chunk kept
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+}
+
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
     google.enqueue(FakeEndpoint::SpeechRecognize,

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "app/core/exception.h"
+#include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 
 namespace quorlin {
@@ -72,6 +74,22 @@ TEST(SpeakerAudioTest, SlicesWithMarginsOrFallsBackToTheWholeUtterance)
         EXPECT_EQ(speakerAudio(whole, run).data(), utterance.constData());
         EXPECT_EQ(speakerAudio(whole, run).size(), utterance.size());
     }
+}
+
+TEST(ReadRecognitionTest, JoinsTranscriptsAndKeepsTheLongestWordList)
+{
+    const auto speech = readRecognition(json::parse(R"({"results":[
+        {"alternatives":[{"transcript":" Hello there ","words":[{"word":"Hello"},{"word":"there"}]}]},
+        "not an object", {"alternatives":[]}, {"alternatives":["x"]}, {},
+        {"alternatives":[{"transcript":null,"words":[{"word":"a"},{"word":"b"}]}]},
+        {"alternatives":[{"transcript":"Hi","words":[{"word":"Hello","speakerTag":1},{"word":"there","speakerTag":1},{"word":"Hi","speakerTag":2}]}]}]})"));
+    EXPECT_EQ(speech.transcript, "Hello there Hi");
+    ASSERT_EQ(speech.bestWords.size(), 3u);
+    EXPECT_EQ(speech.bestWords[2]["speakerTag"], 2);
+
+    EXPECT_EQ(readRecognition(json::parse("{}")).transcript, "");
+    EXPECT_EQ(readRecognition(json::parse(R"({"results":null})")).transcript, "");
+    EXPECT_THROW(readRecognition(json::parse(R"({"results":{"a":1}})")), Exception);
 }
 
 } // namespace

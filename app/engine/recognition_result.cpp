@@ -1,0 +1,47 @@
+#include "app/engine/recognition_result.h"
+
+#include <QStringList>
+
+#include "app/core/exception.h"
+#include "app/engine/speaker_runs.h"
+
+namespace quorlin {
+
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+} // namespace
+
+RecognisedSpeech readRecognition(const nlohmann::json& response)
+{
+    RecognisedSpeech speech{{}, nlohmann::json::array()};
+    const auto* results = member(response, "results");
+    if (!results)
+        return speech;
+    if (!results->is_array())
+        throw Exception(QString::fromLatin1("Speech recognition sent its results in an unexpected form."));
+    QStringList transcripts;
+    for (const auto& result : *results) {
+        const auto* alternatives = member(result, "alternatives");
+        if (!alternatives || !alternatives->is_array() || alternatives->empty() || !(*alternatives)[0].is_object())
+            continue;
+        const auto& best = (*alternatives)[0];
+        const QString transcript = jsonTextForm(member(best, "transcript")).trimmed();
+        if (!transcript.isEmpty())
+            transcripts.append(transcript);
+        const auto* words = member(best, "words");
+        if (words && words->is_array() && words->size() > speech.bestWords.size())
+            speech.bestWords = *words;
+    }
+    speech.transcript = transcripts.join(QLatin1Char(' ')).trimmed();
+    return speech;
+}
+
+} // namespace quorlin
