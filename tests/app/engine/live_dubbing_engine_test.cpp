@@ -269,22 +269,28 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
 {
     const QByteArray dub = QByteArray(4800, '\x11');
     google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}, {"there", 0.5, 0.8, 1}}, {{"Hi", 1.0, 1.3, 2}}})));
-    for (const auto& translation : {QString::fromUtf8("سلام آنجا"), QString::fromUtf8("درود")}) {
+                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}, {"there", 0.5, 0.8, 1}},
+                                                {{"Hi", 1.0, 1.3, 2}},
+                                                {{"Bye", 1.4, 1.45, 1}}})));
+    const std::vector<QString> translations{QString::fromUtf8("سلام آنجا"), QString::fromUtf8("درود"),
+                                            QString::fromUtf8("بدرود")};
+    for (const auto& translation : translations) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(wave(dub))));
     }
     startCloudEngine();
     capture(loud(48000));
     clock.advance(1100ms);
+    preferences.dubbedVolume = 0.5; // read at each use
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
 
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].sourceText, "Hello there");
-    EXPECT_EQ(lines[0].translatedText, QString::fromUtf8("سلام آنجا"));
+    EXPECT_EQ(lines[0].translatedText, translations[0]);
     EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
     EXPECT_EQ(lines[1].speaker, QString::fromUtf8("گوینده 2"));
+    EXPECT_EQ(lines[2].speaker, QString::fromUtf8("گوینده 1"));
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
@@ -294,14 +300,32 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
         order.push_back(*request.endpoint);
     EXPECT_THAT(order, ElementsAre(FakeEndpoint::SpeechRecognize, FakeEndpoint::GeminiGenerateContent,
                                    FakeEndpoint::GeminiInteractions, FakeEndpoint::GeminiGenerateContent,
+                                   FakeEndpoint::GeminiInteractions, FakeEndpoint::GeminiGenerateContent,
                                    FakeEndpoint::GeminiInteractions));
     const auto plays = callsOf("playPcm");
-    ASSERT_EQ(plays.size(), 2u);
+    ASSERT_EQ(plays.size(), 3u);
     EXPECT_EQ(dataOf(plays[0]), channel::Bytes(dub.begin(), dub.end())) << "the WAVE header is removed";
     EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("sampleRate"), channel::Value(24000));
-    EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("volume"), channel::Value(0.92));
-    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "line " + lines[0].translatedText,
-                                 "line " + lines[1].translatedText, "status " + ready));
+    EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("volume"), channel::Value(0.5));
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "line " + translations[0],
+                                 "line " + translations[1], "line " + translations[2], "status " + ready));
+}
+
+TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::parse(R"({"results":[
+        {"alternatives":[{"transcript":"good evening","words":[]}]},
+        {"alternatives":[{"transcript":" and welcome "}]}]})")));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].sourceText, "good evening and welcome");
+    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].gender, "FEMALE");
 }
 
 TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
@@ -348,9 +372,13 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
+    // Three runs; the second one's synthesis fails.
     google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::htmlErrorPage(502));
+                   FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("yek")));
+    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("do")));
+    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::htmlErrorPage(503));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
     capture(loud(32000));
@@ -362,7 +390,9 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     EXPECT_TRUE(errors[0].startsWith("Exception: ")) << errors[0].toStdString();
     EXPECT_FALSE(errors[0].contains("cloud-key"));
     EXPECT_EQ(countOf(ready), 0) << "a failed utterance does not report readiness";
-    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(lines.size(), 2u) << "lines already shown stay; the third run is dropped";
+    EXPECT_EQ(callsOf("playPcm").size(), 1u);
+    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiGenerateContent).size(), 2u);
 }
 
 TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
