@@ -34,6 +34,8 @@ Rectangle {
             text: strip.t("Live", "زنده")
             selected: strip.shell.page === HomeShellState.Home
             onClicked: strip.shell.go(HomeShellState.Home)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
@@ -44,6 +46,8 @@ Rectangle {
             text: strip.t("Text", "متن")
             selected: strip.shell.page === HomeShellState.History
             onClicked: strip.shell.go(HomeShellState.History)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
@@ -54,6 +58,8 @@ Rectangle {
             text: strip.t("Settings", "تنظیمات")
             selected: strip.shell.page === HomeShellState.Settings
             onClicked: strip.shell.go(HomeShellState.Settings)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
