@@ -32,6 +32,11 @@ TranscriptLine line(const QString& translated, const QDateTime& at, const QStrin
     return {QStringLiteral("source of ") + translated, translated, QStringLiteral("گوینده 1"), gender, at};
 }
 
+void refuseOpenUrl(FakePlatformHost& host)
+{
+    host.on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "The URL was empty."); });
+}
+
 void click(QQuickWindow* window, QQuickItem* item)
 {
     ASSERT_NE(item, nullptr);
@@ -100,7 +105,7 @@ TEST(ShellView, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
     HomeShellState& shell = harness.shell();
-    harness.host->openUrlFails = true;
+    refuseOpenUrl(*harness.host);
     shell.openWebsite(QStringLiteral("https://example.com"));
     ASSERT_TRUE(processEventsUntil([&] { return !shell.error().isEmpty(); }));
     shell.addLine(line(QStringLiteral("first"), QDateTime::currentDateTime()));
@@ -130,7 +135,7 @@ TEST(ShellView, FailedBrowserOpenShowsOnTheLiveAndSettingsPages)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
-    harness.host->openUrlFails = true;
+    refuseOpenUrl(*harness.host);
     harness.shell().openWebsite(QStringLiteral("https://example.com/download"));
     ASSERT_TRUE(processEventsUntil([&] { return !harness.shell().error().isEmpty(); }));
     harness.settle();
