@@ -1,6 +1,7 @@
 // The views with real state objects over a fake host, on the offscreen platform.
 #include <algorithm>
 
+#include <QAccessible>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
@@ -184,6 +185,44 @@ TEST(ShellView, EveryNavigationControlGoesToItsPageAndAgreesWithIt)
             const QString prefix = step.width >= 940 ? QStringLiteral("sidebarItem-") : QStringLiteral("mobileItem-");
             EXPECT_EQ(harness.find(prefix + key)->property("selected").toBool(), current) << key.toStdString();
             EXPECT_EQ(harness.find(QStringLiteral("page-") + key)->isVisible(), current) << key.toStdString();
+        }
+    }
+}
+
+TEST(ShellView, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
+{
+    ViewHarness harness;
+    ASSERT_TRUE(harness.waitForShell());
+    struct Case {
+        const char* control;
+        int width;
+        const char* english;
+        const char* persian;
+        HomeShellState::Page page;
+    };
+    const Case cases[] = {
+        {"sidebarItem-history", 1280, "Transcript", "متن زنده", HomeShellState::History},
+        {"sidebarItem-home", 1280, "Live dubbing", "دوبله زنده", HomeShellState::Home},
+        {"sidebarItem-settings", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
+        {"mobileItem-home", 700, "Live", "زنده", HomeShellState::Home},
+        {"settingsButton", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
+        {"mobileItem-history", 700, "Text", "متن", HomeShellState::History},
+        {"mobileItem-settings", 700, "Settings", "تنظیمات", HomeShellState::Settings},
+    };
+    for (const char* language : {"en", "fa"}) {
+        harness.setLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.control) + " " + language);
+            harness.resize(c.width);
+            QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(harness.find(QString::fromLatin1(c.control)));
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->role(), QAccessible::Button);
+            EXPECT_EQ(accessible->text(QAccessible::Name),
+                      QString::fromUtf8(std::string_view(language) == "fa" ? c.persian : c.english));
+            ASSERT_NE(accessible->actionInterface(), nullptr);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            EXPECT_EQ(harness.shell().page(), c.page);
         }
     }
 }
