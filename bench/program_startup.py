@@ -10,6 +10,12 @@ The first frame is taken from Qt Quick's own render-loop output
 (qt.scenegraph.renderloop) with process-relative time stamps: the end of the first
 render that was not skipped. The first run starts with an empty cache folder; the
 others find Qt's caches from the runs before, as a user's later starts do.
+
+Under Xvfb Qt Quick draws through Mesa's llvmpipe, whose LLVM library alone maps
+about 55 MB into the process; the resident figure here is therefore higher than on a
+desktop with a hardware driver. With QT_QUICK_BACKEND=software in the environment the
+program measured about 62 MB (this script reads the first frame only from the OpenGL
+render loop's output).
 """
 import os
 import re
