@@ -1,6 +1,8 @@
 // The program: the only place that knows both the host and the application logic. It
 // serves the two channels, loads the logic's views into the main window, and adds the
 // tray icon. Every way out stops capture so the other programs get their volume back.
+#include <memory>
+
 #include <QApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -39,6 +41,23 @@ QStringList logicArguments()
     if (!arguments.isEmpty())
         arguments.removeFirst();
     return arguments;
+}
+
+// Maps the window fully transparent and makes it opaque once its first frame is on
+// screen, so it never shows up empty. Where the window system has no opacity the
+// window simply appears at once.
+void showOnFirstFrame(QQuickWindow* window)
+{
+    window->setOpacity(0.0);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, connection] {
+            QObject::disconnect(*connection);
+            window->setOpacity(1.0);
+        },
+        Qt::QueuedConnection);
+    window->show();
 }
 
 } // namespace
@@ -89,7 +108,7 @@ int main(int argc, char** argv)
             tray.addIcon(icon, QString::fromUtf8(quorlin::ui::windowTitle));
             window->setIcon(icon);
             window->setGeometry(10, 10, 1280, 720);
-            window->show();
+            showOnFirstFrame(window);
             exitCode = QApplication::exec();
         }
         tray.attachWindow(nullptr);

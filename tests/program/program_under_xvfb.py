@@ -87,6 +87,12 @@ def main_window(env, pid):
     return None
 
 
+def fully_opaque(env, window):
+    """The window shows its frames: no opacity below full is set on it."""
+    opacity = run("xprop", "-id", window, "_NET_WM_WINDOW_OPACITY", env=env).stdout
+    return "not found" in opacity or "4294967295" in opacity
+
+
 def tray_icon(env, pid):
     for window in window_ids(env, pid):
         geometry = run("xdotool", "getwindowgeometry", "--shell", window, env=env).stdout
@@ -114,9 +120,11 @@ def scenario(session, program, language, expected_interface):
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
         pid = wait_for(lambda: find_program_pid(process), what="the program's process")
-        wait_for(lambda: process.poll() is not None or main_window(env, pid),
-                 what="the window titled " + TITLE)
+        window = wait_for(lambda: process.poll() is not None or main_window(env, pid),
+                          what="the window titled " + TITLE)
         assert process.poll() is None, "the program ended on its own: " + process.stderr.read()
+        # Mapped transparent, it becomes opaque with its first frame.
+        wait_for(lambda: fully_opaque(env, window), what="the window's first frame")
 
         def read_settings():
             try:
