@@ -48,6 +48,13 @@ class Session:
         if not number:
             raise AssertionError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
+        if "ASAN_OPTIONS" in self.env:
+            # libxkbcommon-x11 copies keymap names with a bounded strndup from replies that
+            # are not NUL-terminated; the strict string check reports that as an overflow.
+            # At exit Mesa's OpenGL driver, already unloaded, leaves two small blocks that
+            # cannot be attributed (none with QT_QUICK_BACKEND=software); the view tests
+            # check our own code for leaks.
+            self.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
         self.env.pop("WAYLAND_DISPLAY", None)
         tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                                  "--width", "100", "--heighttype", "pixel", "--height", "24"],
