@@ -14,10 +14,12 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
-  qml6-module-qtwebsockets
+  qml6-module-qtwebsockets libqt6svg6
   # tests: a private X server, D-Bus session with a Secret Service, a private audio server
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
+  # tests of the program: a tray on the private X server, clicks into it
+  trayer xdotool
 )
 
 missing=()

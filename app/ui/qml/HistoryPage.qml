@@ -1,0 +1,92 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The transcript: every line of the sessions since the shell opened, newest first.
+Item {
+    id: page
+    objectName: "historyPage"
+
+    required property bool fa
+    required property TranscriptModel lines
+
+    function t(english, persian) { return page.fa ? persian : english }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 6
+
+        Label {
+            objectName: "historyHeading"
+            text: page.t("Source speech and translation", "گفتار اصلی و ترجمه")
+            color: Theme.text
+            font.pixelSize: Theme.headingSize
+            font.bold: true
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+
+        Label {
+            objectName: "historySubheading"
+            text: page.t("Speakers and translated output from this session",
+                         "گوینده\u200cها و زبان خروجی در طول جلسه")
+            color: Theme.mutedText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 14
+
+            ColumnLayout {
+                objectName: "historyEmpty"
+                anchors.centerIn: parent
+                visible: page.lines.count === 0
+                spacing: 12
+
+                Icon {
+                    name: "chat"
+                    color: Theme.mutedText
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                }
+
+                Label {
+                    objectName: "historyEmptyText"
+                    text: page.t("No speech captured yet", "هنوز گفتاری ثبت نشده است")
+                    color: Theme.mutedText
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "historyList"
+                anchors.fill: parent
+                visible: count > 0
+                model: page.lines
+                spacing: 10
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: page.t("Source speech and translation", "گفتار اصلی و ترجمه")
+
+                ScrollBar.vertical: ScrollBar {
+                    id: scrollBar
+                }
+
+                delegate: TranscriptCard {
+                    width: list.width - scrollBar.width - 4
+                    fa: page.fa
+                }
+            }
+        }
+    }
+}

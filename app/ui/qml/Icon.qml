@@ -1,0 +1,104 @@
+import QtQuick
+import Quorlin
+
+// Line icons drawn in one colour on a 24 × 24 grid: "equaliser", "captions", "sliders",
+// "gear", "error" and "chat".
+Canvas {
+    id: icon
+
+    property string name
+    property color color: Theme.text
+
+    implicitWidth: 20
+    implicitHeight: 20
+    Accessible.ignored: true
+
+    onColorChanged: requestPaint()
+    onNameChanged: requestPaint()
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
+
+    function line(ctx, x1, y1, x2, y2) {
+        ctx.beginPath()
+        ctx.moveTo(x1, y1)
+        ctx.lineTo(x2, y2)
+        ctx.stroke()
+    }
+
+    function dot(ctx, x, y, r) {
+        ctx.beginPath()
+        ctx.arc(x, y, r, 0, 2 * Math.PI)
+        ctx.fill()
+    }
+
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        if (width <= 0 || height <= 0)
+            return
+        ctx.scale(width / 24, height / 24)
+        ctx.strokeStyle = icon.color
+        ctx.fillStyle = icon.color
+        ctx.lineWidth = 2
+        ctx.lineCap = "round"
+        ctx.lineJoin = "round"
+
+        switch (icon.name) {
+        case "equaliser":
+            line(ctx, 4, 10, 4, 14)
+            line(ctx, 8, 7, 8, 17)
+            line(ctx, 12, 4, 12, 20)
+            line(ctx, 16, 7, 16, 17)
+            line(ctx, 20, 10, 20, 14)
+            break
+        case "captions":
+            ctx.beginPath()
+            ctx.roundedRect(3, 5, 18, 14, 3, 3)
+            ctx.stroke()
+            line(ctx, 7, 11, 10, 11)
+            line(ctx, 13, 11, 17, 11)
+            line(ctx, 7, 15, 14, 15)
+            break
+        case "sliders":
+            line(ctx, 4, 6, 20, 6)
+            line(ctx, 4, 12, 20, 12)
+            line(ctx, 4, 18, 20, 18)
+            dot(ctx, 9, 6, 2.6)
+            dot(ctx, 15, 12, 2.6)
+            dot(ctx, 7, 18, 2.6)
+            break
+        case "gear":
+            ctx.beginPath()
+            ctx.arc(12, 12, 6.2, 0, 2 * Math.PI)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(12, 12, 2.4, 0, 2 * Math.PI)
+            ctx.stroke()
+            for (let i = 0; i < 8; ++i) {
+                const a = i * Math.PI / 4
+                line(ctx, 12 + 6.2 * Math.cos(a), 12 + 6.2 * Math.sin(a),
+                     12 + 9 * Math.cos(a), 12 + 9 * Math.sin(a))
+            }
+            break
+        case "error":
+            ctx.beginPath()
+            ctx.arc(12, 12, 9, 0, 2 * Math.PI)
+            ctx.stroke()
+            line(ctx, 12, 7.5, 12, 13)
+            dot(ctx, 12, 16.5, 1.3)
+            break
+        case "chat":
+            ctx.beginPath()
+            ctx.roundedRect(2, 3, 14, 10, 3, 3)
+            ctx.stroke()
+            line(ctx, 6, 13, 5, 16.5)
+            line(ctx, 5, 16.5, 9, 13)
+            ctx.beginPath()
+            ctx.roundedRect(9, 9, 13, 9, 3, 3)
+            ctx.stroke()
+            line(ctx, 18, 18, 19, 21)
+            line(ctx, 19, 21, 15, 18)
+            break
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import Quorlin
+import QtQuick.Layouts
+
+// The navigation of narrow windows: three items spread evenly under the top bar.
+Rectangle {
+    id: strip
+    objectName: "mobileNav"
+
+    required property HomeShellState shell
+
+    function t(english, persian) { return strip.shell.fa ? persian : english }
+
+    implicitHeight: 60
+    color: Theme.sidebar
+    Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
+
+    Rectangle {
+        height: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        color: Theme.border
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 6
+        spacing: 6
+
+        MobileNavItem {
+            objectName: "mobileItem-home"
+            iconName: "equaliser"
+            text: strip.t("Live", "زنده")
+            selected: strip.shell.page === HomeShellState.Home
+            onClicked: strip.shell.go(HomeShellState.Home)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        MobileNavItem {
+            objectName: "mobileItem-history"
+            iconName: "captions"
+            text: strip.t("Text", "متن")
+            selected: strip.shell.page === HomeShellState.History
+            onClicked: strip.shell.go(HomeShellState.History)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        MobileNavItem {
+            objectName: "mobileItem-settings"
+            iconName: "sliders"
+            text: strip.t("Settings", "تنظیمات")
+            selected: strip.shell.page === HomeShellState.Settings
+            onClicked: strip.shell.go(HomeShellState.Settings)
+            // Equal shares of the strip, whatever the labels' lengths.
+            Layout.preferredWidth: 1
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Quorlin
+
+// The page for the shell's `page`; a change of page cross-fades the two.
+Item {
+    id: area
+    objectName: "pageArea"
+
+    required property HomeShellState shell
+
+    component PageSlot: Item {
+        required property string key
+        objectName: "page-" + key
+        anchors.fill: parent
+        opacity: area.shell.pageKey === key ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: Theme.pageFade } }
+    }
+
+    PageSlot {
+        key: "home"
+        PlaceholderPage {
+            anchors.fill: parent
+            title: area.shell.fa ? "دوبله زنده" : "Live dubbing"
+            error: area.shell.error
+        }
+    }
+
+    PageSlot {
+        key: "history"
+        HistoryPage {
+            anchors.fill: parent
+            fa: area.shell.fa
+            lines: area.shell.lines
+        }
+    }
+
+    PageSlot {
+        key: "settings"
+        PlaceholderPage {
+            anchors.fill: parent
+            title: area.shell.fa ? "تنظیمات" : "Settings"
+            error: area.shell.error
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Quorlin
+
+// The application's root: the text direction of the interface language on every
+// screen, the loading screen until start-up has ended, then the shell.
+Item {
+    id: root
+    objectName: "quorlinApp"
+
+    required property QuorlinAppState appState
+
+    LayoutMirroring.enabled: root.appState.fa
+    LayoutMirroring.childrenInherit: true
+
+    Component.onCompleted: root.appState.start()
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.appState.initialized ? shellComponent : loadingComponent
+    }
+
+    Component {
+        id: loadingComponent
+        LoadingScreen {
+            fa: root.appState.fa
+        }
+    }
+
+    Component {
+        id: shellComponent
+        HomeShell {
+            shell: root.appState.shell
+        }
+    }
+}

@@ -1,0 +1,34 @@
+pragma Singleton
+import QtQuick
+
+// The program's one dark theme: colours, radii, type sizes and animation times.
+QtObject {
+    readonly property color background: "#0e1016"
+    readonly property color surface: "#161922"
+    readonly property color surfaceRaised: "#1d212c"
+    readonly property color sidebar: "#12141b"
+    readonly property color border: "#262b37"
+    readonly property color hover: "#1f2330"
+    readonly property color text: "#eceef4"
+    readonly property color mutedText: "#8c93a6"
+    readonly property color accent: "#7c6cff"
+    readonly property color accentStrong: "#5b4de0"
+    readonly property color accentSoft: "#262145"
+    readonly property color errorBackground: "#3a1519"
+    readonly property color errorBorder: "#7f1d1d"
+    readonly property color errorText: "#fecaca"
+    readonly property color errorIcon: "#f87171"
+
+    readonly property int radius: 14
+    readonly property int smallRadius: 10
+    readonly property int bodySize: 14
+    readonly property int smallSize: 12
+    readonly property int titleSize: 20
+    readonly property int headingSize: 22
+
+    readonly property string fontFamily: "Segoe UI"
+    readonly property int themeAnimation: 200
+    readonly property int pageFade: 220
+    readonly property int sidebarWidth: 244
+    readonly property int wideBreakpoint: 940
+}

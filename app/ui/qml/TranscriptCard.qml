@@ -1,0 +1,100 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// One transcript line: speaker, voice and time; the translation; the source text.
+Rectangle {
+    id: card
+    objectName: "transcriptCard"
+
+    required property string speaker
+    required property string gender
+    required property string time
+    required property string translatedText
+    required property string sourceText
+    property bool fa: true
+
+    readonly property string genderLabel: card.gender === "MALE"
+        ? (card.fa ? "صدای مردانه" : "Male voice")
+        : (card.fa ? "صدای زنانه" : "Female voice")
+
+    implicitHeight: column.implicitHeight + 28
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: Theme.border
+    border.width: 1
+    Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.speaker + ", " + card.genderLabel + ", " + card.time + ": " + card.translatedText
+    Accessible.description: card.sourceText
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 14
+        spacing: 8
+
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            Label {
+                objectName: "cardSpeaker"
+                text: card.speaker
+                color: Theme.text
+                font.bold: true
+            }
+
+            Rectangle {
+                implicitWidth: genderText.implicitWidth + 16
+                implicitHeight: genderText.implicitHeight + 6
+                radius: height / 2
+                color: Theme.accentSoft
+
+                Label {
+                    id: genderText
+                    objectName: "cardGender"
+                    anchors.centerIn: parent
+                    text: card.genderLabel
+                    color: Theme.accent
+                    font.pixelSize: Theme.smallSize
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            Label {
+                objectName: "cardTime"
+                text: card.time
+                color: Theme.mutedText
+                font.pixelSize: Theme.smallSize
+            }
+        }
+
+        Label {
+            objectName: "cardTranslated"
+            text: card.translatedText
+            color: Theme.text
+            font.pixelSize: 16
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+
+        Label {
+            objectName: "cardSource"
+            text: card.sourceText
+            color: Theme.mutedText
+            font.pixelSize: Theme.smallSize
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+    }
+}

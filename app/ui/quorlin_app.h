@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace quorlin::ui {
+
+class QuorlinAppState;
+
+inline constexpr const char* windowTitle = "کورلین | Quorlin";
+
+// Process-wide settings the views rely on: the Basic controls style under our theme,
+// English (United States) as the toolkit's locale, and a Persian-capable fallback for
+// the "Segoe UI" font where it is missing. Call once, before the first view loads.
+void prepareApplication();
+
+// Loads the main window with `state`; the window starts hidden. Returns nullptr (with
+// the engine's warnings printed) when the window cannot be created.
+QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& state);
+
+} // namespace quorlin::ui

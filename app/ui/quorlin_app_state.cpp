@@ -1,0 +1,71 @@
+#include "app/ui/quorlin_app_state.h"
+
+#include <QPointer>
+
+#include "app/core/exception.h"
+
+namespace quorlin::ui {
+
+namespace {
+
+// By value: the state may be gone when start-up ends.
+QCoro::Task<> runStartup(QPointer<QuorlinAppState> state, AppController* controller)
+{
+    QString failure;
+    try {
+        co_await controller->initialize();
+    } catch (const std::exception& error) {
+        // The controller keeps what it could load; the shell shows why.
+        failure = describeFailure(error);
+    }
+    if (state)
+        state->finishStartup(failure);
+}
+
+} // namespace
+
+QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options,
+                                 QObject* parent)
+    : QObject(parent), messenger_(messenger),
+      controller_(std::make_unique<AppController>(messenger, std::move(options))), lastFa_(fa())
+{
+    listener_ = controller_->addListener([this] {
+        if (fa() != lastFa_) {
+            lastFa_ = fa();
+            emit faChanged();
+        }
+    });
+}
+
+QuorlinAppState::~QuorlinAppState()
+{
+    if (shell_)
+        shell_->dispose();
+    shell_.reset();
+    controller_->removeListener(listener_);
+}
+
+void QuorlinAppState::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    runStartup(QPointer<QuorlinAppState>(this), controller_.get());
+}
+
+bool QuorlinAppState::fa() const
+{
+    return controller_->preferences().interfaceLanguage == QLatin1String("fa");
+}
+
+void QuorlinAppState::finishStartup(const QString& unexpectedFailure)
+{
+    if (shell_)
+        return;
+    shell_ = std::make_unique<HomeShellState>(*controller_, messenger_);
+    if (!unexpectedFailure.isEmpty())
+        shell_->setError(unexpectedFailure);
+    emit initializedChanged();
+}
+
+} // namespace quorlin::ui

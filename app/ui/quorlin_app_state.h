@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/core/app_controller.h"
+#include "app/ui/home_shell_state.h"
+
+namespace quorlin::ui {
+
+// The root state of the user interface: owns the one AppController of the run, starts
+// its initialisation, and holds the shell's state once the controller is ready.
+// Main thread only.
+class QuorlinAppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the program's entry")
+
+    // False while the loading screen shows; true for good once start-up has ended.
+    Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
+    // True when the interface language is Persian (right to left).
+    Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
+    // The shell's state; null until initialized.
+    Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell NOTIFY initializedChanged)
+
+public:
+    QuorlinAppState(channel::Messenger& messenger,
+                    AppController::Options options = AppController::defaultOptions(),
+                    QObject* parent = nullptr);
+    ~QuorlinAppState() override;
+
+    // Starts the controller's initialisation once; later calls do nothing.
+    Q_INVOKABLE void start();
+
+    bool initialized() const { return shell_ != nullptr; }
+    bool fa() const;
+    HomeShellState* shell() { return shell_.get(); }
+    AppController& controller() { return *controller_; }
+
+    // The program's command-line arguments after its name; the logic defines no options.
+    const QStringList& arguments() const { return arguments_; }
+    void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
+
+    // Called when the controller's start-up has ended, however it ended.
+    void finishStartup(const QString& unexpectedFailure);
+
+signals:
+    void initializedChanged();
+    void faChanged();
+
+private:
+    channel::Messenger& messenger_;
+    std::unique_ptr<AppController> controller_;
+    std::unique_ptr<HomeShellState> shell_;
+    AppController::ListenerId listener_ = 0;
+    bool lastFa_ = false;
+    bool started_ = false;
+    QStringList arguments_;
+};
+
+} // namespace quorlin::ui

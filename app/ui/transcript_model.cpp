@@ -1,0 +1,59 @@
+#include "app/ui/transcript_model.h"
+
+namespace quorlin::ui {
+
+TranscriptModel::TranscriptModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TranscriptModel::prepend(TranscriptLine line)
+{
+    if (static_cast<int>(lines_.size()) >= capacity) {
+        const int last = static_cast<int>(lines_.size()) - 1;
+        beginRemoveRows({}, last, last);
+        lines_.pop_back();
+        endRemoveRows();
+    }
+    beginInsertRows({}, 0, 0);
+    lines_.push_front(std::move(line));
+    endInsertRows();
+    emit countChanged();
+}
+
+int TranscriptModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant TranscriptModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TranscriptLine& line = lines_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case SourceTextRole:
+        return line.sourceText;
+    case TranslatedTextRole:
+        return line.translatedText;
+    case SpeakerRole:
+        return line.speaker;
+    case GenderRole:
+        return line.gender;
+    case TimeRole:
+        // "HH" and "mm" are two-digit 24-hour fields whatever the locale is.
+        return line.createdAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TranscriptModel::roleNames() const
+{
+    return {
+        {SourceTextRole, "sourceText"},
+        {TranslatedTextRole, "translatedText"},
+        {SpeakerRole, "speaker"},
+        {GenderRole, "gender"},
+        {TimeRole, "time"},
+    };
+}
+
+} // namespace quorlin::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <deque>
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/engine/transcript_line.h"
+
+namespace quorlin::ui {
+
+// The shell's transcript: newest line first, at most `capacity` lines. The pages
+// only read it; lines come from the dubbing sessions through HomeShellState.
+class TranscriptModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The transcript belongs to the shell")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    static constexpr int capacity = 60;
+
+    enum Role {
+        SourceTextRole = Qt::UserRole + 1,
+        TranslatedTextRole,
+        SpeakerRole,
+        GenderRole,
+        // The local time of creation as "HH:mm", 24-hour.
+        TimeRole,
+    };
+
+    explicit TranscriptModel(QObject* parent = nullptr);
+
+    // Puts the line first; the oldest line goes when the list is full.
+    void prepend(TranscriptLine line);
+    const std::deque<TranscriptLine>& lines() const { return lines_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    std::deque<TranscriptLine> lines_;
+};
+
+} // namespace quorlin::ui

@@ -1,0 +1,119 @@
+// The program: the only place that knows both the host and the application logic. It
+// serves the two channels, loads the logic's views into the main window, and adds the
+// tray icon. Every way out stops capture so the other programs get their volume back.
+#include <memory>
+
+#include <QApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "app/ui/quorlin_app.h"
+#include "app/ui/quorlin_app_state.h"
+#include "channel/messenger.h"
+#include "channel/qt/main_thread_executor.h"
+#include "host/audio/system_audio.h"
+#include "host/audio_event_sink.h"
+#include "host/host_channels.h"
+#include "host/host_volumes.h"
+#include "host/platform/linux/linux_platform_services.h"
+#include "host/program/single_instance.h"
+#include "host/program/termination_signals.h"
+#include "host/program/tray_controller.h"
+
+Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
+
+namespace {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quorlin/icons/quorlin-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// The logic receives the arguments after the program name, as text.
+QStringList logicArguments()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments;
+}
+
+// Maps the window fully transparent and makes it opaque once its first frame is on
+// screen, so it never shows up empty. Where the window system has no opacity the
+// window simply appears at once.
+void showOnFirstFrame(QQuickWindow* window)
+{
+    window->setOpacity(0.0);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, connection] {
+            QObject::disconnect(*connection);
+            window->setOpacity(1.0);
+        },
+        Qt::QueuedConnection);
+    window->show();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Quorlin"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    QApplication::setDesktopFileName(QStringLiteral("quorlin"));
+    QApplication application(argc, argv);
+    // The window may be hidden in the tray; only the exit command or closing ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    quorlin::host::SingleInstance instance(quorlin::host::SingleInstance::defaultName());
+    if (instance.activateRunningInstance())
+        return 0;
+    instance.listen();
+
+    const QIcon icon = programIcon();
+    QApplication::setWindowIcon(icon);
+    quorlin::ui::prepareApplication();
+
+    quorlin::channel::Messenger messenger(quorlin::channel::qtMainThreadExecutor(&application));
+    quorlin::host::LinuxPlatformServices services;
+    quorlin::host::HostVolumes volumes;
+    quorlin::host::AudioEventSink audioSink;
+    const std::unique_ptr<quorlin::host::AudioControl> audio =
+        quorlin::host::createSystemAudio(volumes, audioSink);
+    quorlin::host::HostChannels channels(services, *audio, volumes, audioSink);
+    channels.registerChannels(messenger);
+
+    quorlin::host::TrayController tray(*audio);
+    channels.setWindow(&tray);
+    QObject::connect(&tray, &quorlin::host::TrayController::exitRequested, &application,
+                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &quorlin::host::SingleInstance::activationRequested, &tray,
+                     &quorlin::host::TrayController::showWindow);
+    quorlin::host::quitOnTerminationSignals(&application);
+
+    int exitCode = 1;
+    {
+        quorlin::ui::QuorlinAppState state(messenger);
+        state.setArguments(logicArguments());
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = quorlin::ui::loadMainWindow(engine, state);
+        if (window) {
+            tray.attachWindow(window);
+            tray.addIcon(icon, QString::fromUtf8(quorlin::ui::windowTitle));
+            window->setIcon(icon);
+            window->setGeometry(10, 10, 1280, 720);
+            showOnFirstFrame(window);
+            exitCode = QApplication::exec();
+        }
+        tray.attachWindow(nullptr);
+        channels.setWindow(nullptr);
+    }
+    audio->stopCapture();
+    return exitCode;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+namespace quorlin::host {
+
+// Turns the termination signals of the session (SIGTERM at logout, SIGINT, SIGHUP) into
+// a normal end of the event loop, so the program's way out runs as for the exit command.
+// Does nothing on systems without these signals.
+void quitOnTerminationSignals(QObject* context);
+
+} // namespace quorlin::host

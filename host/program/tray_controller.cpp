@@ -1,0 +1,111 @@
+#include "host/program/tray_controller.h"
+
+#include <QCloseEvent>
+
+namespace quorlin::host {
+
+bool TrayController::showInSystemTray(QSystemTrayIcon& icon)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    icon.show();
+    return icon.isVisible();
+}
+
+TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QObject* parent)
+    : QObject(parent), audio_(audio), presenter_(std::move(presenter))
+{
+    // The menu is Persian whatever the interface language is.
+    showAction_ = menu_.addAction(QStringLiteral("نمایش کورلین"));
+    menu_.addSeparator();
+    exitAction_ = menu_.addAction(QStringLiteral("خروج از برنامه"));
+    connect(showAction_, &QAction::triggered, this, &TrayController::showWindow);
+    connect(exitAction_, &QAction::triggered, this, &TrayController::exitProgram);
+}
+
+TrayController::~TrayController()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+    removeIcon();
+}
+
+void TrayController::attachWindow(QWindow* window)
+{
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = window;
+    if (window_)
+        window_->installEventFilter(this);
+}
+
+bool TrayController::addIcon(const QIcon& icon, const QString& toolTip)
+{
+    if (iconShown_)
+        return true;
+    icon_ = std::make_unique<QSystemTrayIcon>(icon);
+    icon_->setToolTip(toolTip);
+    icon_->setContextMenu(&menu_);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayController::handleActivation);
+    iconShown_ = presenter_(*icon_);
+    if (!iconShown_)
+        icon_.reset();
+    return iconShown_;
+}
+
+void TrayController::setCloseToTray(bool enabled)
+{
+    closeToTray_ = enabled;
+}
+
+void TrayController::showWindow()
+{
+    if (!window_)
+        return;
+    window_->showNormal();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void TrayController::exitProgram()
+{
+    if (exiting_)
+        return;
+    exiting_ = true;
+    closeToTray_ = false;
+    removeIcon();
+    audio_.stopCapture();
+    if (window_)
+        window_->hide();
+    emit exitRequested();
+}
+
+void TrayController::handleActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        showWindow();
+}
+
+bool TrayController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Close && !exiting_) {
+        if (closeToTray_ && iconShown_) {
+            event->ignore();
+            window_->hide();
+            return true;
+        }
+        exitProgram();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayController::removeIcon()
+{
+    if (icon_) {
+        icon_->hide();
+        icon_.reset();
+    }
+    iconShown_ = false;
+}
+
+} // namespace quorlin::host

@@ -1,0 +1,151 @@
+#pragma once
+
+// The real main window with real state objects over a fake host, on the offscreen
+// platform: for the view tests and the screenshot tool.
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include "app/ui/quorlin_app.h"
+#include "app/ui/quorlin_app_state.h"
+#include "channel/qt/main_thread_executor.h"
+#include "tests/support/fake_platform_host.h"
+#include "tests/support/run_task.h"
+
+namespace quorlin::test {
+
+struct HarnessOptions {
+    QString localeName = QStringLiteral("en_US");
+    // Without a host every request is answered "not implemented".
+    bool withHost = true;
+    // The folder the host names, relative to a temporary folder; empty for the folder itself.
+    QString dataFolder;
+    // Used when the host names no usable folder.
+    QString fallbackDirectory;
+};
+
+class ViewHarness {
+public:
+    explicit ViewHarness(HarnessOptions options = {})
+        : messenger_(channel::qtMainThreadExecutor(QCoreApplication::instance()))
+    {
+        const QString data = options.dataFolder.isEmpty() ? folder_.path()
+                                                          : folder_.filePath(options.dataFolder);
+        if (options.withHost)
+            host = std::make_unique<FakePlatformHost>(messenger_, data.toStdString());
+        AppController::Options controllerOptions;
+        controllerOptions.fallbackDirectory =
+            options.fallbackDirectory.isEmpty() ? folder_.path() : options.fallbackDirectory;
+        const QString locale = options.localeName;
+        controllerOptions.systemLocaleName = [locale] { return locale; };
+        state = std::make_unique<ui::QuorlinAppState>(messenger_, std::move(controllerOptions));
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        window = ui::loadMainWindow(*engine_, *state);
+        if (window) {
+            window->resize(1280, 720);
+            window->show();
+        }
+    }
+
+    ~ViewHarness()
+    {
+        engine_.reset();
+        state.reset();
+    }
+
+    QString folder() const { return folder_.path(); }
+
+    bool waitForShell()
+    {
+        return processEventsUntil([this] { return find("homeShell") != nullptr; });
+    }
+
+    ui::HomeShellState& shell() { return *state->shell(); }
+
+    void setLanguage(const char* language)
+    {
+        AppPreferences preferences = state->controller().preferences();
+        preferences.interfaceLanguage = QString::fromLatin1(language);
+        runTask(state->controller().updatePreferences(preferences));
+        settle();
+    }
+
+    void resize(int width, int height = 720)
+    {
+        window->resize(width, height);
+        settle();
+    }
+
+    // Lets bindings, layouts, animations (220 ms at most) and a frame run.
+    void settle()
+    {
+        const auto until = QDateTime::currentMSecsSinceEpoch() + 300;
+        processEventsUntil([until] { return QDateTime::currentMSecsSinceEpoch() >= until; });
+    }
+
+    // The first item with this object name that is visible, else the first one at all.
+    QQuickItem* find(const QString& objectName) const
+    {
+        QQuickItem* hidden = nullptr;
+        QQuickItem* visible = search(window ? window->contentItem() : nullptr, objectName, hidden);
+        return visible ? visible : hidden;
+    }
+
+    static QQuickItem* findIn(QQuickItem* root, const QString& objectName)
+    {
+        QQuickItem* hidden = nullptr;
+        QQuickItem* visible = search(root, objectName, hidden);
+        return visible ? visible : hidden;
+    }
+
+    QList<QQuickItem*> findAll(const QString& objectName) const
+    {
+        QList<QQuickItem*> found;
+        collect(window ? window->contentItem() : nullptr, objectName, found);
+        return found;
+    }
+
+    std::unique_ptr<FakePlatformHost> host;
+    std::unique_ptr<ui::QuorlinAppState> state;
+    QQuickWindow* window = nullptr;
+
+private:
+    static QQuickItem* search(QQuickItem* item, const QString& name, QQuickItem*& hidden)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name) {
+            if (item->isVisible())
+                return item;
+            if (!hidden)
+                hidden = item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = search(child, name, hidden))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+    {
+        if (!item)
+            return;
+        if (item->objectName() == name)
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, found);
+    }
+
+    QTemporaryDir folder_;
+    channel::Messenger messenger_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+} // namespace quorlin::test
