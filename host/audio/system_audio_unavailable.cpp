@@ -4,7 +4,7 @@ namespace quorlin::host {
 
 namespace {
 
-// Stands in until a native backend exists: captures nothing and plays nothing.
+// Stands in on platforms without a native backend: captures nothing and plays nothing.
 class UnavailableAudio final : public AudioControl {
 public:
     void startCapture() override {}
@@ -15,7 +15,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<AudioControl> createSystemAudio(HostVolumes&, AudioEventSink&)
+std::unique_ptr<AudioControl> createSystemAudio(HostVolumes&, AudioEventSink&, const std::string&)
 {
     return std::make_unique<UnavailableAudio>();
 }

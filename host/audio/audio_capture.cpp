@@ -1,0 +1,67 @@
+#include "host/audio/audio_capture.h"
+
+#include <vector>
+
+namespace quorlin::host::audio {
+
+void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const CaptureHooks& hooks)
+{
+    const std::unique_ptr<CaptureStream> stream = device.open();
+    if (!stream)
+        return;
+    const MixFormat format = stream->format();
+    if (format.sampleRate == 0 || format.bitsPerSample == 0)
+        return;
+    PacketConverter converter(format);
+    auto lastVolumePass = hooks.now();
+
+    while (running.load()) {
+        stream->waitForPacket(packetWait);
+        const auto now = hooks.now();
+        if (now - lastVolumePass > volumePassPeriod) {
+            if (hooks.volumePass)
+                hooks.volumePass();
+            lastVolumePass = now;
+        }
+        auto frames = stream->nextPacketFrames();
+        if (!frames)
+            return;
+        while (*frames != 0 && running.load()) {
+            CapturePacket packet;
+            if (!stream->getPacket(packet))
+                break;
+            std::vector<std::uint8_t> chunk;
+            converter.convert(packet.data, packet.frames, packet.silent, chunk);
+            stream->releasePacket();
+            if (!chunk.empty() && hooks.send)
+                hooks.send(chunk.data(), chunk.size());
+            frames = stream->nextPacketFrames();
+            if (!frames)
+                frames = 0;
+        }
+    }
+}
+
+CaptureController::~CaptureController()
+{
+    stop();
+}
+
+void CaptureController::start()
+{
+    if (captureRunning_.exchange(true))
+        return;
+    if (captureThread_.joinable())
+        captureThread_.join();
+    captureThread_ = std::thread([this] { captureLoop(device_, captureRunning_, hooks_); });
+}
+
+bool CaptureController::stop()
+{
+    const bool wasRunning = captureRunning_.exchange(false);
+    if (captureThread_.joinable() && captureThread_.get_id() != std::this_thread::get_id())
+        captureThread_.join();
+    return wasRunning;
+}
+
+} // namespace quorlin::host::audio

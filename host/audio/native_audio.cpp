@@ -1,0 +1,50 @@
+#include "host/audio/native_audio.h"
+
+namespace quorlin::host::audio {
+
+namespace {
+
+CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolumeControl& control)
+{
+    CaptureHooks hooks;
+    hooks.send = [&sink](const std::uint8_t* data, std::size_t size) { sink.send(data, size); };
+    hooks.volumePass = [&volumes, &control] { control.applySourceVolume(volumes.sourceVolume.load(), false); };
+    return hooks;
+}
+
+} // namespace
+
+NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
+    : volumeControl_(parts.streams, parts.ownProcessId),
+      playback_(parts.player),
+      capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
+{
+}
+
+NativeAudio::~NativeAudio()
+{
+    stopCapture();
+}
+
+void NativeAudio::startCapture()
+{
+    capture_.start();
+}
+
+void NativeAudio::stopCapture()
+{
+    capture_.stop();
+    volumeControl_.applySourceVolume(1.0f, true);
+}
+
+void NativeAudio::applySourceVolume(float volume)
+{
+    volumeControl_.applySourceVolume(volume, false);
+}
+
+void NativeAudio::playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume)
+{
+    playback_.playPcm(data, sampleRate, volume);
+}
+
+} // namespace quorlin::host::audio

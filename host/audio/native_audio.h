@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/audio/audio_capture.h"
+#include "host/audio/playback_queue.h"
+#include "host/audio/source_volume.h"
+#include "host/audio_control.h"
+#include "host/audio_event_sink.h"
+#include "host/host_volumes.h"
+
+namespace quorlin::host::audio {
+
+// The native audio of any operating system, put together from its backend's parts:
+// the capture thread, the playback queue and the volume pass. The parts, `volumes`
+// and `sink` must outlive this object. Destroying it stops capture and gives the
+// other programs their volumes back.
+class NativeAudio final : public AudioControl {
+public:
+    struct Parts {
+        CaptureDevice& capture;
+        ClipPlayer& player;
+        AudioStreamList& streams;
+        std::uint64_t ownProcessId;
+    };
+
+    NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts);
+    ~NativeAudio() override;
+
+    void startCapture() override;
+    void stopCapture() override;
+    void applySourceVolume(float volume) override;
+    void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override;
+
+    SourceVolumeControl& volumeControl() { return volumeControl_; }
+    bool captureRunning() const { return capture_.captureRunning(); }
+
+private:
+    SourceVolumeControl volumeControl_;
+    PlaybackQueue playback_;
+    CaptureController capture_;
+};
+
+} // namespace quorlin::host::audio

@@ -1,0 +1,91 @@
+#include "host/audio/source_volume.h"
+
+#include <algorithm>
+#include <set>
+
+namespace quorlin::host::audio {
+
+std::string streamKey(const AudioStream& stream)
+{
+    if (!stream.instanceId.empty())
+        return stream.instanceId;
+    return "pid:" + std::to_string(stream.processId.value_or(0));
+}
+
+// A new stream of a program whose other stream we turned down starts at our lowered
+// volume when the audio system hands it the program's remembered volume; its own
+// volume is then the sibling's original.
+StreamVolume SourceVolumeControl::originalVolumeOf(const AudioStream& stream, float factor) const
+{
+    if (!stream.rememberedAs.empty()) {
+        for (const auto& [key, record] : originalVolumes_) {
+            if (record.rememberedAs == stream.rememberedAs
+                && streams_.turnedDown(record.original, factor) == stream.volume)
+                return record.original;
+        }
+    }
+    return stream.volume;
+}
+
+void SourceVolumeControl::applySourceVolume(float factor, bool restore)
+{
+    std::lock_guard lock(volumePassLock_);
+    pass(std::clamp(factor, 0.0f, 1.0f), restore);
+}
+
+void SourceVolumeControl::recoverFrom(const VolumeRecords& records)
+{
+    std::lock_guard lock(volumePassLock_);
+    for (const auto& [key, record] : records)
+        originalVolumes_.try_emplace(key, record);
+    pass(1.0f, true);
+}
+
+VolumeRecords SourceVolumeControl::records()
+{
+    std::lock_guard lock(volumePassLock_);
+    return originalVolumes_;
+}
+
+void SourceVolumeControl::pass(float factor, bool restore)
+{
+    const auto streams = streams_.listStreams();
+    if (!streams)
+        return;
+
+    const VolumeRecords before = originalVolumes_;
+    std::set<std::string> seen;
+    for (const AudioStream& stream : *streams) {
+        if (!stream.processId && stream.instanceId.empty())
+            continue; // nothing to know it by
+        if (stream.processId && *stream.processId == ownProcessId_)
+            continue;
+        const std::string key = streamKey(stream);
+        seen.insert(key);
+        const auto recorded = originalVolumes_.find(key);
+        if (restore) {
+            if (recorded != originalVolumes_.end())
+                streams_.setVolume(stream, recorded->second.original);
+            continue;
+        }
+        if (recorded == originalVolumes_.end()) {
+            const StreamVolume original = originalVolumeOf(stream, factor);
+            originalVolumes_.emplace(key, RecordedVolume{original, stream.rememberedAs});
+            streams_.setVolume(stream, streams_.turnedDown(original, factor));
+        } else {
+            streams_.setVolume(stream, streams_.turnedDown(recorded->second.original, factor));
+        }
+    }
+
+    if (restore) {
+        for (const auto& [key, record] : originalVolumes_) {
+            if (!seen.contains(key))
+                streams_.streamEnded(record);
+        }
+        originalVolumes_.clear();
+    }
+    if (originalVolumes_ != before)
+        streams_.recordsChanged(originalVolumes_);
+}
+
+} // namespace quorlin::host::audio
