@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "host/audio/audio_capture.h"
+
+using namespace quorlin::host::audio;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A stream that delivers scripted packets; every wait advances a virtual clock by the
+// full wait limit. Once the script is used up it either fails or stays empty.
+class ScriptedStream final : public CaptureStream {
+public:
+    struct Script {
+        std::deque<std::vector<std::uint8_t>> packets; // 48 kHz stereo float
+        bool failWhenDone = true;
+        std::chrono::steady_clock::time_point* clock = nullptr;
+        int* waits = nullptr;
+    };
+
+    explicit ScriptedStream(Script script) : script_(std::move(script)) {}
+
+    MixFormat format() const override { return {SampleKind::Float, 48000, 2, 32}; }
+
+    void waitForPacket(std::chrono::milliseconds limit) override
+    {
+        *script_.clock += limit;
+        ++*script_.waits;
+        if (script_.packets.empty() && !script_.failWhenDone)
+            std::this_thread::sleep_for(1ms); // let a stop get in
+    }
+
+    std::optional<std::size_t> nextPacketFrames() override
+    {
+        if (script_.packets.empty())
+            return script_.failWhenDone ? std::nullopt : std::optional<std::size_t>(0);
+        return script_.packets.front().size() / 8;
+    }
+
+    bool getPacket(CapturePacket& packet) override
+    {
+        packet.data = script_.packets.front().data();
+        packet.frames = script_.packets.front().size() / 8;
+        return true;
+    }
+
+    void releasePacket() override { script_.packets.pop_front(); }
+
+private:
+    Script script_;
+};
+
+class ScriptedDevice final : public CaptureDevice {
+public:
+    std::unique_ptr<CaptureStream> open() override
+    {
+        std::lock_guard lock(mutex);
+        ++opens;
+        if (!opensSucceed)
+            return nullptr;
+        ScriptedStream::Script script = next;
+        script.clock = &clock;
+        script.waits = &waits;
+        return std::make_unique<ScriptedStream>(std::move(script));
+    }
+
+    std::mutex mutex;
+    int opens = 0;
+    bool opensSucceed = true;
+    ScriptedStream::Script next;
+    std::chrono::steady_clock::time_point clock{};
+    int waits = 0;
+};
+
+struct Recorder {
+    std::vector<std::size_t> chunkSizes;
+    int passes = 0;
+
+    CaptureHooks hooks(ScriptedDevice& device)
+    {
+        CaptureHooks h;
+        h.send = [this](const std::uint8_t*, std::size_t size) { chunkSizes.push_back(size); };
+        h.volumePass = [this] { ++passes; };
+        h.now = [&device] { return device.clock; };
+        return h;
+    }
+};
+
+} // namespace
+
+TEST(CaptureLoop, SendsOneChunkPerPacketAndEndsQuietlyWhenTheStreamFails)
+{
+    ScriptedDevice device;
+    device.next.packets = {std::vector<std::uint8_t>(480 * 8), std::vector<std::uint8_t>(1 * 8),
+                           std::vector<std::uint8_t>(960 * 8)};
+    Recorder recorder;
+    const std::atomic<bool> running{true};
+
+    captureLoop(device, running, recorder.hooks(device)); // returns: the script ends in a failure
+
+    // The single frame yields no sample and so no event.
+    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{320, 640}));
+}
+
+TEST(CaptureLoop, RunsTheVolumePassEvery800Milliseconds)
+{
+    ScriptedDevice device;
+    device.next.failWhenDone = false;
+    Recorder recorder;
+    std::atomic<bool> running{true};
+    auto hooks = recorder.hooks(device);
+    hooks.volumePass = [&] {
+        ++recorder.passes;
+        if (recorder.passes == 3)
+            running = false;
+    };
+
+    captureLoop(device, running, hooks);
+
+    // 100 ms per wait: the first pass after the ninth wait (more than 800 ms), then every 9.
+    EXPECT_EQ(device.waits, 27);
+}
+
+TEST(CaptureController, StartAndStopRules)
+{
+    ScriptedDevice device;
+    device.next.failWhenDone = false;
+    Recorder recorder;
+    CaptureController controller(device, recorder.hooks(device));
+
+    EXPECT_FALSE(controller.stop()); // stop without start: nothing to end
+
+    controller.start();
+    controller.start(); // already running: no second thread
+    EXPECT_TRUE(controller.captureRunning());
+    EXPECT_TRUE(controller.stop());
+    EXPECT_FALSE(controller.captureRunning());
+    EXPECT_EQ(device.opens, 1);
+
+    // A start whose stream cannot be opened stays "running" until a stop.
+    device.opensSucceed = false;
+    controller.start();
+    controller.start();
+    EXPECT_TRUE(controller.captureRunning());
+    EXPECT_TRUE(controller.stop());
+    EXPECT_EQ(device.opens, 2);
+
+    device.opensSucceed = true;
+    controller.start();
+    EXPECT_TRUE(controller.stop());
+    EXPECT_EQ(device.opens, 3);
+}
