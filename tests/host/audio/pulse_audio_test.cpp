@@ -1,0 +1,371 @@
+// The native audio against a private PulseAudio server with a null sink: what the
+// monitor of the default sink carries comes out as events, clips play in order, and
+// other programs (paplay processes) are turned down and given their volume back.
+
+#include <gtest/gtest.h>
+
+#include <pulse/volume.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "host/audio/system_audio.h"
+#include "tests/support/pulse_server.h"
+
+using namespace quorlin;
+using namespace quorlin::test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything the audio channel received, as 16-bit samples.
+struct Received {
+    std::mutex mutex;
+    std::vector<std::int16_t> samples;
+    std::size_t events = 0;
+    bool malformedEvent = false; // empty or of odd length
+
+    std::size_t sampleCount()
+    {
+        std::lock_guard lock(mutex);
+        return samples.size();
+    }
+
+    std::vector<std::int16_t> since(std::size_t start)
+    {
+        std::lock_guard lock(mutex);
+        return {samples.begin() + static_cast<std::ptrdiff_t>(std::min(start, samples.size())), samples.end()};
+    }
+};
+
+class ReceivingSink final : public channel::EventSink {
+public:
+    explicit ReceivingSink(std::shared_ptr<Received> received) : received_(std::move(received)) {}
+    void success(const channel::Value& event) override
+    {
+        const auto* bytes = event.as<channel::Bytes>();
+        std::lock_guard lock(received_->mutex);
+        ++received_->events;
+        if (!bytes || bytes->empty() || bytes->size() % 2 != 0) {
+            received_->malformedEvent = true;
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < bytes->size(); i += 2)
+            received_->samples.push_back(static_cast<std::int16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8)));
+    }
+
+private:
+    std::shared_ptr<Received> received_;
+};
+
+std::uint32_t turnedDown(std::uint32_t volume, float factor)
+{
+    return pa_sw_volume_multiply(volume, pa_sw_volume_from_linear(factor));
+}
+
+std::vector<std::uint8_t> tone(double frequency, double seconds, int rate)
+{
+    std::vector<std::uint8_t> pcm;
+    const int count = static_cast<int>(seconds * rate);
+    for (int i = 0; i < count; ++i) {
+        const auto s = static_cast<std::int16_t>(std::lrint(12000 * std::sin(2 * M_PI * frequency * i / rate)));
+        pcm.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        pcm.push_back(static_cast<std::uint8_t>((static_cast<std::uint16_t>(s) >> 8) & 0xFF));
+    }
+    return pcm;
+}
+
+// Power of one frequency in a window (Goertzel).
+double power(const std::int16_t* x, std::size_t n, double frequency, double rate)
+{
+    const double k = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s0 = x[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / static_cast<double>(n * n);
+}
+
+// The samples of a mono 16-bit WAV file (first "data" chunk).
+std::pair<std::vector<std::int16_t>, int> readWav(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]))
+               | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8
+               | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16
+               | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    int rate = 0;
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(&bytes[at], 4);
+        std::size_t size = u32(at + 4);
+        if (id == "fmt ")
+            rate = static_cast<int>(u32(at + 12));
+        if (id == "data") {
+            size = std::min(size, bytes.size() - at - 8);
+            for (std::size_t i = 0; i + 1 < size; i += 2)
+                samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at + 8 + i])
+                                                            | static_cast<unsigned char>(bytes[at + 9 + i]) << 8));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {samples, rate};
+}
+
+// First and last sample louder than `threshold`, in seconds.
+std::pair<double, double> loudSpan(const std::vector<std::int16_t>& samples, int rate, int threshold)
+{
+    std::size_t first = samples.size(), last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first > last)
+        return {0, 0};
+    return {static_cast<double>(first) / rate, static_cast<double>(last) / rate};
+}
+
+class PulseAudioTest : public testing::Test {
+protected:
+    virtual PulseServerOptions serverOptions() { return {}; }
+
+    void SetUp() override
+    {
+        if (!PulseServer::installed())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        server_ = std::make_unique<PulseServer>(serverOptions());
+        ASSERT_TRUE(server_->start()) << server_->logText();
+        stateFolder_ = fs::path(server_->folder()) / "state";
+        received_ = std::make_shared<Received>();
+        sink_.setSink(std::make_unique<ReceivingSink>(received_));
+        audio_ = host::createSystemAudio(volumes_, sink_, stateFolder_.string());
+    }
+
+    void TearDown() override
+    {
+        audio_.reset();
+        sink_.clear();
+    }
+
+    // Starts capture and waits for the first packet (the sink may start at high latency).
+    void startCaptureAndWaitForAudio()
+    {
+        audio_->startCapture();
+        ASSERT_TRUE(waitUntil([&] { return received_->sampleCount() > 0; }, 10s)) << "no audio captured";
+    }
+
+    // Waits until `seconds` more of audio have been captured after `start`.
+    void waitForCapturedSeconds(std::size_t start, double seconds)
+    {
+        const auto wanted = start + static_cast<std::size_t>(seconds * 16000);
+        ASSERT_TRUE(waitUntil([&] { return received_->sampleCount() >= wanted; }, 30s));
+    }
+
+    void setSourceVolume(float volume)
+    {
+        volumes_.sourceVolume = volume;
+        audio_->applySourceVolume(volume);
+    }
+
+    std::unique_ptr<PulseServer> server_;
+    fs::path stateFolder_;
+    host::HostVolumes volumes_;
+    host::AudioEventSink sink_;
+    std::shared_ptr<Received> received_;
+    std::unique_ptr<host::AudioControl> audio_;
+};
+
+struct SinkFormat {
+    const char* name;
+    const char* arguments;
+};
+
+void PrintTo(const SinkFormat& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+class CaptureFormats : public PulseAudioTest, public testing::WithParamInterface<SinkFormat> {
+protected:
+    PulseServerOptions serverOptions() override { return {GetParam().arguments, false}; }
+};
+
+} // namespace
+
+TEST_P(CaptureFormats, SpeechOnTheOutputComesOutAs16kMonoEvents)
+{
+    const auto speech = fs::path(server_->folder()) / "speech.wav";
+    ASSERT_TRUE(runProgram({"espeak-ng", "-v", "en+m3", "-w", speech.string(),
+                            "The quick brown fox jumps over the lazy dog near the river bank."}));
+    const auto [source, sourceRate] = readWav(speech);
+    ASSERT_GT(sourceRate, 0);
+    const auto [sourceFirst, sourceLast] = loudSpan(source, sourceRate, 1000);
+
+    startCaptureAndWaitForAudio();
+    const std::size_t start = received_->sampleCount();
+    ASSERT_TRUE(runProgram({"paplay", speech.string()}));
+    waitForCapturedSeconds(start, (sourceLast - sourceFirst) + 1.0);
+    audio_->stopCapture();
+
+    const auto captured = received_->since(start);
+    const auto [first, last] = loudSpan(captured, 16000, 1000);
+    EXPECT_NEAR(last - first, sourceLast - sourceFirst, 0.05);
+
+    double sum = 0;
+    const auto begin = static_cast<std::size_t>(first * 16000), end = static_cast<std::size_t>(last * 16000);
+    for (std::size_t i = begin; i < end; ++i)
+        sum += static_cast<double>(captured[i]) * captured[i];
+    const double rms = std::sqrt(sum / static_cast<double>(end - begin));
+    EXPECT_GT(rms, 4 * 260.0);
+    std::lock_guard lock(received_->mutex);
+    EXPECT_FALSE(received_->malformedEvent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, CaptureFormats,
+                         testing::Values(SinkFormat{"Float48k", "format=float32le rate=48000 channels=2"},
+                                         SinkFormat{"Int16At44k", "format=s16le rate=44100 channels=2"}),
+                         [](const testing::TestParamInfo<SinkFormat>& sink) { return std::string(sink.param.name); });
+
+TEST_F(PulseAudioTest, TwoClipsPlayOneAfterTheOtherWithoutOverlap)
+{
+    startCaptureAndWaitForAudio();
+    const std::size_t start = received_->sampleCount();
+    audio_->playPcm(tone(500, 0.6, 24000), 24000, 1.0f);
+    audio_->playPcm(tone(1500, 0.6, 24000), 24000, 1.0f);
+    waitForCapturedSeconds(start, 2.5);
+    audio_->stopCapture();
+
+    const auto captured = received_->since(start);
+    constexpr std::size_t window = 320; // 20 ms
+    std::vector<char> kinds;
+    for (std::size_t at = 0; at + window <= captured.size(); at += window) {
+        const bool low = power(&captured[at], window, 500, 16000) > 1e6;
+        const bool high = power(&captured[at], window, 1500, 16000) > 1e6;
+        kinds.push_back(low && high ? 'X' : low ? 'L' : high ? 'H' : '.');
+    }
+    const std::string sequence(kinds.begin(), kinds.end());
+    EXPECT_EQ(sequence.find('X'), std::string::npos) << sequence;
+    const auto lastLow = sequence.rfind('L'), firstHigh = sequence.find('H');
+    ASSERT_NE(lastLow, std::string::npos) << sequence;
+    ASSERT_NE(firstHigh, std::string::npos) << sequence;
+    EXPECT_LT(lastLow, firstHigh) << sequence;
+    // Each clip played to its end: about 30 windows of each.
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), 'L'), 27) << sequence;
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), 'H'), 27) << sequence;
+}
+
+TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsUntouched)
+{
+    auto loud = startSilentPlayer("loud", 65536);
+    auto quiet = startSilentPlayer("quiet", 32768);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(loud.pid()) && sinkInputOfProcess(quiet.pid()); }, 10s));
+    audio_->playPcm(std::vector<std::uint8_t>(24000 * 2 * 4, 0), 24000, 1.0f); // our own stream, 4 s
+    ASSERT_TRUE(waitUntil([] { return sinkInputOfProcess(getpid()).has_value(); }, 10s));
+
+    setSourceVolume(0.5f);
+    setSourceVolume(0.5f); // the factor applies to the original, not to the lowered volume
+    EXPECT_EQ(sinkInputOfProcess(loud.pid())->volume, std::vector<std::uint32_t>(2, turnedDown(65536, 0.5f)));
+    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, turnedDown(32768, 0.5f)));
+    EXPECT_EQ(sinkInputOfProcess(getpid())->volume, std::vector<std::uint32_t>(1, 65536u));
+    EXPECT_TRUE(fs::exists(stateFolder_ / "turned-down-streams"));
+
+    // A program that starts during capture is turned down by the next periodic pass.
+    startCaptureAndWaitForAudio();
+    auto late = startSilentPlayer("late", 65536);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto input = sinkInputOfProcess(late.pid());
+            return input && input->volume == std::vector<std::uint32_t>(2, turnedDown(65536, 0.5f));
+        },
+        5s));
+
+    audio_->stopCapture();
+    EXPECT_EQ(sinkInputOfProcess(loud.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 32768u));
+    EXPECT_EQ(sinkInputOfProcess(late.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+
+    // Ending the program (destroying the audio) gives the volumes back too.
+    setSourceVolume(0.0f);
+    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 0u));
+    audio_.reset();
+    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 32768u));
+}
+
+TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStart)
+{
+    auto player = startSilentPlayer("player", 65536);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(player.pid()).has_value(); }, 10s));
+    {
+        ChildProcess run({QUORLIN_VOLUME_HELPER, stateFolder_.string()});
+        ASSERT_TRUE(waitUntil(
+            [&] { return sinkInputOfProcess(player.pid())->volume[0] == turnedDown(65536, 0.25f); }, 10s));
+        run.end(SIGKILL);
+    }
+    ASSERT_EQ(sinkInputOfProcess(player.pid())->volume[0], turnedDown(65536, 0.25f));
+    ASSERT_TRUE(fs::exists(stateFolder_ / "turned-down-streams"));
+
+    audio_.reset();
+    audio_ = host::createSystemAudio(volumes_, sink_, stateFolder_.string());
+    EXPECT_EQ(sinkInputOfProcess(player.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+}
+
+TEST_F(PulseAudioTest, CaptureEndsQuietlyWhenTheServerDiesAndStartsAgainWithANewOne)
+{
+    startCaptureAndWaitForAudio();
+    server_->stop(true);
+    audio_->stopCapture(); // returns: the capture thread noticed the loss
+    audio_->applySourceVolume(0.5f); // no server: changes nothing, does not hang
+    audio_->playPcm(tone(500, 0.2, 24000), 24000, 1.0f);
+
+    ASSERT_TRUE(server_->start()) << server_->logText();
+    const std::size_t before = received_->sampleCount();
+    audio_->startCapture();
+    EXPECT_TRUE(waitUntil([&] { return received_->sampleCount() > before; }, 10s));
+    audio_->stopCapture();
+}
+
+namespace {
+
+class RememberingServer : public PulseAudioTest {
+protected:
+    PulseServerOptions serverOptions() override
+    {
+        PulseServerOptions options;
+        options.streamRestore = true;
+        return options;
+    }
+};
+
+} // namespace
+
+TEST_F(RememberingServer, AProgramWhoseStreamEndedWhileTurnedDownStartsItsNextStreamAtItsOwnVolume)
+{
+    auto first = startSilentPlayer("player", 65536);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(first.pid()).has_value(); }, 10s));
+    setSourceVolume(0.25f);
+    ASSERT_EQ(sinkInputOfProcess(first.pid())->volume[0], turnedDown(65536, 0.25f));
+
+    first.end(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputs().empty(); }, 10s));
+    setSourceVolume(0.25f); // a later pass: the server's memory has been put right before it ends
+
+    auto next = startSilentPlayer("player", 65536);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(next.pid()).has_value(); }, 10s));
+    EXPECT_EQ(sinkInputOfProcess(next.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+}

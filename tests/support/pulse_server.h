@@ -1,0 +1,92 @@
+#pragma once
+
+// A private PulseAudio server for one test process, with a null sink as its only (and
+// so default) output, plus helpers to run the standard PulseAudio tools against it.
+// The server dies with the test process (parent-death signal) even when the test is
+// killed.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorlin::test {
+
+struct PulseServerOptions {
+    // Arguments of module-null-sink besides its name.
+    std::string sinkArguments = "format=float32le rate=48000 channels=2";
+    // Load module-stream-restore (desktops do; the bare server does not).
+    bool streamRestore = false;
+};
+
+class PulseServer {
+public:
+    // True when the pulseaudio program is installed.
+    static bool installed();
+
+    // Makes a fresh folder and points this process's PulseAudio clients (PULSE_SERVER)
+    // at the server's socket in it. Does not start the server.
+    explicit PulseServer(PulseServerOptions options = {});
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // Starts the server and waits (bounded) until it answers; false if it does not.
+    bool start();
+    // Ends the server with SIGTERM (or SIGKILL) and waits for it.
+    void stop(bool kill = false);
+
+    const std::string& folder() const { return folder_; }
+    std::string logText() const;
+
+private:
+    PulseServerOptions options_;
+    std::string folder_;
+    pid_t pid_ = -1;
+};
+
+// A child process, ended with SIGTERM (and waited for) when the object goes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Sends `signal` and waits for the process; returns its wait status.
+    int end(int signal);
+    // Waits (bounded) for the process to exit by itself; nullopt on time-out.
+    std::optional<int> wait(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs a program to its end and returns what it wrote to standard output; nullopt when
+// it did not exit with 0.
+std::optional<std::string> runProgram(const std::vector<std::string>& argv);
+
+// A sink input as pactl reports it.
+struct SinkInputState {
+    std::uint32_t index = 0;
+    std::vector<std::uint32_t> volume; // per channel
+    std::string processId;
+    std::string applicationName;
+};
+std::vector<SinkInputState> sinkInputs();
+std::optional<SinkInputState> sinkInputOfProcess(pid_t pid);
+
+// Polls `done` every 20 ms until it holds or `limit` passes.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// An endless stream of silence standing in for another program's playback, at the
+// given volume (0..65536), from a process of its own.
+ChildProcess startSilentPlayer(const std::string& clientName, std::uint32_t volume);
+
+} // namespace quorlin::test
