@@ -261,10 +261,13 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-ChildProcess startSilentPlayer(const std::string& clientName, std::uint32_t volume)
+ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std::uint32_t> volume)
 {
-    return ChildProcess({"paplay", "--raw", "--client-name=" + clientName, "--volume=" + std::to_string(volume),
-                         "/dev/zero"});
+    std::vector<std::string> argv{"paplay", "--raw", "--client-name=" + clientName};
+    if (volume)
+        argv.push_back("--volume=" + std::to_string(*volume));
+    argv.push_back("/dev/zero");
+    return ChildProcess(argv);
 }
 
 } // namespace quorlin::test

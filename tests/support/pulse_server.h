@@ -85,8 +85,9 @@ std::optional<SinkInputState> sinkInputOfProcess(pid_t pid);
 // Polls `done` every 20 ms until it holds or `limit` passes.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-// An endless stream of silence standing in for another program's playback, at the
-// given volume (0..65536), from a process of its own.
-ChildProcess startSilentPlayer(const std::string& clientName, std::uint32_t volume);
+// An endless stream of silence standing in for another program's playback, from a
+// process of its own: at the given volume (0..65536), or without one, so that the
+// server's memory of the program decides.
+ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std::uint32_t> volume);
 
 } // namespace quorlin::test

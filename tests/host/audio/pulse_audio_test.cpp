@@ -365,7 +365,7 @@ TEST_F(RememberingServer, AProgramWhoseStreamEndedWhileTurnedDownStartsItsNextSt
     ASSERT_TRUE(waitUntil([&] { return sinkInputs().empty(); }, 10s));
     setSourceVolume(0.25f); // a later pass: the server's memory has been put right before it ends
 
-    auto next = startSilentPlayer("player", 65536);
+    auto next = startSilentPlayer("player", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(next.pid()).has_value(); }, 10s));
     EXPECT_EQ(sinkInputOfProcess(next.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
 }
