@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,13 +159,13 @@ ChildProcess::~ChildProcess()
         end(SIGTERM);
 }
 
-int ChildProcess::end(int signal)
+int ChildProcess::end(int signal, ::rusage* usage)
 {
     int status = 0;
     if (pid_ <= 0)
         return status;
     ::kill(pid_, signal);
-    ::waitpid(pid_, &status, 0);
+    ::wait4(pid_, &status, 0, usage);
     pid_ = -1;
     return status;
 }

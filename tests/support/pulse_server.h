@@ -5,6 +5,7 @@
 // The server dies with the test process (parent-death signal) even when the test is
 // killed.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -59,8 +60,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    // Sends `signal` and waits for the process; returns its wait status.
-    int end(int signal);
+    // Sends `signal` and waits for the process; returns its wait status and, when asked,
+    // the resources it used.
+    int end(int signal, ::rusage* usage = nullptr);
     // Waits (bounded) for the process to exit by itself; nullopt on time-out.
     std::optional<int> wait(std::chrono::milliseconds limit);
 
