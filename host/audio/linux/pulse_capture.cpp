@@ -1,21 +1,17 @@
 #include "host/audio/linux/pulse_capture.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <pulse/pulseaudio.h>
+
 #include <string>
 
 namespace quorlin::host::audio::pulse {
 
 namespace {
 
-constexpr pa_usec_t fragmentTime = 20 * PA_USEC_PER_MSEC;
+using namespace std::chrono_literals;
 
-struct SinkFormat {
-    bool found = false;
-    pa_sample_spec spec{};
-    pa_channel_map map{};
-    std::string monitor;
-};
+constexpr pa_usec_t fragmentTime = 20 * PA_USEC_PER_MSEC;
+constexpr std::chrono::milliseconds setupLimit = 2000ms;
 
 // The mix format for the packet conversion; formats it cannot read are asked for as
 // float, which the server converts to.
@@ -42,45 +38,37 @@ MixFormat mixFormatFor(pa_sample_spec& spec)
     return format;
 }
 
+// A main loop, a context and (once opened) a record stream, all owned by one thread.
 class PulseCaptureStream final : public CaptureStream {
 public:
-    PulseCaptureStream(PulseConnection& connection, pa_stream* stream, const MixFormat& format)
-        : connection_(connection), stream_(stream), format_(format), frameBytes_(format.bytesPerFrame())
-    {
-    }
+    PulseCaptureStream() : mainloop_(pa_mainloop_new()) {}
 
     ~PulseCaptureStream() override
     {
-        PulseConnection::Lock lock(connection_);
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        if (stream_) {
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_mainloop_free(mainloop_);
     }
 
-    // Main loop thread: a packet arrived or the stream changed state.
-    void wake()
-    {
-        {
-            std::lock_guard lock(wakeLock_);
-            woken_ = true;
-        }
-        wakeSignal_.notify_one();
-        connection_.signal();
-    }
+    bool open();
 
     MixFormat format() const override { return format_; }
 
     void waitForPacket(std::chrono::milliseconds limit) override
     {
-        std::unique_lock lock(wakeLock_);
-        wakeSignal_.wait_for(lock, limit, [this] { return woken_; });
-        woken_ = false;
+        iterate(packetArrived_ ? 0 : static_cast<int>(limit.count()) * 1000);
+        packetArrived_ = false;
     }
 
     std::optional<std::size_t> nextPacketFrames() override
     {
-        PulseConnection::Lock lock(connection_);
         if (pa_stream_get_state(stream_) != PA_STREAM_READY)
             return std::nullopt;
         if (!peeked_) {
@@ -105,7 +93,6 @@ public:
     {
         if (!peeked_)
             return false;
-        pa_threaded_mainloop_lock(connection_.mainloop()); // held until releasePacket
         packet.data = data_;
         packet.frames = frames_;
         packet.silent = data_ == nullptr; // a hole in the recording
@@ -116,39 +103,94 @@ public:
     {
         pa_stream_drop(stream_);
         peeked_ = false;
-        pa_threaded_mainloop_unlock(connection_.mainloop());
     }
 
 private:
-    PulseConnection& connection_;
-    pa_stream* stream_;
-    MixFormat format_;
-    std::size_t frameBytes_;
+    // Runs the main loop once, waiting at most `timeoutUs` for something to happen.
+    bool iterate(int timeoutUs)
+    {
+        return pa_mainloop_prepare(mainloop_, timeoutUs) >= 0 && pa_mainloop_poll(mainloop_) >= 0
+               && pa_mainloop_dispatch(mainloop_) >= 0;
+    }
 
-    std::mutex wakeLock_;
-    std::condition_variable wakeSignal_;
-    bool woken_ = false;
+    // Runs the main loop until `done` holds; false at the limit or when the loop fails.
+    template <typename Done>
+    bool iterateUntil(Done done, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !iterate(static_cast<int>(left.count())))
+                return false;
+        }
+        return true;
+    }
+
+    // Waits for an operation (bounded) and releases it.
+    bool await(pa_operation* operation)
+    {
+        if (!operation)
+            return false;
+        const bool finished =
+            iterateUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, setupLimit);
+        if (!finished)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+        return finished;
+    }
+
+    pa_mainloop* mainloop_;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    MixFormat format_;
+    std::size_t frameBytes_ = 0;
+    bool packetArrived_ = false;
 
     bool peeked_ = false;
     const std::uint8_t* data_ = nullptr;
     std::size_t frames_ = 0;
 };
 
-} // namespace
-
-std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
+bool PulseCaptureStream::open()
 {
-    PulseConnection::Lock lock(connection_);
-    pa_context* context = connection_.context();
-    std::string sinkName;
-    if (!context || !defaultSink(connection_, context, sinkName))
-        return nullptr;
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quorlin");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "Quorlin");
+    context_ = pa_context_new_with_proplist(pa_mainloop_get_api(mainloop_), "Quorlin capture", properties);
+    pa_proplist_free(properties);
+    if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    pa_context* const context = context_;
+    const bool connected = iterateUntil(
+        [context] {
+            const auto state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+        },
+        setupLimit);
+    if (!connected || pa_context_get_state(context_) != PA_CONTEXT_READY)
+        return false;
 
-    SinkFormat sink;
-    const bool listed = connection_.await(pa_context_get_sink_info_by_name(
-        context, sinkName.c_str(),
+    struct Sink {
+        std::string name;
+        bool found = false;
+        pa_sample_spec spec{};
+        pa_channel_map map{};
+        std::string monitor;
+    } sink;
+    await(pa_context_get_server_info(
+        context_,
+        [](pa_context*, const pa_server_info* server, void* data) {
+            if (server && server->default_sink_name)
+                static_cast<Sink*>(data)->name = server->default_sink_name;
+        },
+        &sink));
+    if (sink.name.empty())
+        return false;
+    await(pa_context_get_sink_info_by_name(
+        context_, sink.name.c_str(),
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* result = static_cast<SinkFormat*>(data);
+            auto* result = static_cast<Sink*>(data);
             if (eol != 0 || !info || !info->monitor_source_name)
                 return;
             result->found = true;
@@ -157,20 +199,18 @@ std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
             result->monitor = info->monitor_source_name;
         },
         &sink));
-    if (!listed || !sink.found || !pa_sample_spec_valid(&sink.spec))
-        return nullptr;
+    if (!sink.found || !pa_sample_spec_valid(&sink.spec))
+        return false;
 
-    const MixFormat format = mixFormatFor(sink.spec);
-    pa_stream* stream = pa_stream_new(context, "Quorlin capture", &sink.spec,
-                                      pa_channel_map_valid(&sink.map) ? &sink.map : nullptr);
-    if (!stream)
-        return nullptr;
-    auto capture = std::make_unique<PulseCaptureStream>(connection_, stream, format);
-    auto wake = [](pa_stream*, void* self) { static_cast<PulseCaptureStream*>(self)->wake(); };
-    pa_stream_set_state_callback(stream, wake, capture.get());
+    format_ = mixFormatFor(sink.spec);
+    frameBytes_ = format_.bytesPerFrame();
+    stream_ = pa_stream_new(context_, "Quorlin capture", &sink.spec,
+                            pa_channel_map_valid(&sink.map) ? &sink.map : nullptr);
+    if (!stream_)
+        return false;
     pa_stream_set_read_callback(
-        stream, [](pa_stream*, std::size_t, void* self) { static_cast<PulseCaptureStream*>(self)->wake(); },
-        capture.get());
+        stream_, [](pa_stream*, std::size_t, void* self) { static_cast<PulseCaptureStream*>(self)->packetArrived_ = true; },
+        this);
 
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -179,17 +219,26 @@ std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentTime, &sink.spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(stream, sink.monitor.c_str(), &attributes, flags) < 0)
-        return nullptr;
-    const bool ready = connection_.waitFor(
+    if (pa_stream_connect_record(stream_, sink.monitor.c_str(), &attributes, flags) < 0)
+        return false;
+    pa_stream* const stream = stream_;
+    const bool ready = iterateUntil(
         [stream] {
             const auto state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
         },
-        connectLimit);
-    if (!ready || pa_stream_get_state(stream) != PA_STREAM_READY)
+        setupLimit);
+    return ready && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+} // namespace
+
+std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
+{
+    auto stream = std::make_unique<PulseCaptureStream>();
+    if (!stream->open())
         return nullptr;
-    return capture;
+    return stream;
 }
 
 } // namespace quorlin::host::audio::pulse

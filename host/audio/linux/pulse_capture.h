@@ -1,20 +1,19 @@
 #pragma once
 
 #include "host/audio/audio_capture.h"
-#include "host/audio/linux/pulse_connection.h"
 
 namespace quorlin::host::audio::pulse {
 
 // Records the monitor of the default sink in the sink's own sample format, in packets
 // of about 20 ms. A sink whose format has no reader in the packet conversion is
 // recorded as 32-bit float (converted by the server) rather than turned into silence.
+//
+// The stream lives entirely on the capture thread: it has its own connection to the
+// server and its own (non-threaded) main loop, which the capture thread runs while it
+// waits for packets. So a packet costs no hand-over between threads.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
-    explicit PulseCaptureDevice(PulseConnection& connection) : connection_(connection) {}
     std::unique_ptr<CaptureStream> open() override;
-
-private:
-    PulseConnection& connection_;
 };
 
 } // namespace quorlin::host::audio::pulse

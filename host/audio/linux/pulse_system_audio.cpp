@@ -31,8 +31,7 @@ fs::path defaultStateFolder()
 class PulseSystemAudio final : public AudioControl {
 public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
-        : capture_(connection_),
-          player_(connection_),
+        : player_(connection_),
           streams_(connection_, audio::VolumeRecordFile(stateFolder / volumeRecordName)),
           audio_(volumes, sink, {capture_, player_, streams_, static_cast<std::uint64_t>(getpid())})
     {
