@@ -55,8 +55,8 @@ pa_operation* startRememberedVolumeFix(pa_context* context, RememberedVolumeFix*
         context,
         [](pa_context* c, const pa_ext_stream_restore_info* entry, int eol, void* data) {
             const auto* self = static_cast<RememberedVolumeFix*>(data);
-            if (eol != 0 || !entry || !entry->name || self->name != entry->name)
-                return;
+            if (eol != 0 || !entry || !entry->name || self->name != entry->name || !pa_cvolume_valid(&entry->volume))
+                return; // no such program, or no volume remembered for it
             pa_ext_stream_restore_info fixed = *entry;
             if (fixed.channel_map.channels == self->original.channels)
                 fixed.volume = self->original;
