@@ -40,7 +40,7 @@ bool onPath(const std::string& program)
 
 // Starts argv with the given environment; the child gets SIGTERM when this process dies.
 pid_t spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                 bool quietOutput)
+                 const std::string& outputFile)
 {
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -57,10 +57,10 @@ pid_t spawnChild(const std::vector<std::string>& argv, const std::vector<std::st
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(127);
-        if (quietOutput) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+        if (!outputFile.empty()) {
+            const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
         }
         ::execvpe(args[0], args.data(), env.data());
         ::_exit(127);
@@ -78,9 +78,18 @@ std::vector<std::string> currentEnvironment()
 
 } // namespace
 
+std::string PulseServer::kind()
+{
+    const char* chosen = std::getenv("QUORLIN_TEST_AUDIO_SERVER");
+    return chosen && std::string(chosen) == "pipewire" ? "pipewire" : "pulseaudio";
+}
+
 bool PulseServer::installed()
 {
-    return onPath("pulseaudio") && onPath("pactl") && onPath("paplay");
+    const bool tools = onPath("pactl") && onPath("paplay");
+    if (kind() == "pipewire")
+        return tools && onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse") && onPath("dbus-daemon");
+    return tools && onPath("pulseaudio");
 }
 
 PulseServer::PulseServer(PulseServerOptions options) : options_(std::move(options))
@@ -90,7 +99,8 @@ PulseServer::PulseServer(PulseServerOptions options) : options_(std::move(option
     fs::create_directories(fs::path(folder_) / "run");
     fs::create_directories(fs::path(folder_) / "home");
     fs::permissions(fs::path(folder_) / "run", fs::perms::owner_all);
-    ::setenv("PULSE_SERVER", ("unix:" + folder_ + "/run/native").c_str(), 1);
+    socket_ = kind() == "pipewire" ? folder_ + "/run/pulse/native" : folder_ + "/run/native";
+    ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
     ::setenv("PULSE_COOKIE", (folder_ + "/cookie").c_str(), 1);
 }
 
@@ -102,6 +112,16 @@ PulseServer::~PulseServer()
 }
 
 bool PulseServer::start()
+{
+    // A restart finds the folder as the killed server left it.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder_) / "run", ignored))
+        fs::remove_all(entry.path(), ignored);
+    const bool started = kind() == "pipewire" ? startPipeWire() : startPulseAudio();
+    return started && waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s);
+}
+
+bool PulseServer::startPulseAudio()
 {
     std::vector<std::string> env = currentEnvironment();
     env.push_back("PULSE_RUNTIME_PATH=" + folder_ + "/run");
@@ -115,36 +135,79 @@ bool PulseServer::start()
                                   "--high-priority=no",
                                   "--log-target=file:" + folder_ + "/pa.log",
                                   "--load=module-null-sink sink_name=virt " + options_.sinkArguments,
-                                  "--load=module-native-protocol-unix auth-anonymous=1 socket=" + folder_
-                                      + "/run/native"};
+                                  "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
     if (options_.streamRestore)
         argv.push_back("--load=module-stream-restore");
-    pid_ = spawnChild(argv, env, true);
-    if (pid_ < 0)
+    const pid_t pid = spawnChild(argv, env, folder_ + "/pa.out");
+    if (pid > 0)
+        pids_.push_back(pid);
+    return pid > 0;
+}
+
+bool PulseServer::startPipeWire()
+{
+    const std::string run = folder_ + "/run", home = folder_ + "/home";
+    std::vector<std::string> env = currentEnvironment();
+    for (const std::string& setting :
+         {"XDG_RUNTIME_DIR=" + run, "PIPEWIRE_RUNTIME_DIR=" + run, "PULSE_RUNTIME_PATH=" + run + "/pulse",
+          "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/.local/state",
+          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + run + "/bus"})
+        env.push_back(setting);
+    const std::vector<std::vector<std::string>> programs{
+        {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + run + "/bus"},
+        {"pipewire"},
+        {"wireplumber"},
+        {"pipewire-pulse"},
+    };
+    for (const auto& argv : programs) {
+        const pid_t pid = spawnChild(argv, env, folder_ + "/" + argv[0] + ".log");
+        if (pid <= 0)
+            return false;
+        pids_.push_back(pid);
+        if (argv[0] == "dbus-daemon" && !waitUntil([&] { return fs::exists(run + "/bus"); }, 10s))
+            return false;
+    }
+    if (!waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s))
         return false;
-    return waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s);
+    // The null sink in the asked format as the default output (PipeWire keeps float samples).
+    std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=virt"};
+    std::stringstream arguments(options_.sinkArguments);
+    for (std::string argument; arguments >> argument;)
+        load.push_back(argument);
+    if (!runProgram(load))
+        return false;
+    return waitUntil([] { return runProgram({"pactl", "set-default-sink", "virt"}).has_value(); }, 10s)
+           && waitUntil(
+               [] {
+                   const auto info = runProgram({"pactl", "get-default-sink"});
+                   return info && info->rfind("virt", 0) == 0;
+               },
+               10s);
 }
 
 void PulseServer::stop(bool kill)
 {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, kill ? SIGKILL : SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    for (auto pid = pids_.rbegin(); pid != pids_.rend(); ++pid) {
+        ::kill(*pid, kill ? SIGKILL : SIGTERM);
+        int status = 0;
+        ::waitpid(*pid, &status, 0);
+    }
+    pids_.clear();
 }
 
 std::string PulseServer::logText() const
 {
-    std::ifstream in(folder_ + "/pa.log");
     std::stringstream text;
-    text << in.rdbuf();
+    for (const char* name : {"pa.log", "pa.out", "dbus-daemon.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log"}) {
+        std::ifstream in(folder_ + "/" + name);
+        if (in)
+            text << "--- " << name << "\n" << in.rdbuf();
+    }
     return text.str();
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv)
-    : pid_(spawnChild(argv, currentEnvironment(), false))
+    : pid_(spawnChild(argv, currentEnvironment(), {}))
 {
 }
 
@@ -264,11 +327,23 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std::uint32_t> volume)
 {
-    std::vector<std::string> argv{"paplay", "--raw", "--client-name=" + clientName};
-    if (volume)
-        argv.push_back("--volume=" + std::to_string(*volume));
-    argv.push_back("/dev/zero");
-    return ChildProcess(argv);
+    ChildProcess player({"paplay", "--raw", "--client-name=" + clientName, "/dev/zero"});
+    // The program sets its volume once its stream exists (PipeWire ignores the volume a
+    // stream is created with in favour of its memory of the program).
+    if (volume) {
+        const pid_t pid = player.pid();
+        waitUntil([&] { return sinkInputOfProcess(pid).has_value(); }, 10s);
+        if (const auto input = sinkInputOfProcess(pid)) {
+            runProgram({"pactl", "set-sink-input-volume", std::to_string(input->index), std::to_string(*volume)});
+            waitUntil(
+                [&] {
+                    const auto now = sinkInputOfProcess(pid);
+                    return now && !now->volume.empty() && now->volume[0] == *volume;
+                },
+                10s);
+        }
+    }
+    return player;
 }
 
 } // namespace quorlin::test

@@ -1,9 +1,10 @@
 #pragma once
 
-// A private PulseAudio server for one test process, with a null sink as its only (and
-// so default) output, plus helpers to run the standard PulseAudio tools against it.
-// The server dies with the test process (parent-death signal) even when the test is
-// killed.
+// A private audio server for one test process, with a null sink as its default output,
+// plus helpers to run the standard PulseAudio tools against it: PulseAudio itself, or,
+// when QUORLIN_TEST_AUDIO_SERVER is "pipewire", PipeWire with WirePlumber and its pulse
+// server (on a private D-Bus session). The servers die with the test process
+// (parent-death signal) even when the test is killed.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -20,14 +21,17 @@ namespace quorlin::test {
 struct PulseServerOptions {
     // Arguments of module-null-sink besides its name.
     std::string sinkArguments = "format=float32le rate=48000 channels=2";
-    // Load module-stream-restore (desktops do; the bare server does not).
+    // Load module-stream-restore (desktops do; the bare server does not). PipeWire
+    // always remembers stream volumes (WirePlumber).
     bool streamRestore = false;
 };
 
 class PulseServer {
 public:
-    // True when the pulseaudio program is installed.
+    // True when the programs of the chosen server are installed.
     static bool installed();
+    // The chosen server: "pulseaudio" or "pipewire".
+    static std::string kind();
 
     // Makes a fresh folder and points this process's PulseAudio clients (PULSE_SERVER)
     // at the server's socket in it. Does not start the server.
@@ -45,9 +49,13 @@ public:
     std::string logText() const;
 
 private:
+    bool startPulseAudio();
+    bool startPipeWire();
+
     PulseServerOptions options_;
     std::string folder_;
-    pid_t pid_ = -1;
+    std::vector<pid_t> pids_; // in start order
+    std::string socket_;
 };
 
 // A child process, ended with SIGTERM (and waited for) when the object goes.
@@ -88,8 +96,8 @@ std::optional<SinkInputState> sinkInputOfProcess(pid_t pid);
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // An endless stream of silence standing in for another program's playback, from a
-// process of its own: at the given volume (0..65536), or without one, so that the
-// server's memory of the program decides.
+// process of its own. With a volume (0..65536) it returns once the stream plays at it;
+// without one the server's memory of the program decides.
 ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std::uint32_t> volume);
 
 } // namespace quorlin::test

@@ -42,28 +42,47 @@ pa_cvolume toCvolume(const StreamVolume& volume)
 }
 
 // Puts a program's remembered volume back to `original`: reads the server's memory and
-// rewrites the program's entry. Under the main loop lock; returns the reading operation
+// rewrites the program's entry, keeping its device and mute; writes a new entry when the
+// reading shows none (PipeWire's pulse server does not list WirePlumber's memory, but
+// takes entries written to it). Under the main loop lock; returns the reading operation
 // (null when the server has no such memory). The fix must live until it has ended.
 struct RememberedVolumeFix {
     std::string name;
     pa_cvolume original;
+    bool written = false;
 };
+
+void writeRememberedVolume(pa_context* context, pa_ext_stream_restore_info entry, const pa_cvolume& volume)
+{
+    if (entry.channel_map.channels == volume.channels)
+        entry.volume = volume;
+    else
+        pa_cvolume_set(&entry.volume, entry.channel_map.channels, pa_cvolume_max(&volume));
+    if (pa_operation* write = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &entry, 1, 0, nullptr, nullptr))
+        pa_operation_unref(write);
+}
 
 pa_operation* startRememberedVolumeFix(pa_context* context, RememberedVolumeFix* fix)
 {
     return pa_ext_stream_restore_read(
         context,
         [](pa_context* c, const pa_ext_stream_restore_info* entry, int eol, void* data) {
-            const auto* self = static_cast<RememberedVolumeFix*>(data);
+            auto* self = static_cast<RememberedVolumeFix*>(data);
+            if (self->written)
+                return;
+            if (eol > 0) { // the memory has no entry for the program: make one
+                pa_ext_stream_restore_info fresh{};
+                fresh.name = self->name.c_str();
+                if (!pa_channel_map_init_auto(&fresh.channel_map, self->original.channels, PA_CHANNEL_MAP_DEFAULT))
+                    return;
+                self->written = true;
+                writeRememberedVolume(c, fresh, self->original);
+                return;
+            }
             if (eol != 0 || !entry || !entry->name || self->name != entry->name || !pa_cvolume_valid(&entry->volume))
-                return; // no such program, or no volume remembered for it
-            pa_ext_stream_restore_info fixed = *entry;
-            if (fixed.channel_map.channels == self->original.channels)
-                fixed.volume = self->original;
-            else
-                pa_cvolume_set(&fixed.volume, fixed.channel_map.channels, pa_cvolume_max(&self->original));
-            if (pa_operation* write = pa_ext_stream_restore_write(c, PA_UPDATE_REPLACE, &fixed, 1, 0, nullptr, nullptr))
-                pa_operation_unref(write);
+                return;
+            self->written = true;
+            writeRememberedVolume(c, *entry, self->original);
         },
         fix);
 }
@@ -98,7 +117,7 @@ void PulseStreamList::onSinkInputEvent(pa_context* context, pa_subscription_even
         return;
     // On the main loop's thread, so nothing may wait here: the fix frees itself when
     // its reading operation has ended.
-    auto* fix = new RememberedVolumeFix{record.rememberedAs, toCvolume(record.original)};
+    auto* fix = new RememberedVolumeFix{record.rememberedAs, toCvolume(record.original), false};
     pa_operation* read = startRememberedVolumeFix(context, fix);
     if (!read) {
         delete fix;
@@ -203,7 +222,7 @@ void PulseStreamList::streamEnded(const RecordedVolume& record)
     pa_context* context = connection_.context();
     if (!context)
         return;
-    RememberedVolumeFix fix{record.rememberedAs, toCvolume(record.original)};
+    RememberedVolumeFix fix{record.rememberedAs, toCvolume(record.original), false};
     // await cancels the reading at its limit, so `fix` is not used after it returns; the
     // write it may have queued is handled by the server before any later request.
     connection_.await(startRememberedVolumeFix(context, &fix));

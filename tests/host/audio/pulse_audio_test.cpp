@@ -2,6 +2,7 @@
 // monitor of the default sink carries comes out as events, clips play in order, and
 // other programs (paplay processes) are turned down and given their volume back.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pulse/volume.h>
@@ -67,6 +68,27 @@ private:
 std::uint32_t turnedDown(std::uint32_t volume, float factor)
 {
     return pa_sw_volume_multiply(volume, pa_sw_volume_from_linear(factor));
+}
+
+// PipeWire keeps volumes as floats: what it reports back may differ in the last units.
+constexpr std::uint32_t volumeTolerance = 4;
+
+MATCHER_P2(IsVolume, channels, value, "has " + testing::PrintToString(channels) + " channels at "
+                                          + testing::PrintToString(value))
+{
+    if (arg.size() != static_cast<std::size_t>(channels))
+        return false;
+    for (std::uint32_t v : arg) {
+        if (v + volumeTolerance < static_cast<std::uint32_t>(value) || v > static_cast<std::uint32_t>(value) + volumeTolerance)
+            return false;
+    }
+    return true;
+}
+
+bool hasVolume(pid_t pid, std::size_t channels, std::uint32_t value)
+{
+    const auto input = sinkInputOfProcess(pid);
+    return input && testing::Matches(IsVolume(channels, value))(input->volume);
 }
 
 std::vector<std::uint8_t> tone(double frequency, double seconds, int rate)
@@ -146,7 +168,7 @@ protected:
     void SetUp() override
     {
         if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << PulseServer::kind() << " is not installed";
         server_ = std::make_unique<PulseServer>(serverOptions());
         ASSERT_TRUE(server_->start()) << server_->logText();
         stateFolder_ = fs::path(server_->folder()) / "state";
@@ -278,32 +300,27 @@ TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsU
 
     setSourceVolume(0.5f);
     setSourceVolume(0.5f); // the factor applies to the original, not to the lowered volume
-    EXPECT_EQ(sinkInputOfProcess(loud.pid())->volume, std::vector<std::uint32_t>(2, turnedDown(65536, 0.5f)));
-    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, turnedDown(32768, 0.5f)));
-    EXPECT_EQ(sinkInputOfProcess(getpid())->volume, std::vector<std::uint32_t>(1, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(loud.pid())->volume, IsVolume(2, turnedDown(65536, 0.5f)));
+    EXPECT_THAT(sinkInputOfProcess(quiet.pid())->volume, IsVolume(2, turnedDown(32768, 0.5f)));
+    EXPECT_THAT(sinkInputOfProcess(getpid())->volume, IsVolume(1, 65536u));
     EXPECT_TRUE(fs::exists(stateFolder_ / "turned-down-streams"));
 
     // A program that starts during capture is turned down by the next periodic pass.
     startCaptureAndWaitForAudio();
     auto late = startSilentPlayer("late", 65536);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto input = sinkInputOfProcess(late.pid());
-            return input && input->volume == std::vector<std::uint32_t>(2, turnedDown(65536, 0.5f));
-        },
-        5s));
+    EXPECT_TRUE(waitUntil([&] { return hasVolume(late.pid(), 2, turnedDown(65536, 0.5f)); }, 5s));
 
     audio_->stopCapture();
-    EXPECT_EQ(sinkInputOfProcess(loud.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
-    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 32768u));
-    EXPECT_EQ(sinkInputOfProcess(late.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(loud.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(quiet.pid())->volume, IsVolume(2, 32768u));
+    EXPECT_THAT(sinkInputOfProcess(late.pid())->volume, IsVolume(2, 65536u));
     EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
 
     // Ending the program (destroying the audio) gives the volumes back too.
     setSourceVolume(0.0f);
-    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 0u));
+    EXPECT_THAT(sinkInputOfProcess(quiet.pid())->volume, IsVolume(2, 0u));
     audio_.reset();
-    EXPECT_EQ(sinkInputOfProcess(quiet.pid())->volume, std::vector<std::uint32_t>(2, 32768u));
+    EXPECT_THAT(sinkInputOfProcess(quiet.pid())->volume, IsVolume(2, 32768u));
 }
 
 TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStart)
@@ -313,15 +330,15 @@ TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStart)
     {
         ChildProcess run({QUORLIN_VOLUME_HELPER, stateFolder_.string()});
         ASSERT_TRUE(waitUntil(
-            [&] { return sinkInputOfProcess(player.pid())->volume[0] == turnedDown(65536, 0.25f); }, 10s));
+            [&] { return hasVolume(player.pid(), 2, turnedDown(65536, 0.25f)); }, 10s));
         run.end(SIGKILL);
     }
-    ASSERT_EQ(sinkInputOfProcess(player.pid())->volume[0], turnedDown(65536, 0.25f));
+    ASSERT_THAT(sinkInputOfProcess(player.pid())->volume, IsVolume(2, turnedDown(65536, 0.25f)));
     ASSERT_TRUE(fs::exists(stateFolder_ / "turned-down-streams"));
 
     audio_.reset();
     audio_ = host::createSystemAudio(volumes_, sink_, stateFolder_.string());
-    EXPECT_EQ(sinkInputOfProcess(player.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(player.pid())->volume, IsVolume(2, 65536u));
     EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
 }
 
@@ -359,7 +376,7 @@ TEST_F(RememberingServer, AProgramWhoseStreamEndedWhileTurnedDownStartsItsNextSt
     auto first = startSilentPlayer("player", 65536);
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(first.pid()).has_value(); }, 10s));
     setSourceVolume(0.25f);
-    ASSERT_EQ(sinkInputOfProcess(first.pid())->volume[0], turnedDown(65536, 0.25f));
+    ASSERT_THAT(sinkInputOfProcess(first.pid())->volume, IsVolume(2, turnedDown(65536, 0.25f)));
 
     first.end(SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return sinkInputs().empty(); }, 10s));
@@ -367,5 +384,5 @@ TEST_F(RememberingServer, AProgramWhoseStreamEndedWhileTurnedDownStartsItsNextSt
 
     auto next = startSilentPlayer("player", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(next.pid()).has_value(); }, 10s));
-    EXPECT_EQ(sinkInputOfProcess(next.pid())->volume, std::vector<std::uint32_t>(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(next.pid())->volume, IsVolume(2, 65536u));
 }
