@@ -22,6 +22,14 @@ packages=(
   trayer xdotool
 )
 
+# The audio tests also run against PipeWire's pulse server. Installing pipewire-pulse on a
+# desktop that runs PulseAudio would take over the user's sound server at the next login, so
+# it is installed only on CI and on machines without systemd (containers); elsewhere those
+# tests skip unless PipeWire is already there.
+if [ -n "${CI:-}" ] || [ ! -d /run/systemd/system ]; then
+  packages+=(pipewire pipewire-pulse wireplumber)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -165,24 +165,31 @@ bool PulseServer::startPipeWire()
             return false;
         pids_.push_back(pid);
         if (argv[0] == "dbus-daemon" && !waitUntil([&] { return fs::exists(run + "/bus"); }, 10s))
-            return false;
+            return failed("the D-Bus session did not start");
     }
     if (!waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s))
-        return false;
+        return failed("the pulse server did not answer");
     // The null sink in the asked format as the default output (PipeWire keeps float samples).
     std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=virt"};
     std::stringstream arguments(options_.sinkArguments);
     for (std::string argument; arguments >> argument;)
         load.push_back(argument);
     if (!runProgram(load))
-        return false;
-    return waitUntil([] { return runProgram({"pactl", "set-default-sink", "virt"}).has_value(); }, 10s)
-           && waitUntil(
-               [] {
-                   const auto info = runProgram({"pactl", "get-default-sink"});
-                   return info && info->rfind("virt", 0) == 0;
-               },
-               10s);
+        return failed("the null sink could not be loaded");
+    const bool isDefault = waitUntil(
+        [] {
+            runProgram({"pactl", "set-default-sink", "virt"});
+            const auto info = runProgram({"pactl", "get-default-sink"});
+            return info && info->rfind("virt", 0) == 0;
+        },
+        10s);
+    return isDefault || failed("the null sink did not become the default");
+}
+
+bool PulseServer::failed(const std::string& what)
+{
+    std::ofstream(folder_ + "/fixture.log", std::ios::app) << what << "\n";
+    return false;
 }
 
 void PulseServer::stop(bool kill)
@@ -198,7 +205,7 @@ void PulseServer::stop(bool kill)
 std::string PulseServer::logText() const
 {
     std::stringstream text;
-    for (const char* name : {"pa.log", "pa.out", "dbus-daemon.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log"}) {
+    for (const char* name : {"fixture.log", "pa.log", "pa.out", "dbus-daemon.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log"}) {
         std::ifstream in(folder_ + "/" + name);
         if (in)
             text << "--- " << name << "\n" << in.rdbuf();

@@ -51,6 +51,7 @@ public:
 private:
     bool startPulseAudio();
     bool startPipeWire();
+    bool failed(const std::string& what);
 
     PulseServerOptions options_;
     std::string folder_;
