@@ -164,12 +164,15 @@ bool PulseServer::startPipeWire()
         if (pid <= 0)
             return false;
         pids_.push_back(pid);
+        // Each needs the one before it: WirePlumber gives up on a PipeWire not yet there.
         if (argv[0] == "dbus-daemon" && !waitUntil([&] { return fs::exists(run + "/bus"); }, 10s))
             return failed("the D-Bus session did not start");
+        if (argv[0] == "pipewire" && !waitUntil([&] { return fs::exists(run + "/pipewire-0"); }, 10s))
+            return failed("PipeWire did not start");
     }
     if (!waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s))
         return failed("the pulse server did not answer");
-    // The null sink in the asked format as the default output (PipeWire keeps float samples).
+    // The null sink as the default output (PipeWire keeps float samples whatever is asked).
     std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=virt"};
     std::stringstream arguments(options_.sinkArguments);
     for (std::string argument; arguments >> argument;)
@@ -179,8 +182,8 @@ bool PulseServer::startPipeWire()
     const bool isDefault = waitUntil(
         [] {
             runProgram({"pactl", "set-default-sink", "virt"});
-            const auto info = runProgram({"pactl", "get-default-sink"});
-            return info && info->rfind("virt", 0) == 0;
+            const auto name = runProgram({"pactl", "get-default-sink"});
+            return name && name->rfind("virt", 0) == 0;
         },
         10s);
     return isDefault || failed("the null sink did not become the default");

@@ -19,7 +19,8 @@
 namespace quorlin::test {
 
 struct PulseServerOptions {
-    // Arguments of module-null-sink besides its name.
+    // Arguments of module-null-sink besides its name (PipeWire takes the rate and the
+    // channels but keeps float samples).
     std::string sinkArguments = "format=float32le rate=48000 channels=2";
     // Load module-stream-restore (desktops do; the bare server does not). PipeWire
     // always remembers stream volumes (WirePlumber).

@@ -308,7 +308,9 @@ TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsU
     // A program that starts during capture is turned down by the next periodic pass.
     startCaptureAndWaitForAudio();
     auto late = startSilentPlayer("late", 65536);
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitUntil([&] { return hasVolume(late.pid(), 2, turnedDown(65536, 0.5f)); }, 5s));
+    RecordProperty("late_turned_down_ms", static_cast<int>((std::chrono::steady_clock::now() - started) / 1ms));
 
     audio_->stopCapture();
     EXPECT_THAT(sinkInputOfProcess(loud.pid())->volume, IsVolume(2, 65536u));
@@ -346,7 +348,9 @@ TEST_F(PulseAudioTest, CaptureEndsQuietlyWhenTheServerDiesAndStartsAgainWithANew
 {
     startCaptureAndWaitForAudio();
     server_->stop(true);
+    const auto stopping = std::chrono::steady_clock::now();
     audio_->stopCapture(); // returns: the capture thread noticed the loss
+    RecordProperty("stop_ms", static_cast<int>((std::chrono::steady_clock::now() - stopping) / 1ms));
     audio_->applySourceVolume(0.5f); // no server: changes nothing, does not hang
     audio_->playPcm(tone(500, 0.2, 24000), 24000, 1.0f);
 
