@@ -163,26 +163,4 @@ pa_context* PulseConnection::context()
     return context_;
 }
 
-bool defaultSink(PulseConnection& connection, pa_context* context, std::string& sinkName)
-{
-    struct Info {
-        bool found = false;
-        std::string name;
-    } info;
-    const bool done = connection.await(pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* server, void* data) {
-            auto* result = static_cast<Info*>(data);
-            if (server && server->default_sink_name) {
-                result->found = true;
-                result->name = server->default_sink_name;
-            }
-        },
-        &info));
-    if (!done || !info.found || info.name.empty())
-        return false;
-    sinkName = info.name;
-    return true;
-}
-
 } // namespace quorlin::host::audio::pulse

@@ -73,7 +73,4 @@ private:
     SinkInputObserver observer_;
 };
 
-// Under the lock: the default sink's name; false when there is none or on failure.
-bool defaultSink(PulseConnection& connection, pa_context* context, std::string& sinkName);
-
 } // namespace quorlin::host::audio::pulse

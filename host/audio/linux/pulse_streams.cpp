@@ -137,36 +137,31 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
 {
     PulseConnection::Lock lock(connection_);
     pa_context* context = connection_.context();
-    std::string sinkName;
-    if (!context || !defaultSink(connection_, context, sinkName))
+    if (!context)
         return std::nullopt;
 
     struct Listing {
-        std::string sinkName;
-        std::uint32_t sink = PA_INVALID_INDEX;
         std::uint32_t cookie = 0;
-        std::vector<AudioStream> streams;
-        bool sinkFound = false;
-    } listing{sinkName, PA_INVALID_INDEX, connection_.serverCookie(), {}, false};
+        std::uint32_t sink = PA_INVALID_INDEX;
+        std::vector<std::pair<std::uint32_t, AudioStream>> inputs; // by sink
+    } listing;
+    listing.cookie = connection_.serverCookie();
 
-    const bool sinkListed = connection_.await(pa_context_get_sink_info_by_name(
-        context, sinkName.c_str(),
+    // Both requests go out together: one round trip per pass.
+    pa_operation* sinkRequest = pa_context_get_sink_info_by_name(
+        context, "@DEFAULT_SINK@",
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* result = static_cast<Listing*>(data);
-            if (eol == 0 && info) {
-                result->sink = info->index;
-                result->sinkFound = true;
-            }
+            if (eol == 0 && info)
+                static_cast<Listing*>(data)->sink = info->index;
         },
-        &listing));
-    if (!sinkListed || !listing.sinkFound)
-        return std::nullopt;
-
-    const bool inputsListed = connection_.await(pa_context_get_sink_input_info_list(
+        &listing);
+    pa_operation* inputsRequest = pa_context_get_sink_input_info_list(
         context,
         [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
             auto* result = static_cast<Listing*>(data);
-            if (eol != 0 || !info || info->sink != result->sink || !info->has_volume || !info->volume_writable)
+            // Streams still waiting for their sink (PipeWire assigns it late) come with
+            // PA_INVALID_INDEX and are taken by a later pass.
+            if (eol != 0 || !info || info->sink == PA_INVALID_INDEX || !info->has_volume || !info->volume_writable)
                 return;
             AudioStream stream;
             stream.instanceId = keyFor(result->cookie, info->index);
@@ -181,12 +176,20 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
                 stream.rememberedAs = remembered;
             for (unsigned c = 0; c < info->volume.channels; ++c)
                 stream.volume.channels.push_back(info->volume.values[c]);
-            result->streams.push_back(std::move(stream));
+            result->inputs.emplace_back(info->sink, std::move(stream));
         },
-        &listing));
-    if (!inputsListed)
+        &listing);
+    const bool sinkListed = connection_.await(sinkRequest);
+    const bool inputsListed = connection_.await(inputsRequest);
+    if (!sinkListed || !inputsListed || listing.sink == PA_INVALID_INDEX)
         return std::nullopt;
-    return std::move(listing.streams);
+
+    std::vector<AudioStream> streams;
+    for (auto& [sink, stream] : listing.inputs) {
+        if (sink == listing.sink)
+            streams.push_back(std::move(stream));
+    }
+    return streams;
 }
 
 bool PulseStreamList::setVolume(const AudioStream& stream, const StreamVolume& volume)
