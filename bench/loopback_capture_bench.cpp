@@ -103,10 +103,13 @@ void loopbackCapture(benchmark::State& state)
         channels.registerChannels(messenger);
 
         std::size_t bytes = 0;
-        const auto subscription = messenger.listen(channel::audioChannelName, {}, [&bytes](const channel::Value& event) {
-            if (const auto* data = event.as<channel::Bytes>())
-                bytes += data->size();
-        });
+        std::size_t events = 0;
+        const auto subscription =
+            messenger.listen(channel::audioChannelName, {}, [&bytes, &events](const channel::Value& event) {
+                if (const auto* data = event.as<channel::Bytes>())
+                    bytes += data->size();
+                ++events;
+            });
         test::ChildProcess player({"paplay", tone.string()});
         messenger.invokeMethod(channel::platformChannelName, channel::MethodCall("startAudioCapture"),
                                [](channel::MethodReply) {});
@@ -120,6 +123,7 @@ void loopbackCapture(benchmark::State& state)
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const std::size_t bytesBefore = bytes;
+        const std::size_t eventsBefore = events;
         mainQueue.runUntil(std::chrono::steady_clock::now() + measuredTime);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
@@ -136,6 +140,7 @@ void loopbackCapture(benchmark::State& state)
         state.counters["parec_cpu_s"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
         state.counters["captured_s"] = static_cast<double>(bytes - bytesBefore) / 32000.0;
+        state.counters["events_per_s"] = static_cast<double>(events - eventsBefore) / measuredTime.count();
     }
 }
 
