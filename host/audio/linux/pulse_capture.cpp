@@ -15,12 +15,12 @@ constexpr std::chrono::milliseconds setupLimit = 2000ms;
 
 // The mix format for the packet conversion; formats it cannot read are asked for as
 // float, which the server converts to.
-MixFormat mixFormatFor(pa_sample_spec& spec)
+MixFormat mixFormatFor(pa_sample_spec& sampleSpec)
 {
     MixFormat format;
-    format.sampleRate = spec.rate;
-    format.channels = spec.channels;
-    switch (spec.format) {
+    format.sampleRate = sampleSpec.rate;
+    format.channels = sampleSpec.channels;
+    switch (sampleSpec.format) {
     case PA_SAMPLE_S16LE:
         format.kind = SampleKind::Integer;
         format.bitsPerSample = 16;
@@ -30,7 +30,7 @@ MixFormat mixFormatFor(pa_sample_spec& spec)
         format.bitsPerSample = 32;
         break;
     default:
-        spec.format = PA_SAMPLE_FLOAT32LE;
+        sampleSpec.format = PA_SAMPLE_FLOAT32LE;
         format.kind = SampleKind::Float;
         format.bitsPerSample = 32;
         break;
@@ -174,7 +174,7 @@ bool PulseCaptureStream::open()
     struct Sink {
         std::string name;
         bool found = false;
-        pa_sample_spec spec{};
+        pa_sample_spec sampleSpec{};
         pa_channel_map map{};
         std::string monitor;
     } sink;
@@ -194,17 +194,17 @@ bool PulseCaptureStream::open()
             if (eol != 0 || !info || !info->monitor_source_name)
                 return;
             result->found = true;
-            result->spec = info->sample_spec;
+            result->sampleSpec = info->sample_spec;
             result->map = info->channel_map;
             result->monitor = info->monitor_source_name;
         },
         &sink));
-    if (!sink.found || !pa_sample_spec_valid(&sink.spec))
+    if (!sink.found || !pa_sample_spec_valid(&sink.sampleSpec))
         return false;
 
-    format_ = mixFormatFor(sink.spec);
+    format_ = mixFormatFor(sink.sampleSpec);
     frameBytes_ = format_.bytesPerFrame();
-    stream_ = pa_stream_new(context_, "Quorlin capture", &sink.spec,
+    stream_ = pa_stream_new(context_, "Quorlin capture", &sink.sampleSpec,
                             pa_channel_map_valid(&sink.map) ? &sink.map : nullptr);
     if (!stream_)
         return false;
@@ -217,7 +217,7 @@ bool PulseCaptureStream::open()
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentTime, &sink.spec));
+    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentTime, &sink.sampleSpec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, sink.monitor.c_str(), &attributes, flags) < 0)
         return false;

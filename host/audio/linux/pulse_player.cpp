@@ -31,10 +31,10 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
     pa_context* context = connection_.context();
     if (!context)
         return;
-    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(pcm->sampleRate), 1};
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(pcm->sampleRate), 1};
+    if (!pa_sample_spec_valid(&sampleSpec))
         return;
-    pa_stream* stream = pa_stream_new(context, "Quorlin dub", &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, "Quorlin dub", &sampleSpec, nullptr);
     if (!stream)
         return;
     auto wake = [](pa_stream*, void* connection) { static_cast<PulseConnection*>(connection)->signal(); };
