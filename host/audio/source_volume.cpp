@@ -27,6 +27,14 @@ StreamVolume SourceVolumeControl::originalVolumeOf(const AudioStream& stream, fl
     return stream.volume;
 }
 
+// A stream already at the volume it should have is left alone: most passes change
+// nothing, and each change costs the audio system work and a notification to everyone.
+void SourceVolumeControl::setVolume(const AudioStream& stream, const StreamVolume& volume)
+{
+    if (!(stream.volume == volume))
+        streams_.setVolume(stream, volume);
+}
+
 void SourceVolumeControl::applySourceVolume(float factor, bool restore)
 {
     std::lock_guard lock(volumePassLock_);
@@ -65,15 +73,15 @@ void SourceVolumeControl::pass(float factor, bool restore)
         const auto recorded = originalVolumes_.find(key);
         if (restore) {
             if (recorded != originalVolumes_.end())
-                streams_.setVolume(stream, recorded->second.original);
+                setVolume(stream, recorded->second.original);
             continue;
         }
         if (recorded == originalVolumes_.end()) {
             const StreamVolume original = originalVolumeOf(stream, factor);
             originalVolumes_.emplace(key, RecordedVolume{original, stream.rememberedAs});
-            streams_.setVolume(stream, streams_.turnedDown(original, factor));
+            setVolume(stream, streams_.turnedDown(original, factor));
         } else {
-            streams_.setVolume(stream, streams_.turnedDown(recorded->second.original, factor));
+            setVolume(stream, streams_.turnedDown(recorded->second.original, factor));
         }
     }
 

@@ -91,6 +91,7 @@ public:
 private:
     void pass(float factor, bool restore);
     StreamVolume originalVolumeOf(const AudioStream& stream, float factor) const;
+    void setVolume(const AudioStream& stream, const StreamVolume& volume);
 
     AudioStreamList& streams_;
     const std::uint64_t ownProcessId_;

@@ -102,6 +102,7 @@ TEST(SourceVolume, TurnsOthersDownToAFactorOfTheirOriginalAndGivesItBack)
     EXPECT_DOUBLE_EQ(list.volumeOf("a"), 0.25);
     EXPECT_DOUBLE_EQ(list.volumeOf("b"), 0.0);
     EXPECT_DOUBLE_EQ(list.volumeOf("own"), 0.8);
+    EXPECT_EQ(list.sets, 1); // only "a" needed a change, once
 
     control.applySourceVolume(0.0f, false);
     EXPECT_DOUBLE_EQ(list.volumeOf("a"), 0.0);
