@@ -6,16 +6,14 @@ configuration folder; the median of the runs is printed.
 
 usage: bench/program_startup.py <path of the quorlin program> [runs]
 
-The first frame is taken from Qt Quick's own render-loop output
-(qt.scenegraph.renderloop) with process-relative time stamps: the end of the first
-render that was not skipped. The first run starts with an empty cache folder; the
+The first frame is the program's own "first frame" milestone (logging category
+quorlin.startup, written when the window has presented its first frame), its time
+stamp since boot taken against the moment the program was started. The first run starts with an empty cache folder; the
 others find Qt's caches from the runs before, as a user's later starts do.
 
-Under Xvfb Qt Quick draws through Mesa's llvmpipe, whose LLVM library alone maps
-about 55 MB into the process; the resident figure here is therefore higher than on a
-desktop with a hardware driver. With QT_QUICK_BACKEND=software in the environment the
-program measured about 62 MB (this script reads the first frame only from the OpenGL
-render loop's output).
+Without a GPU render node (as under Xvfb here) the program draws with Qt Quick's
+software renderer; QT_QUICK_BACKEND=opengl in the environment measures the OpenGL
+path on Mesa's llvmpipe instead, whose LLVM library alone maps about 55 MB.
 """
 import os
 import re
@@ -29,18 +27,11 @@ STAMP = re.compile(r"^\s*(\d+\.\d+) ")
 
 
 def first_frame_time(log_path):
-    """The time stamp of the first render that was not skipped, or None."""
-    started = None
+    """The time stamp of the program's "first frame" milestone, or None."""
     with open(log_path) as log:
         for line in log:
             stamp = STAMP.match(line)
-            if not stamp:
-                continue
-            if "- rendering started" in line:
-                started = float(stamp.group(1))
-            elif "window not ready, skipping render" in line:
-                started = None
-            elif "- rendering done" in line and started is not None:
+            if stamp and "quorlin.startup: first frame" in line:
                 return float(stamp.group(1))
     return None
 
@@ -74,11 +65,12 @@ def one_run(program, env, folder, index):
     os.makedirs(runtime, mode=0o700)
     run_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=runtime,
                    XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   QT_LOGGING_RULES="qt.scenegraph.renderloop.debug=true",
-                   QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}")
+                   QT_LOGGING_RULES="quorlin.startup.debug=true",
+                   QT_MESSAGE_PATTERN="%{time boot} %{category}: %{message}")
     settings = os.path.join(run_env["XDG_CONFIG_HOME"], "Quorlin", "settings.json")
     log_path = os.path.join(home, "log")
     with open(log_path, "w") as log:
+        started = time.clock_gettime(time.CLOCK_BOOTTIME)
         process = subprocess.Popen([program], env=run_env, stdout=log, stderr=log)
     try:
         deadline = time.monotonic() + 20
@@ -88,6 +80,7 @@ def one_run(program, env, folder, index):
             time.sleep(0.02)
         if first_frame is None:
             raise RuntimeError("no frame within 20 s")
+        first_frame -= started
         time.sleep(1.0)  # let the shell settle after start-up
         memory = resident_kib(process.pid)
     finally:

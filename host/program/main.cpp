@@ -2,8 +2,10 @@
 // serves the two channels, loads the logic's views into the main window, and adds the
 // tray icon. Every way out stops capture so the other programs get their volume back.
 #include <memory>
+#include <utility>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -18,11 +20,15 @@
 #include "host/host_channels.h"
 #include "host/host_volumes.h"
 #include "host/platform/linux/linux_platform_services.h"
+#include "host/program/graphics_backend.h"
 #include "host/program/single_instance.h"
 #include "host/program/termination_signals.h"
 #include "host/program/tray_controller.h"
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
+
+// Start-up milestones, for measurements: QT_LOGGING_RULES="quorlin.startup.debug=true".
+Q_LOGGING_CATEGORY(lcStartup, "quorlin.startup", QtWarningMsg)
 
 namespace {
 
@@ -49,12 +55,15 @@ QStringList logicArguments()
 void showOnFirstFrame(QQuickWindow* window)
 {
     window->setOpacity(0.0);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
+    auto shown = std::make_shared<bool>(false);
+    // Queued: frames swapped before the first call arrives must not repeat it.
+    QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window, connection] {
-            QObject::disconnect(*connection);
+        [window, shown] {
+            if (std::exchange(*shown, true))
+                return;
             window->setOpacity(1.0);
+            qCDebug(lcStartup) << "first frame";
         },
         Qt::QueuedConnection);
     window->show();
@@ -76,6 +85,7 @@ int main(int argc, char** argv)
         return 0;
     instance.listen();
 
+    quorlin::host::chooseGraphicsBackend();
     const QIcon icon = programIcon();
     QApplication::setWindowIcon(icon);
     quorlin::ui::prepareApplication();
