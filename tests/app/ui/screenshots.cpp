@@ -1,4 +1,4 @@
-// Renders the shell and the transcript page in Persian and English, wide and narrow,
+// Renders the shell, the transcript page and the settings page in Persian and English, wide and narrow,
 // with sample lines, to PNG files for review:
 //   quorlin_screenshots <output folder>
 #include <cstdio>
@@ -68,7 +68,9 @@ int main(int argc, char** argv)
         harness.setLanguage(language);
         for (int width : {1280, 760}) {
             harness.resize(width, 720);
-            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History}) {
+            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History, HomeShellState::Settings}) {
+                // The settings page scrolls; a tall window shows all of it at once.
+                harness.resize(width, page == HomeShellState::Settings ? 2100 : 720);
                 harness.shell().go(page);
                 harness.settle();
                 const QString file = QStringLiteral("%1/%2-%3-%4.png")
