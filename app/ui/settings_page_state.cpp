@@ -184,15 +184,12 @@ void SettingsPageState::choose(const QString& field, const QVariant& value)
 
 void SettingsPageState::setLaunchAtStartup(bool enabled)
 {
-    // Draw the switch from the preference again at once: it moves when the host accepts.
-    emit preferencesChanged();
     if (AppController* app = controller())
         applySystemOption(QPointer<SettingsPageState>(this), app, true, enabled);
 }
 
 void SettingsPageState::setCloseToTray(bool enabled)
 {
-    emit preferencesChanged();
     if (AppController* app = controller())
         applySystemOption(QPointer<SettingsPageState>(this), app, false, enabled);
 }

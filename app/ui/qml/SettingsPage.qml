@@ -153,14 +153,19 @@ Item {
                     Layout.fillWidth: true
                 }
 
-                RowLayout {
+                // The key takes the width the model field leaves.
+                Item {
                     objectName: "customKeyRow"
                     visible: page.custom
-                    spacing: 12
+                    implicitHeight: Math.max(customKeyField.implicitHeight, modelField.implicitHeight)
                     Layout.fillWidth: true
 
                     KeyField {
+                        id: customKeyField
                         objectName: "customKey"
+                        anchors.left: parent.left
+                        anchors.right: modelField.left
+                        anchors.rightMargin: 12
                         label: page.t("Provider API key", "کلید API اختصاصی")
                         text: visible ? settingsState.editorText("custom") : ""
                         revealed: settingsState.showCustomKey
@@ -168,20 +173,18 @@ Item {
                         hideText: googleCloudField.hideText
                         onEdited: text => settingsState.setEditorText("custom", text)
                         onEyePressed: settingsState.toggleCustomKey()
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
                     }
 
                     KeyField {
+                        id: modelField
                         objectName: "modelField"
+                        anchors.right: parent.right
+                        width: page.width >= 640 ? 220 : 130
                         secret: false
                         label: page.t("Model", "مدل")
                         hint: "model-name"
                         text: visible ? settingsState.editorText("model") : ""
                         onEdited: text => settingsState.setEditorText("model", text)
-                        Layout.preferredWidth: page.width >= 640 ? 220 : 130
-                        Layout.maximumWidth: Layout.preferredWidth
-                        Layout.alignment: Qt.AlignTop
                     }
                 }
 
@@ -283,6 +286,7 @@ Item {
 
                 SettingsSwitch {
                     objectName: "startupSwitch"
+                    moveOnlyWhenAccepted: true
                     title: page.t("Run when Windows starts", "اجرا هنگام شروع ویندوز")
                     value: settingsState.launchAtStartup
                     onSwitched: on => settingsState.setLaunchAtStartup(on)
@@ -291,6 +295,7 @@ Item {
 
                 SettingsSwitch {
                     objectName: "traySwitch"
+                    moveOnlyWhenAccepted: true
                     title: page.t("Keep running in the system tray when closed", "با بستن پنجره در کنار ساعت فعال بماند")
                     value: settingsState.closeToTray
                     onSwitched: on => settingsState.setCloseToTray(on)

@@ -4,14 +4,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // A switch with its title and an optional sub-line. It shows `value`; a change by the
-// user (mouse, keyboard or assistive technology) is passed on through `switched`, and
-// the switch follows `value` again once that has been decided.
+// user (mouse, keyboard or assistive technology) is passed on through `switched`.
 RowLayout {
     id: row
 
     property string title
     property string subtitle
     property bool value
+    // The switch stays where `value` puts it until the change has been accepted.
+    property bool moveOnlyWhenAccepted
     signal switched(bool on)
 
     spacing: 12
@@ -46,8 +47,12 @@ RowLayout {
         Accessible.name: row.title
         Accessible.onPressAction: control.toggle()
         onCheckedChanged: {
-            if (checked !== row.value)
-                row.switched(checked)
+            if (checked === row.value)
+                return
+            const on = checked
+            if (row.moveOnlyWhenAccepted)
+                checked = Qt.binding(() => row.value)
+            row.switched(on)
         }
     }
 }
