@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the shell and the transcript page in Persian and English, wide and narrow,
+# Renders the shell, the transcript page and the settings page in Persian and English, wide and narrow,
 # with sample lines, to PNG files (default folder: build/screenshots).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -55,6 +55,7 @@ public:
     bool live() const { return live_; }
     TranscriptModel* lines() { return &lines_; }
     AppController& app() { return app_; }
+    const channel::MethodChannel& platform() const { return platform_; }
 
     Q_INVOKABLE void go(quorlin::ui::HomeShellState::Page page);
     Q_INVOKABLE QString title(quorlin::ui::HomeShellState::Page page) const;

@@ -2,7 +2,8 @@ import QtQuick
 import Quorlin
 
 // Line icons drawn in one colour on a 24 × 24 grid: "equaliser", "captions", "sliders",
-// "gear", "error" and "chat".
+// "gear", "error", "chat", and for the settings "sparkle", "code", "eye", "eyeOff",
+// "refresh", "download", "save" and "check".
 Canvas {
     id: icon
 
@@ -44,6 +45,59 @@ Canvas {
         ctx.lineJoin = "round"
 
         switch (icon.name) {
+        case "sparkle":
+            ctx.beginPath()
+            ctx.moveTo(12, 3)
+            ctx.quadraticCurveTo(13, 11, 21, 12)
+            ctx.quadraticCurveTo(13, 13, 12, 21)
+            ctx.quadraticCurveTo(11, 13, 3, 12)
+            ctx.quadraticCurveTo(11, 11, 12, 3)
+            ctx.stroke()
+            break
+        case "code":
+            line(ctx, 8, 7, 3, 12)
+            line(ctx, 3, 12, 8, 17)
+            line(ctx, 16, 7, 21, 12)
+            line(ctx, 21, 12, 16, 17)
+            line(ctx, 14, 4, 10, 20)
+            break
+        case "eye":
+        case "eyeOff":
+            ctx.beginPath()
+            ctx.moveTo(2, 12)
+            ctx.quadraticCurveTo(12, 2, 22, 12)
+            ctx.quadraticCurveTo(12, 22, 2, 12)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(12, 12, 3, 0, 2 * Math.PI)
+            ctx.stroke()
+            if (icon.name === "eyeOff")
+                line(ctx, 4, 4, 20, 20)
+            break
+        case "refresh":
+            ctx.beginPath()
+            ctx.arc(12, 12, 8, -Math.PI / 2, 1.5 * Math.PI - 0.9)
+            ctx.stroke()
+            line(ctx, 12, 4, 15, 1.5)
+            line(ctx, 12, 4, 15, 6.5)
+            break
+        case "download":
+            line(ctx, 12, 3, 12, 15)
+            line(ctx, 7, 10, 12, 15)
+            line(ctx, 17, 10, 12, 15)
+            line(ctx, 4, 20, 20, 20)
+            break
+        case "save":
+            ctx.beginPath()
+            ctx.roundedRect(4, 4, 16, 16, 2, 2)
+            ctx.stroke()
+            ctx.strokeRect(8, 4, 8, 5)
+            ctx.strokeRect(7, 13, 10, 7)
+            break
+        case "check":
+            line(ctx, 5, 12.5, 10, 17.5)
+            line(ctx, 10, 17.5, 19, 7)
+            break
         case "equaliser":
             line(ctx, 4, 10, 4, 14)
             line(ctx, 8, 7, 8, 17)

@@ -37,10 +37,13 @@ Item {
 
     PageSlot {
         key: "settings"
-        PlaceholderPage {
+        // The page and its state exist only while it is shown: leaving it drops unsaved text.
+        Loader {
             anchors.fill: parent
-            title: area.shell.fa ? "تنظیمات" : "Settings"
-            error: area.shell.error
+            active: area.shell.pageKey === "settings"
+            sourceComponent: SettingsPage {
+                shell: area.shell
+            }
         }
     }
 }

@@ -1,4 +1,4 @@
-// Renders the shell and the transcript page in Persian and English, wide and narrow,
+// Renders the shell, the transcript page and the settings page in Persian and English, wide and narrow,
 // with sample lines, to PNG files for review:
 //   quorlin_screenshots <output folder>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/ui/quorlin_app.h"
+#include "app/ui/settings_page_state.h"
 #include "tests/app/ui/view_harness.h"
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
@@ -37,6 +38,39 @@ void addSampleLines(HomeShellState& shell)
         shell.addLine(line);
 }
 
+int saveShot(ViewHarness& harness, const QString& file)
+{
+    if (!harness.window->grabWindow().save(file)) {
+        std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
+
+void setProvider(ViewHarness& harness, const QString& provider)
+{
+    quorlin::AppPreferences& preferences = harness.state->controller().preferences();
+    preferences.provider = provider;
+    quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
+    harness.settle();
+}
+
+// The custom provider's fields and the answer of an update check with a newer version.
+void showCustomProviderAndUpdate(ViewHarness& harness)
+{
+    setProvider(harness, QStringLiteral("custom"));
+    QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
+    auto* state = page ? qobject_cast<quorlin::ui::SettingsPageState*>(page->property("pageState").value<QObject*>())
+                       : nullptr;
+    if (!state)
+        return;
+    state->finishUpdateCheck({true, QStringLiteral("نسخهٔ 1.2.0 آمادهٔ دریافت است."), QStringLiteral("1.2.0"),
+                              QStringLiteral("https://quorlin.app/download/1.2.0"),
+                              QStringLiteral("<ul><li>Clearer female voice</li><li>Faster captions</li></ul>")});
+    harness.settle();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,28 +92,25 @@ int main(int argc, char** argv)
     }
     addSampleLines(harness.shell());
 
-    struct Shot {
-        const char* language;
-        int width;
-        HomeShellState::Page page;
-    };
     int failures = 0;
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : {1280, 760}) {
             harness.resize(width, 720);
-            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History}) {
+            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History, HomeShellState::Settings}) {
+                // The settings page scrolls; a tall window shows all of it at once.
+                harness.resize(width, page == HomeShellState::Settings ? 2100 : 720);
                 harness.shell().go(page);
                 harness.settle();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                const QString name = QStringLiteral("%1/%2-%3-%4")
                                          .arg(out, QString::fromLatin1(language),
                                               width >= 940 ? QStringLiteral("wide") : QStringLiteral("narrow"),
                                               harness.shell().pageKey());
-                if (!harness.window->grabWindow().save(file)) {
-                    std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
-                    ++failures;
-                } else {
-                    std::printf("%s\n", qPrintable(file));
+                failures += saveShot(harness, name + QStringLiteral(".png"));
+                if (page == HomeShellState::Settings) {
+                    showCustomProviderAndUpdate(harness);
+                    failures += saveShot(harness, name + QStringLiteral("-custom.png"));
+                    setProvider(harness, QStringLiteral("google"));
                 }
             }
         }

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/core/clock.h"
+#include "app/ui/home_shell_state.h"
+#include "app/update/update_checker.h"
+
+namespace quorlin::ui {
+
+// The settings page's state: the text editors of the keys, the endpoint and the model
+// (each created the first time it is needed and kept while the page is shown), the two
+// eye switches, the save confirmation and the update check. Created when the page is
+// shown and destroyed when it is left, which drops unsaved text and late results.
+// Choices are written to the controller's preferences at once; texts only by save().
+// Main thread only.
+class SettingsPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
+
+    // The preferences the page shows; all change together when the controller notifies.
+    Q_PROPERTY(QString provider READ provider NOTIFY preferencesChanged)
+    Q_PROPERTY(QString googleMode READ googleMode NOTIFY preferencesChanged)
+    Q_PROPERTY(QString sourceLanguage READ sourceLanguage NOTIFY preferencesChanged)
+    Q_PROPERTY(QString targetLanguage READ targetLanguage NOTIFY preferencesChanged)
+    Q_PROPERTY(QString interfaceLanguage READ interfaceLanguage NOTIFY preferencesChanged)
+    Q_PROPERTY(bool dubbingEnabled READ dubbingEnabled NOTIFY preferencesChanged)
+    Q_PROPERTY(bool subtitlesEnabled READ subtitlesEnabled NOTIFY preferencesChanged)
+    Q_PROPERTY(bool automaticGender READ automaticGender NOTIFY preferencesChanged)
+    Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY preferencesChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY preferencesChanged)
+
+    Q_PROPERTY(bool showGoogleKeys READ showGoogleKeys NOTIFY showGoogleKeysChanged)
+    Q_PROPERTY(bool showCustomKey READ showCustomKey NOTIFY showCustomKeyChanged)
+    Q_PROPERTY(bool saved READ saved NOTIFY savedChanged)
+
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(bool checkingUpdate READ checkingUpdate NOTIFY checkingUpdateChanged)
+    Q_PROPERTY(bool hasUpdateResult READ hasUpdateResult NOTIFY updateResultChanged)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateResultChanged)
+    Q_PROPERTY(QString updateMessage READ updateMessage NOTIFY updateResultChanged)
+    Q_PROPERTY(QString downloadLink READ downloadLink NOTIFY updateResultChanged)
+    // The change notes with their markup tags replaced by blanks.
+    Q_PROPERTY(QString changelog READ changelog NOTIFY updateResultChanged)
+
+public:
+    explicit SettingsPageState(QObject* parent = nullptr);
+    ~SettingsPageState() override;
+
+    HomeShellState* shell() const { return shell_; }
+    void setShell(HomeShellState* shell);
+    bool fa() const;
+
+    QString provider() const { return preferences().provider; }
+    QString googleMode() const { return preferences().googleMode; }
+    QString sourceLanguage() const { return preferences().sourceLanguage; }
+    QString targetLanguage() const { return preferences().targetLanguage; }
+    QString interfaceLanguage() const { return preferences().interfaceLanguage; }
+    bool dubbingEnabled() const { return preferences().dubbingEnabled; }
+    bool subtitlesEnabled() const { return preferences().subtitlesEnabled; }
+    bool automaticGender() const { return preferences().automaticGender; }
+    bool launchAtStartup() const { return preferences().launchAtStartup; }
+    bool closeToTray() const { return preferences().closeToTray; }
+
+    bool showGoogleKeys() const { return showGoogleKeys_; }
+    bool showCustomKey() const { return showCustomKey_; }
+    bool saved() const { return saved_; }
+
+    QString appVersion() const { return QString::fromLatin1(quorlin::appVersion); }
+    bool checkingUpdate() const { return checkingUpdate_; }
+    bool hasUpdateResult() const { return updateResult_.has_value(); }
+    bool updateAvailable() const { return updateResult_ && updateResult_->updateAvailable; }
+    QString updateMessage() const { return updateResult_ ? updateResult_->message : QString(); }
+    QString downloadLink() const { return updateResult_ ? updateResult_->downloadLink : QString(); }
+    QString changelog() const;
+
+    // The editors: "googleCloud", "googleAiStudio", "custom", "endpoint" and "model".
+    // The first read creates the editor from what the controller holds at that moment.
+    Q_INVOKABLE QString editorText(const QString& editor);
+    Q_INVOKABLE void setEditorText(const QString& editor, const QString& text);
+
+    // Sets one preference by its settings.json name and writes the settings at once.
+    Q_INVOKABLE void choose(const QString& field, const QVariant& value);
+    // The two system options: they change only once the host has accepted them.
+    Q_INVOKABLE void setLaunchAtStartup(bool enabled);
+    Q_INVOKABLE void setCloseToTray(bool enabled);
+
+    Q_INVOKABLE void toggleGoogleKeys();
+    Q_INVOKABLE void toggleCustomKey();
+
+    // The items of a language list ({value, label}) in catalogue order. A stored code the
+    // catalogue lacks is added at the end, labelled by the code itself, so the list shows it.
+    Q_INVOKABLE QVariantList languageItems(const QString& current) const;
+    Q_INVOKABLE QVariantList interfaceLanguageItems(const QString& current, bool persian) const;
+
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void openUpdate();
+
+    // For tests: the update service and the clock of the save confirmation.
+    void setUpdateConnection(UpdateConnection connection) { updateConnection_ = std::move(connection); }
+    void setClock(Clock* clock) { clock_ = clock ? clock : &systemClock_; }
+
+    // Steps of the asynchronous actions, run only while the page still exists.
+    void finishSave();
+    void finishUpdateCheck(UpdateCheckResult result);
+    void reportOpenFailure(const QString& failure);
+    void refreshPreferences() { emit preferencesChanged(); }
+
+signals:
+    void shellChanged();
+    void faChanged();
+    void preferencesChanged();
+    void showGoogleKeysChanged();
+    void showCustomKeyChanged();
+    void savedChanged();
+    void checkingUpdateChanged();
+    void updateResultChanged();
+
+private:
+    const AppPreferences& preferences() const;
+    AppController* controller() const;
+    QString& editor(const QString& name);
+    void setSaved(bool saved);
+
+    QPointer<HomeShellState> shell_;
+    AppController::ListenerId listener_ = 0;
+    std::map<QString, QString> editors_;
+    bool showGoogleKeys_ = false;
+    bool showCustomKey_ = false;
+    bool saved_ = false;
+    bool checkingUpdate_ = false;
+    std::optional<UpdateCheckResult> updateResult_;
+    UpdateConnection updateConnection_;
+    SystemClock systemClock_;
+    Clock* clock_ = &systemClock_;
+    std::vector<std::unique_ptr<Timer>> savedTimers_;
+};
+
+} // namespace quorlin::ui

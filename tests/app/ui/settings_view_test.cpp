@@ -1,0 +1,433 @@
+// The settings page with its real state over a fake host and a local update service,
+// on the offscreen platform.
+#include <QAccessible>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gmock/gmock.h>
+
+#include "app/core/language_catalogue.h"
+#include "app/ui/quorlin_app.h"
+#include "app/ui/settings_page_state.h"
+#include "tests/app/ui/view_harness.h"
+#include "tests/support/fake_update_service.h"
+#include "tests/support/manual_clock.h"
+
+Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
+
+namespace quorlin::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::HomeShellState;
+using ui::SettingsPageState;
+
+QString text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+bool shown(ViewHarness& harness, const char* name)
+{
+    QQuickItem* item = harness.find(QString::fromLatin1(name));
+    return item && item->isVisible();
+}
+
+// The settings page of a started shell, in English unless told otherwise.
+class SettingsView {
+public:
+    explicit SettingsView(const char* language = "en")
+    {
+        ready = harness.waitForShell();
+        if (!ready)
+            return;
+        harness.setLanguage(language);
+        harness.shell().go(HomeShellState::Settings);
+        harness.settle();
+        QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
+        state = page ? qobject_cast<SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
+        ready = state != nullptr;
+        if (ready)
+            state->setClock(&clock);
+    }
+
+    void set(const char* provider, const char* mode)
+    {
+        AppPreferences& preferences = harness.state->controller().preferences();
+        preferences.provider = QString::fromLatin1(provider);
+        preferences.googleMode = QString::fromLatin1(mode);
+        runTask(harness.state->controller().updatePreferences(preferences));
+        harness.settle();
+    }
+
+    QQuickItem* input(const char* field)
+    {
+        return ViewHarness::findIn(harness.find(QString::fromLatin1(field)), QStringLiteral("fieldInput"));
+    }
+
+    // Types into a field as a user would.
+    void type(const char* field, const QString& typed)
+    {
+        QQuickItem* box = input(field);
+        ASSERT_NE(box, nullptr);
+        box->forceActiveFocus();
+        for (QChar character : typed)
+            QTest::keyClick(harness.window, character.toLatin1());
+    }
+
+    // Presses a control the way a screen reader does.
+    void press(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        harness.settle();
+    }
+
+    void press(const char* name) { press(harness.find(QString::fromLatin1(name))); }
+
+    QJsonObject settingsFile() const
+    {
+        QFile file(harness.folder() + QStringLiteral("/settings.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    ViewHarness harness;
+    ManualClock clock;
+    SettingsPageState* state = nullptr;
+    bool ready = false;
+};
+
+TEST(SettingsView, ProviderAndModeDecideWhichFieldsAndNotesShow)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    struct Case {
+        const char* provider;
+        const char* mode;
+        bool modeList, cloudKey, aiStudioKey, custom, cloudNote;
+    };
+    const Case cases[] = {
+        {"google", "cloud", true, true, false, false, true},
+        {"google", "aiStudio", true, false, true, false, false},
+        {"custom", "aiStudio", false, true, false, true, false},
+        {"custom", "cloud", false, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.provider) + " " + c.mode);
+        view.set(c.provider, c.mode);
+        EXPECT_EQ(shown(view.harness, "googleModeList"), c.modeList);
+        EXPECT_EQ(shown(view.harness, "googleCloudKey"), c.cloudKey);
+        EXPECT_EQ(shown(view.harness, "googleAiStudioKey"), c.aiStudioKey);
+        EXPECT_EQ(shown(view.harness, "endpointField"), c.custom);
+        EXPECT_EQ(shown(view.harness, "customKeyRow"), c.custom);
+        EXPECT_EQ(shown(view.harness, "cloudNote"), c.cloudNote);
+        const bool google = std::string_view(c.provider) == "google";
+        EXPECT_EQ(view.harness.find(QStringLiteral("providerGoogle"))->property("selected").toBool(), google);
+        EXPECT_EQ(view.harness.find(QStringLiteral("providerCustom"))->property("selected").toBool(), !google);
+    }
+
+    // A card press writes the provider, also when the card is already selected.
+    view.press("providerGoogle");
+    EXPECT_EQ(view.state->provider(), QStringLiteral("google"));
+    EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
+}
+
+TEST(SettingsView, ModelFieldAndLanguageListsFollowThePageWidth)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.set("custom", "cloud");
+    struct Case {
+        int width; // narrow windows: the page is the window's width
+        double model;
+        double list; // 0: the full width of the row
+    };
+    const Case cases[] = {{640, 220, 0}, {639, 130, 0}, {650, 220, 293}, {649, 220, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        view.harness.resize(c.width);
+        ASSERT_EQ(view.harness.find(QStringLiteral("settingsPage"))->width(), c.width);
+        EXPECT_EQ(view.harness.find(QStringLiteral("modelField"))->width(), c.model);
+        QQuickItem* source = view.harness.find(QStringLiteral("sourceLanguageList"));
+        const double expected = c.list > 0 ? c.list : source->parentItem()->width();
+        EXPECT_EQ(source->width(), expected);
+        EXPECT_EQ(view.harness.find(QStringLiteral("appLanguageList"))->width(), expected);
+    }
+}
+
+TEST(SettingsView, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.set("google", "aiStudio");
+    view.type("googleAiStudioKey", QStringLiteral("  studio-key "));
+    view.set("custom", "cloud");
+    EXPECT_FALSE(shown(view.harness, "googleAiStudioKey"));
+    view.type("endpointField", QStringLiteral("/x"));
+    view.type("modelField", QStringLiteral(" "));
+
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+    view.harness.settle();
+    const auto& secrets = view.harness.host->secrets;
+    EXPECT_EQ(secrets.at("google_ai_studio_api_key"), "studio-key");
+    EXPECT_EQ(secrets.at("google_cloud_api_key"), "");
+    EXPECT_EQ(secrets.at("custom_api_key"), "");
+    const QJsonObject file = view.settingsFile();
+    EXPECT_EQ(file.value(QStringLiteral("customEndpoint")).toString(),
+              QStringLiteral("https://api.openai.com/v1/chat/completions/x"));
+    EXPECT_EQ(file.value(QStringLiteral("customModel")).toString(), QStringLiteral("gpt-4o-mini"));
+    EXPECT_FALSE(file.contains(QStringLiteral("google_ai_studio_api_key")));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Saved"));
+
+    view.clock.advance(1999ms);
+    EXPECT_TRUE(view.state->saved());
+    view.clock.advance(1ms);
+    view.harness.settle();
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Save settings"));
+}
+
+TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.set("custom", "cloud");
+    view.harness.host->on("writeSecret", [](const channel::Value&) {
+        return channel::error("SECRET_WRITE_FAILED", "The keyring is locked.");
+    });
+    view.type("endpointField", QStringLiteral("/other"));
+    view.type("modelField", QStringLiteral("-large"));
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->methodNames().back() == "writeSecret"; }));
+    view.harness.settle();
+    EXPECT_FALSE(view.state->saved());
+    EXPECT_EQ(view.harness.state->controller().preferences().customEndpoint,
+              QStringLiteral("https://api.openai.com/v1/chat/completions"));
+    EXPECT_EQ(view.harness.state->controller().preferences().customModel, QStringLiteral("gpt-4o-mini"));
+    EXPECT_EQ(view.harness.shell().error(), QString());
+    // The typed text stays for another try.
+    EXPECT_EQ(text(view.input("modelField")), QStringLiteral("gpt-4o-mini-large"));
+}
+
+TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.set("custom", "cloud");
+    auto echo = [&](const char* field) { return view.input(field)->property("echoMode").toInt(); };
+    const int hidden = 2; // TextInput.Password
+    EXPECT_EQ(echo("googleCloudKey"), hidden);
+    EXPECT_EQ(echo("customKey"), hidden);
+
+    view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleCloudKey")), QStringLiteral("eyeButton")));
+    EXPECT_NE(echo("googleCloudKey"), hidden);
+    EXPECT_EQ(echo("customKey"), hidden);
+    view.set("google", "aiStudio");
+    EXPECT_NE(echo("googleAiStudioKey"), hidden);
+
+    view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleAiStudioKey")), QStringLiteral("eyeButton")));
+    view.set("custom", "cloud");
+    EXPECT_EQ(echo("googleCloudKey"), hidden);
+
+    // Opening the page anew hides the keys again.
+    view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleCloudKey")), QStringLiteral("eyeButton")));
+    view.harness.shell().go(HomeShellState::Home);
+    view.harness.settle();
+    view.harness.shell().go(HomeShellState::Settings);
+    view.harness.settle();
+    EXPECT_EQ(echo("googleCloudKey"), hidden);
+}
+
+TEST(SettingsView, AppLanguageSwitchesTheWholeInterfaceAtOnce)
+{
+    SettingsView view("fa");
+    ASSERT_TRUE(view.ready);
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("تنظیمات هوش مصنوعی و برنامه"));
+    QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1));
+    view.harness.settle();
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("AI & app settings"));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
+    EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
+    EXPECT_EQ(view.settingsFile().value(QStringLiteral("interfaceLanguage")).toString(), QStringLiteral("en"));
+    EXPECT_FALSE(view.state->saved());
+}
+
+TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    AppPreferences& preferences = view.harness.state->controller().preferences();
+    preferences.sourceLanguage = QStringLiteral("xx-YY");
+    runTask(view.harness.state->controller().updatePreferences(preferences));
+    view.harness.settle();
+    QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("sourceLanguageList")), QStringLiteral("dropdownBox"));
+    EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("xx-YY"));
+    EXPECT_EQ(box->property("count").toInt(), 14);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
+    view.harness.settle();
+    EXPECT_EQ(view.state->sourceLanguage(), QString::fromLatin1(languageCatalogue()[0].code));
+    EXPECT_EQ(box->property("count").toInt(), 13);
+}
+
+TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.harness.host->on("setRunAtStartup", [](const channel::Value&) {
+        return channel::error("RUN_AT_STARTUP_FAILED", "Access denied.");
+    });
+    struct Case {
+        const char* control;
+        const char* method;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {{"startupSwitch", "setRunAtStartup", false, false}, {"traySwitch", "setCloseToTray", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QQuickItem* control = ViewHarness::findIn(view.harness.find(QString::fromLatin1(c.control)), QStringLiteral("switchControl"));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->property("checked").toBool(), c.before);
+        const size_t calls = view.harness.host->calls.size();
+        view.press(control);
+        ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->calls.size() > calls; }));
+        view.harness.settle();
+        EXPECT_EQ(view.harness.host->calls.back().method, c.method);
+        EXPECT_EQ(control->property("checked").toBool(), c.after);
+    }
+    EXPECT_FALSE(view.harness.state->controller().preferences().launchAtStartup);
+    EXPECT_FALSE(view.harness.state->controller().preferences().closeToTray);
+    EXPECT_EQ(view.harness.shell().error(), QString());
+}
+
+// Every control a user can press, toggle or open has a name in the interface language
+// and a press action for screen readers.
+TEST(SettingsView, EveryControlIsNamedAndPressable)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    view.set("custom", "cloud");
+    for (const char* language : {"en", "fa"}) {
+        view.harness.setLanguage(language);
+        QList<QQuickItem*> pending = {view.harness.find(QStringLiteral("settingsPage"))};
+        QStringList names;
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending += item->childItems();
+            const bool control = item->property("checkable").isValid() || item->inherits("QQuickComboBox");
+            if (!item->isVisible() || !control)
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+            ASSERT_NE(accessible, nullptr);
+            const QString name = accessible->text(QAccessible::Name);
+            SCOPED_TRACE(item->objectName().toStdString() + " " + language);
+            EXPECT_FALSE(name.isEmpty());
+            ASSERT_NE(accessible->actionInterface(), nullptr);
+            EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            names << name;
+        }
+        // Two cards, two eyes, three lists, five switches, the update and save buttons.
+        EXPECT_GE(names.size(), 2 + 2 + 3 + 5 + 2) << names.join(u'|').toStdString();
+        EXPECT_TRUE(names.contains(std::string_view(language) == "fa" ? QStringLiteral("ذخیره تنظیمات")
+                                                                       : QStringLiteral("Save settings")));
+    }
+}
+
+class UpdateSectionView : public SettingsView {
+public:
+    UpdateSectionView()
+    {
+        if (!ready)
+            return;
+        UpdateConnection connection;
+        connection.address = service.address();
+        connection.connectTimeout = 2s;
+        connection.responseStartTimeout = 300ms;
+        connection.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
+        state->setUpdateConnection(connection);
+    }
+
+    void check()
+    {
+        press("checkUpdateButton");
+        ASSERT_TRUE(processEventsUntil([&] { return !state->checkingUpdate(); }));
+        harness.settle();
+    }
+
+    FakeUpdateService service;
+};
+
+TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
+{
+    UpdateSectionView view;
+    ASSERT_TRUE(view.ready);
+    QQuickItem* checkButton = view.harness.find(QStringLiteral("checkUpdateButton"));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("currentVersion"))), QStringLiteral("Current version: 1.1.4"));
+    EXPECT_FALSE(shown(view.harness, "updateMessage"));
+
+    // A stalled service: the button is disabled with a spinner until the limit expires.
+    view.service.enqueue(FakeUpdateService::Response::stalled());
+    view.press(checkButton);
+    EXPECT_TRUE(view.state->checkingUpdate());
+    EXPECT_FALSE(checkButton->isEnabled());
+    EXPECT_TRUE(ViewHarness::findIn(checkButton, QStringLiteral("busyIndicator"))->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.state->checkingUpdate(); }));
+    view.harness.settle();
+    EXPECT_TRUE(checkButton->isEnabled());
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
+
+    // A newer version without a link: announced, no button, the note instead.
+    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"1.2","sections":{"changelog":"<b>New</b> voice"}}})");
+    view.check();
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ 1.2 آمادهٔ دریافت است."));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateChangelog"))), QStringLiteral("New  voice"));
+    EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
+    EXPECT_TRUE(shown(view.harness, "noLinkNote"));
+
+    // With a link: the button opens it through the host; a refusal keeps the button.
+    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"1.2","download_link":"https://quorlin.app/get/1.2"}})");
+    view.check();
+    EXPECT_FALSE(shown(view.harness, "noLinkNote"));
+    ASSERT_TRUE(shown(view.harness, "openUpdateButton"));
+    view.press("openUpdateButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->methodNames().back() == "openUrl"; }));
+    EXPECT_EQ(FakePlatformHost::text(view.harness.host->calls.back().arguments, "url"), "https://quorlin.app/get/1.2");
+
+    view.harness.host->on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "No browser."); });
+    view.press("openUpdateButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("باز")); }));
+    view.harness.settle();
+    EXPECT_THAT(view.state->updateMessage().toStdString(),
+                testing::StartsWith("باز کردن پیوند به‌روزرسانی ناموفق بود: PlatformException(OPEN_URL, No browser."));
+    EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
+    EXPECT_TRUE(view.state->updateAvailable());
+
+    // An up-to-date answer replaces it all.
+    view.service.enqueue(200, R"({"status":false,"msg":"No update found"})");
+    view.check();
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
+    EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
+    EXPECT_EQ(view.harness.shell().error(), QString());
+}
+
+} // namespace
+} // namespace quorlin::test
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    quorlin::ui::prepareApplication();
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

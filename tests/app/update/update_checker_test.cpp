@@ -1,0 +1,101 @@
+// The version comparison and the reading of the update service's answers.
+#include <gtest/gtest.h>
+
+#include "app/update/update_checker.h"
+
+namespace quorlin {
+namespace {
+
+TEST(UpdateChecker, ComparesVersionsNumberByNumberWithTheAppVersion)
+{
+    struct Case {
+        const char* remote;
+        int expected;
+    };
+    const Case cases[] = {
+        {"1.1.4", 0},
+        {"1.1.4.0", 0},
+        {"1.1.5", 1},
+        {"v1.2", 1},
+        {"1.10", 1},
+        {"2", 1},
+        {"1.1", -1},
+        {"1.0.9", -1},
+        {"no digits", -1},
+        {"", -1},
+        // 99999999999999999999 does not fit 64 bits and counts as 0: 1.1.0 < 1.1.4.
+        {"1.1.99999999999999999999", -1},
+        {"release 1 - 1 - 4 build", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UpdateChecker::compareVersions(QString::fromUtf8(c.remote)), c.expected) << c.remote;
+}
+
+UpdateCheckResult message(const char* text)
+{
+    return {false, QString::fromUtf8(text), {}, {}, {}};
+}
+
+TEST(UpdateChecker, ReadsEveryKindOfAnswer)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        UpdateCheckResult expected;
+    };
+    const Case cases[] = {
+        {"newer, data as an object", 200,
+         R"({"status":true,"data":{"new_version":"1.2.0","download_link":"https://quorlin.app/d/1.2.0",)"
+         R"("sections":{"changelog":"<p>Faster</p>"}}})",
+         {true, QStringLiteral("نسخهٔ 1.2.0 آمادهٔ دریافت است."), QStringLiteral("1.2.0"),
+          QStringLiteral("https://quorlin.app/d/1.2.0"), QStringLiteral("<p>Faster</p>")}},
+        {"data as a JSON text, version as a number, blanks around the body", 200,
+         "  \n{\"status\":true,\"data\":\"{\\\"version\\\":2,\\\"sections\\\":\\\"none\\\"}\"}\n",
+         {true, QStringLiteral("نسخهٔ 2 آمادهٔ دریافت است."), QStringLiteral("2"), {}, {}}},
+        {"null new_version falls back to version; same version", 200,
+         R"({"status":true,"data":{"new_version":null,"version":"1.1.4.0","download_link":"x"}})",
+         {false, QStringLiteral("برنامه به‌روز است."), QStringLiteral("1.1.4.0"), QStringLiteral("x"), {}}},
+        {"older version", 200, R"({"status":true,"data":{"new_version":"1.0.9"}})",
+         {false, QStringLiteral("برنامه به‌روز است."), QStringLiteral("1.0.9"), {}, {}}},
+        {"no version", 200, R"({"status":true,"data":{"download_link":"https://quorlin.app/d"}})",
+         message("اطلاعات نسخهٔ تازه در پاسخ سرور موجود نبود.")},
+        {"data missing", 200, R"({"status":true})", message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
+        {"data a text without an object", 200, R"({"status":true,"data":"[1,2]"})",
+         message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
+        {"data an empty text", 200, R"({"status":true,"data":""})", message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
+        {"status the text true", 200, R"({"status":"true","data":{"new_version":"9"},"msg":"Try later"})",
+         message("Try later")},
+        {"no update found in mixed case", 200, R"({"status":false,"msg":"Sorry: No Update FOUND here"})",
+         message("نسخهٔ تازه‌ای منتشر نشده است.")},
+        {"unsuccessful without msg", 200, R"({"status":false})", message("به‌روزرسانی در دسترس نیست.")},
+        {"msg as a number", 200, R"({"status":0,"msg":404})", message("404")},
+        {"non-2xx status", 503, R"({"status":true,"data":{"new_version":"9"}})",
+         message("سرور به‌روزرسانی پاسخ 503 داد.")},
+        {"redirect status", 302, "", message("سرور به‌روزرسانی پاسخ 302 داد.")},
+        {"not JSON", 200, "<html>maintenance</html>", message("بررسی نسخه انجام نشد: The response is not valid JSON.")},
+        {"not an object", 200, "[true]", message("بررسی نسخه انجام نشد: The response is not a JSON object.")},
+        {"not UTF-8", 200, "{\"status\":false,\"msg\":\"\xff\"}",
+         message("بررسی نسخه انجام نشد: The response is not valid UTF-8.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateCheckResult result = UpdateChecker::interpretResponse(c.status, c.body);
+        EXPECT_EQ(result.message, c.expected.message);
+        EXPECT_EQ(result.updateAvailable, c.expected.updateAvailable);
+        EXPECT_EQ(result.version, c.expected.version);
+        EXPECT_EQ(result.downloadLink, c.expected.downloadLink);
+        EXPECT_EQ(result.changelog, c.expected.changelog);
+    }
+}
+
+TEST(UpdateChecker, ChangeNotesLoseTheirTagsButKeepTheirBlanks)
+{
+    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("  <ul><li>Fixed &amp; faster</li>\n<li>New <b>voice</b></li></ul> ")),
+              QStringLiteral("Fixed &amp; faster \n New  voice"));
+    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("a <br/>b")), QStringLiteral("a  b"));
+    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("<p></p>")), QString());
+}
+
+} // namespace
+} // namespace quorlin

@@ -1,0 +1,64 @@
+// The update check against a local update service over real TLS.
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "app/update/update_checker.h"
+#include "tests/support/fake_update_service.h"
+#include "tests/support/run_task.h"
+
+namespace quorlin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+UpdateConnection connectionTo(const QUrl& address)
+{
+    UpdateConnection connection;
+    connection.address = address;
+    connection.connectTimeout = 2s;
+    connection.responseStartTimeout = 300ms;
+    connection.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
+    return connection;
+}
+
+TEST(UpdateService, AsksWithTheUserAgentAndReadsTheAnswer)
+{
+    FakeUpdateService service;
+    service.enqueue(200, R"({"status":true,"data":{"new_version":"1.1.5","download_link":"https://quorlin.app/get"}})");
+    const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
+    EXPECT_TRUE(result.updateAvailable);
+    EXPECT_EQ(result.message, QStringLiteral("نسخهٔ 1.1.5 آمادهٔ دریافت است."));
+    EXPECT_EQ(result.downloadLink, QStringLiteral("https://quorlin.app/get"));
+    ASSERT_EQ(service.requests().size(), 1u);
+    const QByteArray head = service.requests().front().toLower();
+    EXPECT_TRUE(head.startsWith("get /v1/latest http/1.1\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nuser-agent: quorlin/1.1.4")) << head.toStdString();
+}
+
+TEST(UpdateService, EveryTransportFailureBecomesAMessage)
+{
+    FakeUpdateService service;
+    service.enqueue(FakeUpdateService::Response::stalled());
+    const UpdateCheckResult stalled = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
+    EXPECT_EQ(stalled.message, QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    EXPECT_FALSE(stalled.updateAvailable);
+
+    // A port nobody listens on.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refusedAddress(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(closed.serverPort()));
+    closed.close();
+    const UpdateCheckResult refused = runTask(UpdateChecker(connectionTo(refusedAddress)).checkForUpdate());
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("بررسی نسخه انجام نشد: "))) << refused.message.toStdString();
+    EXPECT_GT(refused.message.size(), QStringLiteral("بررسی نسخه انجام نشد: ").size());
+
+    // The service's identity is not trusted without the test authority.
+    UpdateConnection untrusting = connectionTo(service.address());
+    untrusting.tlsConfiguration = QSslConfiguration::defaultConfiguration();
+    const UpdateCheckResult tls = runTask(UpdateChecker(untrusting).checkForUpdate());
+    EXPECT_TRUE(tls.message.startsWith(QStringLiteral("بررسی نسخه انجام نشد: "))) << tls.message.toStdString();
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
+} // namespace
+} // namespace quorlin::test

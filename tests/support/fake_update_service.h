@@ -1,0 +1,91 @@
+#pragma once
+
+// A local stand-in for the product's update service over real TLS: it records each
+// request's head and answers with the responses a test queued, in order; a queued
+// stall reads the request and never answers.
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QUrl>
+
+#include "tests/support/test_tls.h"
+
+namespace quorlin::test {
+
+class FakeUpdateService : public QTcpServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        bool stall = false; // never answer
+
+        static Response stalled() { return {0, {}, true}; }
+    };
+
+    FakeUpdateService() { listen(QHostAddress::LocalHost); }
+    ~FakeUpdateService() override { close(); }
+
+    // The address of the service's one resource.
+    QUrl address() const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(serverPort()));
+    }
+
+    void enqueue(Response response) { responses_.push_back(std::move(response)); }
+    void enqueue(int status, QByteArray body) { enqueue(Response{status, std::move(body), false}); }
+
+    // The request heads (request line and headers) as they arrived.
+    const std::vector<QByteArray>& requests() const { return requests_; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(serverTlsConfiguration());
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0 || buffer->isNull())
+                return;
+            requests_.push_back(buffer->left(end));
+            *buffer = QByteArray(); // answered once
+            answer(socket);
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        socket->startServerEncryption();
+    }
+
+private:
+    void answer(QSslSocket* socket)
+    {
+        if (responses_.empty()) {
+            socket->abort();
+            return;
+        }
+        const Response response = responses_.front();
+        responses_.pop_front();
+        if (response.stall)
+            return;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n"
+                          "Content-Type: application/json; charset=UTF-8\r\n"
+                          "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n"
+                          "Connection: close\r\n\r\n";
+        socket->write(head + response.body);
+        socket->disconnectFromHost();
+    }
+
+    std::deque<Response> responses_;
+    std::vector<QByteArray> requests_;
+};
+
+} // namespace quorlin::test
