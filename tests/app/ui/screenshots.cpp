@@ -1,5 +1,5 @@
-// Renders the shell and the transcript page in Persian and English, wide and narrow,
-// with sample lines, to PNG files for review:
+// Renders the live dubbing page (idle, then running with caption lines and an error)
+// and the transcript page in Persian and English, wide and narrow, to PNG files for review:
 //   quorlin_screenshots <output folder>
 #include <cstdio>
 
@@ -13,6 +13,7 @@
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 
+using quorlin::AppPreferences;
 using quorlin::TranscriptLine;
 using quorlin::test::ViewHarness;
 using quorlin::ui::HomeShellState;
@@ -22,6 +23,7 @@ namespace {
 void addSampleLines(HomeShellState& shell)
 {
     const QDate day = QDate::currentDate();
+    // Added oldest first; the live page shows the two newest.
     const TranscriptLine lines[] = {
         {QStringLiteral("Welcome back to the channel, today we are testing the new camera."),
          QStringLiteral("به کانال خوش آمدید، امروز دوربین جدید را آزمایش می‌کنیم."),
@@ -56,33 +58,52 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlin_screenshots: the shell did not load\n");
         return 1;
     }
-    addSampleLines(harness.shell());
-
-    struct Shot {
-        const char* language;
-        int width;
-        HomeShellState::Page page;
-    };
     int failures = 0;
+    const auto shoot = [&](const char* language, int width, const QString& name) {
+        harness.resize(width, 900);
+        harness.settle();
+        const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                 .arg(out, QString::fromLatin1(language), QString::number(width), name);
+        if (!harness.window->grabWindow().save(file)) {
+            std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    };
+    const int widths[] = {1280, 760, 480};
+
+    // Before any session: no lines yet.
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
+        for (int width : widths)
+            shoot(language, width, QStringLiteral("home"));
+    }
+
+    // A running session (voice dubbing off, so no key is needed) with caption lines and
+    // an error the engine reported.
+    AppPreferences preferences = harness.state->controller().preferences();
+    preferences.dubbingEnabled = false;
+    quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
+    addSampleLines(harness.shell());
+    harness.shell().toggleLive();
+    if (!quorlin::test::processEventsUntil([&] { return !harness.shell().starting(); }) || !harness.shell().live()) {
+        std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
+        return 1;
+    }
+    harness.shell().engineError(QStringLiteral("Exception: Google TTS did not return any audio."));
+    for (const char* language : {"fa", "en"}) {
+        harness.setLanguage(language);
+        for (int width : widths) {
+            harness.shell().go(HomeShellState::Home);
+            shoot(language, width, QStringLiteral("home-running"));
+        }
         for (int width : {1280, 760}) {
-            harness.resize(width, 720);
-            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History}) {
-                harness.shell().go(page);
-                harness.settle();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(out, QString::fromLatin1(language),
-                                              width >= 940 ? QStringLiteral("wide") : QStringLiteral("narrow"),
-                                              harness.shell().pageKey());
-                if (!harness.window->grabWindow().save(file)) {
-                    std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
-                    ++failures;
-                } else {
-                    std::printf("%s\n", qPrintable(file));
-                }
-            }
+            harness.shell().go(HomeShellState::History);
+            shoot(language, width, QStringLiteral("history"));
         }
     }
+    harness.shell().toggleLive();
+    quorlin::test::processEventsUntil([&] { return !harness.shell().stopping(); });
     return failures == 0 ? 0 : 1;
 }
