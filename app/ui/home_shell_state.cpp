@@ -46,7 +46,10 @@ bool shown(const QPointer<HomeShellState>& shell)
 QCoro::Task<> stopSession(QPointer<HomeShellState> shell, std::shared_ptr<LiveDubbingEngine> engine)
 {
     shell->beginStop();
-    co_await engine->stop();
+    QCoro::Task<> stopped = engine->stop();
+    // The engine is no longer running from here on: the page takes its idle look.
+    shell->refreshLive();
+    co_await stopped;
     if (shell)
         shell->finishStop();
 }

@@ -260,10 +260,14 @@ TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
     setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("cloud"); });
     shell().toggleLive();
     ASSERT_TRUE(shell().stopping());
-    harness.settle();
     // Idle look during the stop; a press now starts, disabled until the new start ends.
-    EXPECT_EQ(text(find("startButton")), QStringLiteral("Start dubbing"));
-    click(find("startButton"));
+    EXPECT_FALSE(shell().live());
+    QQuickItem* button = find("startButton");
+    EXPECT_EQ(text(button), QStringLiteral("Start dubbing"));
+    ASSERT_TRUE(button->isEnabled());
+    // Pressed through the button's own handler: a synthetic mouse click would let the
+    // stop run on before the press arrives.
+    QMetaObject::invokeMethod(button, "clicked");
     EXPECT_TRUE(shell().starting());
     EXPECT_FALSE(find("startButton")->isEnabled());
 
@@ -274,6 +278,20 @@ TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
     EXPECT_GT(lastCall("startAudioCapture"), lastCall("stopAudioCapture"));
     EXPECT_EQ(shell().status(), QStringLiteral("درحال شنیدن صدای سیستم"));
+
+    // However long a stop takes, no engine is made for the new session before it ends.
+    shell().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+    const auto second = shell().engine();
+    shell().beginStop(); // a stop still under way
+    shell().toggleLive();
+    EXPECT_TRUE(shell().starting());
+    EXPECT_EQ(shell().engine(), second);
+    shell().finishStop();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    EXPECT_NE(shell().engine(), second);
+    EXPECT_TRUE(shell().live());
+    EXPECT_EQ(callCount("startAudioCapture"), 3);
 }
 
 TEST_F(LivePage, CaptionsCardShowsTheNoteThePlaceholderOrTheTwoNewestLines)
