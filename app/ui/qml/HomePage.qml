@@ -33,13 +33,18 @@ Item {
             width: flick.width - 48
             spacing: 18
 
-            RowLayout {
-                spacing: 12
+            Item {
+                objectName: "homeHeader"
+                implicitHeight: Math.max(headerText.implicitHeight, pill.implicitHeight)
                 Layout.fillWidth: true
 
                 ColumnLayout {
+                    id: headerText
+                    anchors.left: parent.left
+                    anchors.right: pill.visible ? pill.left : parent.right
+                    anchors.rightMargin: pill.visible ? 12 : 0
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
-                    Layout.fillWidth: true
 
                     Label {
                         objectName: "homeOverline"
@@ -64,15 +69,19 @@ Item {
 
                 // The "Gemini AI" tag, only on a wide page.
                 Rectangle {
+                    id: pill
                     objectName: "geminiPill"
                     visible: !page.narrow
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: pillRow.implicitWidth + 22
                     implicitHeight: pillRow.implicitHeight + 10
+                    width: implicitWidth
+                    height: implicitHeight
                     radius: height / 2
                     color: Theme.accentSoft
                     border.color: Theme.accentStrong
                     border.width: 1
-                    Layout.alignment: Qt.AlignVCenter
 
                     Row {
                         id: pillRow

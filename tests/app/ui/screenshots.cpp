@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         return 1;
     }
     int failures = 0;
-    const auto shoot = [&](const char* language, int width, const QString& name) {
-        harness.resize(width, 900);
+    const auto shoot = [&](const char* language, int width, const QString& name, int height) {
+        harness.resize(width, height);
         harness.settle();
         const QString file = QStringLiteral("%1/%2-%3-%4.png")
                                  .arg(out, QString::fromLatin1(language), QString::number(width), name);
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths)
-            shoot(language, width, QStringLiteral("home"));
+            shoot(language, width, QStringLiteral("home"), 1500);
     }
 
     // A running session (voice dubbing off, so no key is needed) with caption lines and
@@ -91,16 +91,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
         return 1;
     }
-    harness.shell().engineError(QStringLiteral("Exception: Google TTS did not return any audio."));
+    harness.shell().engineError(QStringLiteral("Exception: Google TTS پاسخ صوتی نداد."));
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {
             harness.shell().go(HomeShellState::Home);
-            shoot(language, width, QStringLiteral("home-running"));
+            shoot(language, width, QStringLiteral("home-running"), 1500);
         }
         for (int width : {1280, 760}) {
             harness.shell().go(HomeShellState::History);
-            shoot(language, width, QStringLiteral("history"));
+            shoot(language, width, QStringLiteral("history"), 800);
         }
     }
     harness.shell().toggleLive();
