@@ -121,7 +121,8 @@ public:
     bool stopping() const { return stopping_; }
     void beginStop();
     void finishStop();
-    // The missing-key path: the settings page with its message; false when a start may go on.
+    // The missing-key path: shows the settings page with its message and returns true;
+    // false when a start may go on.
     bool refuseStartWithoutKey();
     void beginStart();
     std::shared_ptr<LiveDubbingEngine> createEngine();
