@@ -224,6 +224,20 @@ TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
 }
 
+TEST_F(LivePage, EngineReportsAfterTheShellIsGoneChangeNothing)
+{
+    startWithoutVoiceDub();
+    const auto engine = shell().engine();
+    const QString status = shell().status();
+    shell().dispose();
+    // The engine's stop reports its own status, and a line finished late may follow.
+    runTask(engine->stop());
+    EXPECT_EQ(shell().status(), status);
+    EXPECT_TRUE(shell().live());
+    EXPECT_EQ(shell().lines()->rowCount(), 0);
+    EXPECT_TRUE(shell().error().isEmpty());
+}
+
 TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
 {
     harness.host->on("startAudioCapture", [](const channel::Value&) {
