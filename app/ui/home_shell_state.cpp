@@ -1,14 +1,122 @@
 #include "app/ui/home_shell_state.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 
+#include "app/core/exception.h"
+#include "app/core/language_catalogue.h"
 #include "channel/channel_names.h"
+#include "channel/qt/platform_exception.h"
 
 namespace quorlin::ui {
 
 namespace {
 
 const QString exceptionPrefix = QStringLiteral("Exception: ");
+const QString platformExceptionPrefix = QStringLiteral("PlatformException(");
+
+QString withoutFirst(QString text, const QString& part)
+{
+    const qsizetype at = text.indexOf(part);
+    if (at >= 0)
+        text.remove(at, part.size());
+    return text;
+}
+
+// The failure of a start as the banner shows it: a failure of the platform channel
+// loses its leading type name, so that it begins with the error code.
+QString startFailureText(const std::exception_ptr& failure)
+{
+    const QString description = describeFailure(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const channel::PlatformException&) {
+        return withoutFirst(description, platformExceptionPrefix);
+    } catch (...) {
+    }
+    return description;
+}
+
+bool shown(const QPointer<HomeShellState>& shell)
+{
+    return shell && !shell->disposed();
+}
+
+// By value: the shell may be gone when the engine's stop ends.
+QCoro::Task<> stopSession(QPointer<HomeShellState> shell, std::shared_ptr<LiveDubbingEngine> engine)
+{
+    shell->beginStop();
+    QCoro::Task<> stopped = engine->stop();
+    // The engine is no longer running from here on: the page takes its idle look.
+    shell->refreshLive();
+    co_await stopped;
+    if (shell)
+        shell->finishStop();
+}
+
+QCoro::Task<> startSession(QPointer<HomeShellState> shell)
+{
+    shell->beginStart();
+    // The old session's capture must be off before the new one asks for it. The stop's
+    // own closing texts are replaced by the start's once it has ended.
+    if (shell->stopping()) {
+        while (shown(shell) && shell->stopping())
+            co_await qCoro(shell.data(), &HomeShellState::stopFinished);
+        if (!shown(shell))
+            co_return;
+        shell->beginStart();
+    }
+    const std::shared_ptr<LiveDubbingEngine> engine = shell->createEngine();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> started = engine->start();
+        shell->refreshLive();
+        co_await started;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!shell)
+        co_return;
+    if (failure)
+        shell->failStart(startFailureText(failure));
+    shell->finishStart();
+}
+
+QCoro::Task<> storeVolumes(QPointer<HomeShellState> shell, AppController* app, std::optional<double> original,
+                           std::optional<double> dubbed)
+{
+    AppPreferences record = app->preferences();
+    if (original)
+        record.originalVolume = *original;
+    if (dubbed)
+        record.dubbedVolume = *dubbed;
+    bool stored = true;
+    try {
+        // The record is in place at once; the sliders follow before the file is written.
+        QCoro::Task<> update = app->updatePreferences(record);
+        emit shell->preferencesChanged();
+        co_await update;
+    } catch (const std::exception&) {
+        // Not shown to the user; nothing is sent to the host then.
+        stored = false;
+    }
+    if (!stored || !shown(shell) || !shell->engine())
+        co_return;
+    // The values as they are now: after quick moves the last one reaches the host last.
+    const std::shared_ptr<LiveDubbingEngine> engine = shell->engine();
+    co_await engine->setVolumes(app->preferences().originalVolume, app->preferences().dubbedVolume);
+}
+
+QCoro::Task<> storeRecord(QPointer<HomeShellState> shell, AppController* app, AppPreferences record)
+{
+    try {
+        QCoro::Task<> update = app->updatePreferences(std::move(record));
+        emit shell->preferencesChanged();
+        co_await update;
+    } catch (const std::exception&) {
+        // Not shown to the user; the record in memory keeps the new value.
+    }
+}
 
 channel::Value urlArgument(const QString& url)
 {
@@ -35,6 +143,7 @@ HomeShellState::HomeShellState(AppController& app, channel::Messenger& messenger
     : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName),
       lastFa_(fa()), status_(QStringLiteral("آماده برای شروع"))
 {
+    environment_.messenger = &messenger;
     listener_ = app_.addListener([this] { onPreferencesChanged(); });
     if (!app_.startupProblem().isEmpty())
         setError(app_.startupProblem());
@@ -103,6 +212,178 @@ void HomeShellState::reportBrowserFailure()
 void HomeShellState::dispose()
 {
     disposed_ = true;
+    // A start waiting for a stop ends now.
+    emit stopFinished();
+}
+
+QString HomeShellState::sourceLanguageLabel() const
+{
+    return languageLabel(app_.preferences().sourceLanguage);
+}
+
+QString HomeShellState::targetLanguageLabel() const
+{
+    return languageLabel(app_.preferences().targetLanguage);
+}
+
+QString HomeShellState::websiteUrl()
+{
+    return QStringLiteral("https://quorlin.app");
+}
+
+void HomeShellState::setEngineEnvironment(EngineEnvironment environment)
+{
+    channel::Messenger* messenger = environment_.messenger;
+    environment_ = std::move(environment);
+    if (!environment_.messenger)
+        environment_.messenger = messenger;
+}
+
+void HomeShellState::toggleLive()
+{
+    // The start button is disabled while starting; a second start must not begin.
+    if (disposed_ || starting_)
+        return;
+    if (engine_ && engine_->running()) {
+        stopSession(QPointer<HomeShellState>(this), engine_);
+        return;
+    }
+    if (refuseStartWithoutKey())
+        return;
+    startSession(QPointer<HomeShellState>(this));
+}
+
+bool HomeShellState::refuseStartWithoutKey()
+{
+    if (!app_.preferences().dubbingEnabled || !app_.activeGoogleKey().isEmpty())
+        return false;
+    go(Settings);
+    showError(tr(QStringLiteral("Add your Google API key before starting."),
+                 QStringLiteral("برای شروع، کلید Google API را وارد کنید.")));
+    return true;
+}
+
+void HomeShellState::beginStop()
+{
+    stopping_ = true;
+}
+
+void HomeShellState::finishStop()
+{
+    stopping_ = false;
+    if (!disposed_) {
+        setStatus(tr(QStringLiteral("Ready to start"), QStringLiteral("آماده برای شروع")));
+        refreshLive();
+    }
+    emit stopFinished();
+}
+
+void HomeShellState::beginStart()
+{
+    const bool startingChange = !starting_;
+    const bool errorChange = !error_.isEmpty();
+    const QString status = tr(QStringLiteral("Requesting system audio access…"),
+                              QStringLiteral("درخواست دسترسی به صدای سیستم…"));
+    const bool statusChange = status_ != status;
+    starting_ = true;
+    error_.clear();
+    status_ = status;
+    if (startingChange)
+        emit startingChanged();
+    if (errorChange)
+        emit errorChanged();
+    if (statusChange)
+        emit statusChanged();
+}
+
+std::shared_ptr<LiveDubbingEngine> HomeShellState::createEngine()
+{
+    const QPointer<HomeShellState> self(this);
+    engine_ = LiveDubbingEngine::create(
+        app_.preferences(), app_.googleCloudApiKey(), app_.googleAiStudioApiKey(), app_.customApiKey(),
+        [self](const TranscriptLine& line) {
+            if (!shown(self))
+                return;
+            self->addLine(line);
+            self->refreshLive();
+        },
+        [self](const QString& text) {
+            if (!shown(self))
+                return;
+            self->setStatus(text);
+            self->refreshLive();
+        },
+        [self](const QString& text) {
+            if (!shown(self))
+                return;
+            self->engineError(text);
+            self->refreshLive();
+        },
+        environment_);
+    return engine_;
+}
+
+void HomeShellState::failStart(const QString& description)
+{
+    engine_.reset();
+    if (disposed_)
+        return;
+    const QString status = tr(QStringLiteral("Capture could not start"), QStringLiteral("ضبط صدا شروع نشد"));
+    const bool statusChange = status_ != status;
+    const bool errorChange = error_ != description;
+    status_ = status;
+    error_ = description;
+    if (statusChange)
+        emit statusChanged();
+    if (errorChange)
+        emit errorChanged();
+}
+
+void HomeShellState::finishStart()
+{
+    if (disposed_)
+        return;
+    setStarting(false);
+    refreshLive();
+}
+
+void HomeShellState::engineError(const QString& text)
+{
+    showError(withoutFirst(text, exceptionPrefix));
+}
+
+void HomeShellState::refreshLive()
+{
+    const bool now = engine_ && engine_->running();
+    if (disposed_ || live_ == now)
+        return;
+    live_ = now;
+    emit liveChanged();
+}
+
+void HomeShellState::changeVolumes(std::optional<double> original, std::optional<double> dubbed)
+{
+    if (disposed_)
+        return;
+    storeVolumes(QPointer<HomeShellState>(this), &app_, original, dubbed);
+}
+
+void HomeShellState::setDubbingEnabled(bool enabled)
+{
+    if (disposed_ || app_.preferences().dubbingEnabled == enabled)
+        return;
+    AppPreferences record = app_.preferences();
+    record.dubbingEnabled = enabled;
+    storeRecord(QPointer<HomeShellState>(this), &app_, std::move(record));
+}
+
+void HomeShellState::setSubtitlesEnabled(bool enabled)
+{
+    if (disposed_ || app_.preferences().subtitlesEnabled == enabled)
+        return;
+    AppPreferences record = app_.preferences();
+    record.subtitlesEnabled = enabled;
+    storeRecord(QPointer<HomeShellState>(this), &app_, std::move(record));
 }
 
 void HomeShellState::addLine(TranscriptLine line)
@@ -122,12 +403,14 @@ void HomeShellState::setStatus(const QString& status)
 
 void HomeShellState::setError(const QString& error)
 {
-    if (disposed_)
+    showError(error.startsWith(exceptionPrefix) ? error.mid(exceptionPrefix.size()) : error);
+}
+
+void HomeShellState::showError(const QString& text)
+{
+    if (disposed_ || error_ == text)
         return;
-    QString text = error.startsWith(exceptionPrefix) ? error.mid(exceptionPrefix.size()) : error;
-    if (error_ == text)
-        return;
-    error_ = std::move(text);
+    error_ = text;
     emit errorChanged();
 }
 
@@ -139,16 +422,9 @@ void HomeShellState::setStarting(bool starting)
     emit startingChanged();
 }
 
-void HomeShellState::setLive(bool live)
-{
-    if (disposed_ || live_ == live)
-        return;
-    live_ = live;
-    emit liveChanged();
-}
-
 void HomeShellState::onPreferencesChanged()
 {
+    emit preferencesChanged();
     const bool nowFa = fa();
     if (nowFa == lastFa_)
         return;

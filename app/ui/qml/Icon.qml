@@ -2,8 +2,9 @@ import QtQuick
 import Quorlin
 
 // Line icons drawn in one colour on a 24 × 24 grid: "equaliser", "captions", "sliders",
-// "gear", "error", "chat", and for the settings "sparkle", "code", "eye", "eyeOff",
-// "refresh", "download", "save" and "check".
+// "gear", "error", "chat", "sparkle" (outlined), "sparkleFilled", "code", "eye", "eyeOff",
+// "refresh", "download", "save", "check", "translate", "speaker", "volumeDown", "globe",
+// "pencil", "ear", "openInNew", "play" and "stop".
 Canvas {
     id: icon
 
@@ -152,6 +153,113 @@ Canvas {
             ctx.stroke()
             line(ctx, 18, 18, 19, 21)
             line(ctx, 19, 21, 15, 18)
+            break
+        case "sparkleFilled":
+            ctx.beginPath()
+            ctx.moveTo(12, 3)
+            ctx.quadraticCurveTo(13, 11, 21, 12)
+            ctx.quadraticCurveTo(13, 13, 12, 21)
+            ctx.quadraticCurveTo(11, 13, 3, 12)
+            ctx.quadraticCurveTo(11, 11, 12, 3)
+            ctx.fill()
+            break
+        case "translate":
+            line(ctx, 3, 6, 13, 6)
+            line(ctx, 8, 3, 8, 6)
+            ctx.beginPath()
+            ctx.moveTo(11, 6)
+            ctx.quadraticCurveTo(9, 12, 4, 15)
+            ctx.stroke()
+            line(ctx, 6, 9, 11, 14)
+            line(ctx, 12, 21, 16.5, 10)
+            line(ctx, 16.5, 10, 21, 21)
+            line(ctx, 13.5, 17.5, 19.5, 17.5)
+            break
+        case "speaker":
+            ctx.beginPath()
+            ctx.arc(9, 8, 3.5, 0, 2 * Math.PI)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.moveTo(2.5, 20)
+            ctx.quadraticCurveTo(3, 14, 9, 14)
+            ctx.quadraticCurveTo(15, 14, 15.5, 20)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(15, 8, 4, -Math.PI / 4, Math.PI / 4)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(15, 8, 7.5, -Math.PI / 4, Math.PI / 4)
+            ctx.stroke()
+            break
+        case "volumeDown":
+            ctx.beginPath()
+            ctx.moveTo(4, 9)
+            ctx.lineTo(8, 9)
+            ctx.lineTo(13, 4.5)
+            ctx.lineTo(13, 19.5)
+            ctx.lineTo(8, 15)
+            ctx.lineTo(4, 15)
+            ctx.closePath()
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(14, 12, 4, -Math.PI / 4, Math.PI / 4)
+            ctx.stroke()
+            break
+        case "globe":
+            ctx.beginPath()
+            ctx.arc(12, 12, 9, 0, 2 * Math.PI)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.ellipse(8, 3, 8, 18)
+            ctx.stroke()
+            line(ctx, 3, 12, 21, 12)
+            break
+        case "pencil":
+            ctx.beginPath()
+            ctx.moveTo(4, 20)
+            ctx.lineTo(5, 15)
+            ctx.lineTo(16, 4)
+            ctx.lineTo(20, 8)
+            ctx.lineTo(9, 19)
+            ctx.closePath()
+            ctx.stroke()
+            line(ctx, 13.5, 6.5, 17.5, 10.5)
+            break
+        case "ear":
+            ctx.beginPath()
+            ctx.moveTo(7, 9)
+            ctx.arc(12.5, 9, 5.5, Math.PI, 0.15 * Math.PI)
+            ctx.quadraticCurveTo(14, 15, 13.5, 18)
+            ctx.quadraticCurveTo(12.5, 21, 9.5, 20)
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(12.5, 9.5, 2.5, Math.PI, 0.4 * Math.PI)
+            ctx.stroke()
+            break
+        case "openInNew":
+            ctx.beginPath()
+            ctx.moveTo(11, 5)
+            ctx.lineTo(5, 5)
+            ctx.lineTo(5, 19)
+            ctx.lineTo(19, 19)
+            ctx.lineTo(19, 13)
+            ctx.stroke()
+            line(ctx, 13, 4, 20, 4)
+            line(ctx, 20, 4, 20, 11)
+            line(ctx, 20, 4, 11, 13)
+            break
+        case "play":
+            ctx.beginPath()
+            ctx.moveTo(7, 4.5)
+            ctx.lineTo(19.5, 12)
+            ctx.lineTo(7, 19.5)
+            ctx.closePath()
+            ctx.fill()
+            break
+        case "stop":
+            ctx.beginPath()
+            ctx.roundedRect(6, 6, 12, 12, 2, 2)
+            ctx.fill()
             break
         }
     }

@@ -19,10 +19,9 @@ Item {
 
     PageSlot {
         key: "home"
-        PlaceholderPage {
+        HomePage {
             anchors.fill: parent
-            title: area.shell.fa ? "دوبله زنده" : "Live dubbing"
-            error: area.shell.error
+            shell: area.shell
         }
     }
 

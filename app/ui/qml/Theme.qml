@@ -18,6 +18,11 @@ QtObject {
     readonly property color errorBorder: "#7f1d1d"
     readonly property color errorText: "#fecaca"
     readonly property color errorIcon: "#f87171"
+    readonly property color mutedDot: "#4b5163"
+    readonly property color heroGlow: "#211d3d"
+    readonly property color voiceColour: "#38bdf8"
+    readonly property color captionColour: "#34d399"
+    readonly property color stopColour: "#e0435a"
 
     readonly property int radius: 14
     readonly property int smallRadius: 10

@@ -1,5 +1,6 @@
-// Renders the shell, the transcript page and the settings page in Persian and English, wide and narrow,
-// with sample lines, to PNG files for review:
+// Renders the live dubbing page (idle, then running with caption lines and an error),
+// the transcript page and the settings page in Persian and English, wide and narrow, to
+// PNG files for review:
 //   quorlin_screenshots <output folder>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 
+using quorlin::AppPreferences;
 using quorlin::TranscriptLine;
 using quorlin::test::ViewHarness;
 using quorlin::ui::HomeShellState;
@@ -23,6 +25,7 @@ namespace {
 void addSampleLines(HomeShellState& shell)
 {
     const QDate day = QDate::currentDate();
+    // Added oldest first; the live page shows the two newest.
     const TranscriptLine lines[] = {
         {QStringLiteral("Welcome back to the channel, today we are testing the new camera."),
          QStringLiteral("به کانال خوش آمدید، امروز دوربین جدید را آزمایش می‌کنیم."),
@@ -36,16 +39,6 @@ void addSampleLines(HomeShellState& shell)
     };
     for (const TranscriptLine& line : lines)
         shell.addLine(line);
-}
-
-int saveShot(ViewHarness& harness, const QString& file)
-{
-    if (!harness.window->grabWindow().save(file)) {
-        std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return 0;
 }
 
 void setProvider(ViewHarness& harness, const QString& provider)
@@ -90,30 +83,61 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlin_screenshots: the shell did not load\n");
         return 1;
     }
-    addSampleLines(harness.shell());
-
     int failures = 0;
+    const auto shoot = [&](const char* language, int width, const QString& name, int height) {
+        harness.resize(width, height);
+        harness.settle();
+        const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                 .arg(out, QString::fromLatin1(language), QString::number(width), name);
+        if (!harness.window->grabWindow().save(file)) {
+            std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    };
+    const int widths[] = {1280, 760, 480};
+
+    // Before any session: no lines yet; the settings page scrolls, so a tall window shows all of it.
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
+        for (int width : widths) {
+            harness.shell().go(HomeShellState::Home);
+            shoot(language, width, QStringLiteral("home"), 1500);
+        }
         for (int width : {1280, 760}) {
-            harness.resize(width, 720);
-            for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::History, HomeShellState::Settings}) {
-                // The settings page scrolls; a tall window shows all of it at once.
-                harness.resize(width, page == HomeShellState::Settings ? 2100 : 720);
-                harness.shell().go(page);
-                harness.settle();
-                const QString name = QStringLiteral("%1/%2-%3-%4")
-                                         .arg(out, QString::fromLatin1(language),
-                                              width >= 940 ? QStringLiteral("wide") : QStringLiteral("narrow"),
-                                              harness.shell().pageKey());
-                failures += saveShot(harness, name + QStringLiteral(".png"));
-                if (page == HomeShellState::Settings) {
-                    showCustomProviderAndUpdate(harness);
-                    failures += saveShot(harness, name + QStringLiteral("-custom.png"));
-                    setProvider(harness, QStringLiteral("google"));
-                }
-            }
+            harness.shell().go(HomeShellState::Settings);
+            shoot(language, width, QStringLiteral("settings"), 2100);
+            showCustomProviderAndUpdate(harness);
+            shoot(language, width, QStringLiteral("settings-custom"), 2100);
+            setProvider(harness, QStringLiteral("google"));
         }
     }
+
+    // A running session (voice dubbing off, so no key is needed) with caption lines and
+    // an error the engine reported.
+    AppPreferences preferences = harness.state->controller().preferences();
+    preferences.dubbingEnabled = false;
+    quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
+    addSampleLines(harness.shell());
+    harness.shell().toggleLive();
+    if (!quorlin::test::processEventsUntil([&] { return !harness.shell().starting(); }) || !harness.shell().live()) {
+        std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
+        return 1;
+    }
+    harness.shell().engineError(QStringLiteral("Exception: Google TTS پاسخ صوتی نداد."));
+    for (const char* language : {"fa", "en"}) {
+        harness.setLanguage(language);
+        for (int width : widths) {
+            harness.shell().go(HomeShellState::Home);
+            shoot(language, width, QStringLiteral("home-running"), 1500);
+        }
+        for (int width : {1280, 760}) {
+            harness.shell().go(HomeShellState::History);
+            shoot(language, width, QStringLiteral("history"), 800);
+        }
+    }
+    harness.shell().toggleLive();
+    quorlin::test::processEventsUntil([&] { return !harness.shell().stopping(); });
     return failures == 0 ? 0 : 1;
 }

@@ -60,6 +60,7 @@ public:
     }
 
     QString folder() const { return folder_.path(); }
+    channel::Messenger& messenger() { return messenger_; }
 
     bool waitForShell()
     {

@@ -1,0 +1,75 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The two volumes: the other programs' sound and the dubbed voice.
+Rectangle {
+    id: card
+    objectName: "audioCard"
+
+    required property HomeShellState shell
+
+    function t(english, persian) { return card.shell.fa ? persian : english }
+
+    implicitHeight: column.implicitHeight + 40
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: Theme.border
+    border.width: 1
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 16
+
+        RowLayout {
+            spacing: 10
+            Icon {
+                name: "equaliser"
+                color: Theme.accent
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+            Label {
+                text: card.t("Audio balance", "تعادل صدا")
+                color: Theme.text
+                font.pixelSize: 16
+                font.bold: true
+            }
+        }
+
+        VolumeRow {
+            objectName: "originalVolumeRow"
+            iconName: "volumeDown"
+            label: card.t("Original audio", "صدای اصلی")
+            value: card.shell.originalVolume
+            accent: Theme.captionColour
+            Layout.fillWidth: true
+            onVolumeMoved: value => card.shell.changeOriginalVolume(value)
+        }
+
+        VolumeRow {
+            objectName: "dubbedVolumeRow"
+            iconName: "speaker"
+            label: card.t("Dubbed voice", "صدای دوبله")
+            value: card.shell.dubbedVolume
+            accent: Theme.accent
+            Layout.fillWidth: true
+            onVolumeMoved: value => card.shell.changeDubbedVolume(value)
+        }
+
+        Label {
+            objectName: "audioNote"
+            text: card.t("Original stays underneath the translation.", "صدای اصلی زیر صدای ترجمه باقی می\u200cماند.")
+            color: Theme.mutedText
+            font.pixelSize: Theme.smallSize
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The live dubbing page: the session card, the summaries, the two volumes, the
+// languages with their switches and the newest captions. Holds no state of its own.
+Item {
+    id: page
+    objectName: "homePage"
+
+    required property HomeShellState shell
+    readonly property bool fa: page.shell.fa
+    // Measured on the page itself, not the window: 780 is already wide.
+    readonly property bool narrow: page.width < 780
+
+    function t(english, persian) { return page.fa ? persian : english }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 24
+            width: flick.width - 48
+            spacing: 18
+
+            Item {
+                objectName: "homeHeader"
+                implicitHeight: Math.max(headerText.implicitHeight, pill.implicitHeight)
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    id: headerText
+                    anchors.left: parent.left
+                    anchors.right: pill.visible ? pill.left : parent.right
+                    anchors.rightMargin: pill.visible ? 12 : 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+
+                    Label {
+                        objectName: "homeOverline"
+                        text: page.t("Your voice, translated in real time", "صدای شما، ترجمه\u200cشده در لحظه")
+                        color: Theme.mutedText
+                        font.pixelSize: Theme.smallSize
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+
+                    Label {
+                        objectName: "homeHeading"
+                        text: page.t("Live audio dubbing", "دوبله زنده صدا")
+                        color: Theme.text
+                        font.pixelSize: Theme.headingSize
+                        font.bold: true
+                        horizontalAlignment: Text.AlignLeft
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+
+                // The "Gemini AI" tag, only on a wide page.
+                Rectangle {
+                    id: pill
+                    objectName: "geminiPill"
+                    visible: !page.narrow
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: pillRow.implicitWidth + 22
+                    implicitHeight: pillRow.implicitHeight + 10
+                    width: implicitWidth
+                    height: implicitHeight
+                    radius: height / 2
+                    color: Theme.accentSoft
+                    border.color: Theme.accentStrong
+                    border.width: 1
+
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 6
+
+                        Icon {
+                            name: "sparkleFilled"
+                            color: Theme.accent
+                            width: 14
+                            height: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+
+                        Label {
+                            text: "Gemini AI"
+                            color: Theme.text
+                            font.pixelSize: Theme.smallSize
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+
+            LiveHero {
+                shell: page.shell
+                Layout.fillWidth: true
+            }
+
+            ErrorBanner {
+                visible: page.shell.error !== ""
+                text: page.shell.error
+                Layout.fillWidth: true
+            }
+
+            GridLayout {
+                id: stats
+                objectName: "statCards"
+                columns: page.narrow ? 1 : 3
+                columnSpacing: 14
+                rowSpacing: 14
+                Layout.fillWidth: true
+
+                readonly property real cardWidth: page.narrow
+                    ? stats.width : (stats.width - 2 * stats.columnSpacing) / 3
+
+                StatCard {
+                    objectName: "statLanguage"
+                    iconName: "translate"
+                    label: page.t("Dubbing language", "زبان دوبله")
+                    value: page.shell.targetLanguageLabel
+                    accent: Theme.accent
+                    Layout.preferredWidth: stats.cardWidth
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+
+                StatCard {
+                    objectName: "statVoices"
+                    iconName: "speaker"
+                    label: page.t("Speaker voices", "صدای گوینده\u200cها")
+                    value: page.t("Auto male / female", "تشخیص زنانه / مردانه")
+                    accent: Theme.voiceColour
+                    Layout.preferredWidth: stats.cardWidth
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+
+                StatCard {
+                    objectName: "statCaptions"
+                    iconName: "captions"
+                    label: page.t("Live captions", "زیرنویس زنده")
+                    value: page.shell.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
+                    accent: Theme.captionColour
+                    Layout.preferredWidth: stats.cardWidth
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+            }
+
+            GridLayout {
+                id: cards
+                objectName: "controlCards"
+                columns: page.narrow ? 1 : 2
+                columnSpacing: 14
+                rowSpacing: 14
+                Layout.fillWidth: true
+
+                readonly property real share: (cards.width - cards.columnSpacing) / 9
+
+                AudioCard {
+                    shell: page.shell
+                    Layout.fillWidth: true
+                    Layout.fillHeight: !page.narrow
+                    Layout.preferredWidth: page.narrow ? cards.width : 5 * cards.share
+                }
+
+                LanguageCard {
+                    shell: page.shell
+                    Layout.fillWidth: true
+                    Layout.fillHeight: !page.narrow
+                    Layout.preferredWidth: page.narrow ? cards.width : 4 * cards.share
+                }
+            }
+
+            SubtitleCard {
+                shell: page.shell
+                Layout.fillWidth: true
+            }
+
+            RowLayout {
+                objectName: "homeFooter"
+                spacing: 12
+                Layout.fillWidth: true
+
+                Label {
+                    objectName: "footerText"
+                    text: page.t("Get Quorlin", "دریافت کورلین")
+                    color: Theme.mutedText
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+
+                TextButton {
+                    objectName: "websiteButton"
+                    text: page.t("Website", "وب\u200cسایت")
+                    iconName: "openInNew"
+                    onClicked: page.shell.openWebsite(page.shell.websiteUrl)
+                }
+            }
+        }
+    }
+}

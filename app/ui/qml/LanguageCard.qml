@@ -1,0 +1,225 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The source and target languages, an edit button to the settings, and the two
+// switches for voice dubbing and captions.
+Rectangle {
+    id: card
+    objectName: "languageCard"
+
+    required property HomeShellState shell
+
+    function t(english, persian) { return card.shell.fa ? persian : english }
+
+    implicitHeight: column.implicitHeight + 40
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: Theme.border
+    border.width: 1
+
+    component LanguageRow: Rectangle {
+        id: languageRow
+        property string iconName
+        property string label
+        property string value
+
+        implicitHeight: 44
+        radius: Theme.smallRadius
+        color: Theme.surfaceRaised
+        Accessible.role: Accessible.StaticText
+        Accessible.name: languageRow.label + ": " + languageRow.value
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 10
+
+            Icon {
+                name: languageRow.iconName
+                color: Theme.mutedText
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+            }
+
+            Label {
+                text: languageRow.label
+                color: Theme.mutedText
+                font.pixelSize: Theme.smallSize
+                font.bold: true
+            }
+
+            Label {
+                objectName: "languageValue"
+                text: languageRow.value
+                color: Theme.text
+                font.bold: true
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignRight
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    component SmallToggle: Rectangle {
+        id: toggle
+        property string label
+        property bool on
+        signal switched(bool checked)
+
+        implicitHeight: 48
+        radius: Theme.smallRadius
+        color: Theme.surfaceRaised
+        border.color: toggleSwitch.checked ? Theme.accentStrong : Theme.border
+        border.width: 1
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 6
+            spacing: 6
+
+            Label {
+                text: toggle.label
+                color: Theme.text
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+
+            Switch {
+                id: toggleSwitch
+                objectName: "toggleSwitch"
+                checked: toggle.on
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: toggle.label
+                Accessible.onPressAction: toggleSwitch.toggle()
+                // A screen reader's toggle changes `checked` without `toggled`.
+                onCheckedChanged: if (checked !== toggle.on) toggle.switched(checked)
+
+                indicator: Rectangle {
+                    x: toggleSwitch.leftPadding + (toggleSwitch.availableWidth - width) / 2
+                    y: toggleSwitch.topPadding + (toggleSwitch.availableHeight - height) / 2
+                    implicitWidth: 40
+                    implicitHeight: 22
+                    radius: 11
+                    color: toggleSwitch.checked ? Theme.accent : Theme.border
+                    border.width: toggleSwitch.visualFocus ? 2 : 0
+                    border.color: Theme.text
+
+                    Rectangle {
+                        x: toggleSwitch.checked !== toggleSwitch.mirrored ? parent.width - width - 3 : 3
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        radius: 8
+                        color: "white"
+                        Behavior on x { NumberAnimation { duration: 120 } }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 12
+
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            Icon {
+                name: "globe"
+                color: Theme.accent
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+
+            Label {
+                text: card.t("Languages & output", "زبان\u200cها و خروجی")
+                color: Theme.text
+                font.pixelSize: 16
+                font.bold: true
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+
+            AbstractButton {
+                id: editButton
+                objectName: "editLanguagesButton"
+                implicitWidth: 32
+                implicitHeight: 32
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: card.t("Settings", "تنظیمات")
+                Accessible.onPressAction: editButton.clicked()
+                onClicked: card.shell.go(HomeShellState.Settings)
+
+                background: Rectangle {
+                    radius: Theme.smallRadius
+                    color: editButton.hovered ? Theme.hover : Theme.surfaceRaised
+                    border.color: editButton.visualFocus ? Theme.accent : Theme.border
+                    border.width: 1
+                }
+
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "pencil"
+                        color: Theme.text
+                        width: 16
+                        height: 16
+                    }
+                }
+            }
+        }
+
+        LanguageRow {
+            objectName: "sourceLanguageRow"
+            iconName: "ear"
+            label: card.t("SOURCE", "ورودی")
+            value: card.shell.sourceLanguageLabel
+            Layout.fillWidth: true
+        }
+
+        LanguageRow {
+            objectName: "targetLanguageRow"
+            iconName: "translate"
+            label: card.t("DUB / CAPTION", "خروجی")
+            value: card.shell.targetLanguageLabel
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            SmallToggle {
+                objectName: "dubToggle"
+                label: card.t("Voice dub", "دوبله صوتی")
+                on: card.shell.dubbingEnabled
+                onSwitched: checked => card.shell.setDubbingEnabled(checked)
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+            }
+
+            SmallToggle {
+                objectName: "captionsToggle"
+                label: card.t("Captions", "زیرنویس")
+                on: card.shell.subtitlesEnabled
+                onSwitched: checked => card.shell.setSubtitlesEnabled(checked)
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+            }
+        }
+    }
+}

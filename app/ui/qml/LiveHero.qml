@@ -1,0 +1,223 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The session card: state dot and caption, heading, description, the wave with the
+// status line, and the start / stop button (beside the text when the card is wide).
+Rectangle {
+    id: hero
+    objectName: "liveHero"
+
+    required property HomeShellState shell
+    readonly property bool fa: hero.shell.fa
+    readonly property bool live: hero.shell.live
+    readonly property bool starting: hero.shell.starting
+    // Measured on the card itself: 600 is already wide.
+    readonly property bool narrow: hero.width < 600
+
+    // The wave's fixed bar heights: ((13 i + 7) mod 21) mod 15 + 5 for i = 0..18.
+    readonly property var waveHeights: {
+        const heights = []
+        for (let i = 0; i < 19; ++i)
+            heights.push(((13 * i + 7) % 21) % 15 + 5)
+        return heights
+    }
+
+    function t(english, persian) { return hero.fa ? persian : english }
+
+    implicitHeight: layout.implicitHeight + 48
+    radius: Theme.radius + 4
+    color: Theme.surface
+    border.color: hero.live ? Theme.accentStrong : Theme.border
+    border.width: 1
+    gradient: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0; color: hero.fa ? Theme.surface : Theme.heroGlow }
+        GradientStop { position: 1; color: hero.fa ? Theme.heroGlow : Theme.surface }
+    }
+
+    GridLayout {
+        id: layout
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 24
+        columns: hero.narrow ? 1 : 2
+        columnSpacing: 24
+        rowSpacing: 20
+
+        ColumnLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+
+                Rectangle {
+                    objectName: "liveDot"
+                    implicitWidth: 10
+                    implicitHeight: 10
+                    radius: 5
+                    color: hero.live ? Theme.accent : Theme.mutedDot
+                    property bool lit: hero.live
+
+                    // The glow around the lit dot.
+                    Rectangle {
+                        visible: hero.live
+                        anchors.centerIn: parent
+                        width: 20
+                        height: 20
+                        radius: 10
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.28)
+                        z: -1
+                    }
+                }
+
+                Label {
+                    objectName: "liveCaption"
+                    text: hero.live ? hero.t("CAPTURING SYSTEM AUDIO", "درحال ضبط صدای سیستم")
+                                    : hero.t("LIVE DUBBING MODE", "حالت دوبله زنده")
+                    color: hero.live ? Theme.accent : Theme.mutedText
+                    font.pixelSize: Theme.smallSize
+                    font.bold: true
+                    font.letterSpacing: hero.fa ? 0 : 1
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+            }
+
+            Label {
+                objectName: "heroHeading"
+                text: hero.t("Every voice, in your language", "هر صدا، به زبان شما")
+                color: Theme.text
+                font.pixelSize: 26
+                font.bold: true
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+
+            Label {
+                objectName: "heroDescription"
+                text: hero.t("Listen to playback, translate speech, then speak the translation with a natural voice.",
+                             "صدای درحال پخش را می\u200cشنویم، گفتار را ترجمه می\u200cکنیم و با صدای طبیعی دوبله می\u200cکنیم.")
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+
+            RowLayout {
+                spacing: 12
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+
+                // A fixed ornament, not a level meter.
+                Row {
+                    objectName: "wave"
+                    spacing: 3
+                    height: 20
+                    Layout.alignment: Qt.AlignVCenter
+
+                    Repeater {
+                        model: hero.waveHeights
+                        delegate: Rectangle {
+                            required property int modelData
+                            objectName: "waveBar"
+                            width: 3
+                            height: modelData
+                            radius: 1.5
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: Theme.accent
+                            opacity: modelData / 45 + 0.45
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "heroStatus"
+                    text: hero.shell.status
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+
+                Icon {
+                    objectName: "liveEqualiser"
+                    visible: hero.live
+                    name: "equaliser"
+                    color: Theme.accent
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                }
+            }
+        }
+
+        Button {
+            id: startButton
+            objectName: "startButton"
+
+            readonly property string mode: hero.starting ? "starting" : (hero.live ? "live" : "idle")
+
+            enabled: !hero.starting
+            text: hero.starting ? hero.t("Connecting", "درحال اتصال")
+                                : (hero.live ? hero.t("Stop session", "توقف") : hero.t("Start dubbing", "شروع دوبله"))
+            focusPolicy: Qt.StrongFocus
+            implicitHeight: 48
+            Layout.preferredWidth: hero.narrow ? -1 : 154
+            Layout.fillWidth: hero.narrow
+            Layout.alignment: hero.narrow ? Qt.AlignTop : Qt.AlignVCenter
+
+            Accessible.role: Accessible.Button
+            Accessible.name: startButton.text
+            Accessible.onPressAction: if (startButton.enabled) hero.shell.toggleLive()
+
+            onClicked: hero.shell.toggleLive()
+
+            background: Rectangle {
+                radius: Theme.smallRadius
+                color: !startButton.enabled ? Theme.accentSoft
+                     : (hero.live ? Theme.stopColour : (startButton.down ? Theme.accentStrong : Theme.accent))
+                border.width: startButton.visualFocus ? 2 : 0
+                border.color: Theme.text
+            }
+
+            contentItem: Item {
+                implicitWidth: content.implicitWidth
+                implicitHeight: content.implicitHeight
+
+                RowLayout {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 8
+
+                    BusyIndicator {
+                        objectName: "startSpinner"
+                        visible: hero.starting
+                        running: hero.starting
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                    }
+
+                    Icon {
+                        objectName: "startIcon"
+                        visible: !hero.starting
+                        name: hero.live ? "stop" : "play"
+                        color: "white"
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                    }
+
+                    Label {
+                        text: startButton.text
+                        color: startButton.enabled ? "white" : Theme.mutedText
+                        font.bold: true
+                    }
+                }
+            }
+        }
+    }
+}

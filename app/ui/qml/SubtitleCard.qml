@@ -1,0 +1,164 @@
+import QtQuick
+import Quorlin
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The two newest caption lines, newest first; a note while captions are off or before
+// the first line.
+Rectangle {
+    id: card
+    objectName: "subtitleCard"
+
+    required property HomeShellState shell
+    readonly property bool captionsOn: card.shell.subtitlesEnabled
+
+    function t(english, persian) { return card.shell.fa ? persian : english }
+
+    implicitHeight: column.implicitHeight + 40
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: Theme.border
+    border.width: 1
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 12
+
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            Icon {
+                name: "captions"
+                color: Theme.accent
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+
+            Label {
+                text: card.t("Live captions", "زیرنویس زنده")
+                color: Theme.text
+                font.pixelSize: 16
+                font.bold: true
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+
+            TextButton {
+                objectName: "fullTranscriptButton"
+                text: card.t("Full transcript", "همه متن\u200cها")
+                onClicked: card.shell.go(HomeShellState.History)
+            }
+        }
+
+        Label {
+            objectName: "captionsOffNote"
+            visible: !card.captionsOn
+            text: card.t("Captions are off. Turn them on independently from the settings.",
+                         "زیرنویس خاموش است. از تنظیمات می\u200cتوانید آن را جدا از دوبله فعال کنید.")
+            color: Theme.mutedText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+
+        Rectangle {
+            objectName: "captionsPlaceholder"
+            visible: card.captionsOn && card.shell.lines.count === 0
+            implicitHeight: placeholderText.implicitHeight + 36
+            radius: Theme.smallRadius
+            color: Theme.surfaceRaised
+            border.color: Theme.border
+            border.width: 1
+            Layout.fillWidth: true
+
+            Label {
+                id: placeholderText
+                objectName: "captionsPlaceholderText"
+                anchors.fill: parent
+                anchors.margins: 18
+                text: card.t("Spoken audio and its translation will appear here after you start.",
+                             "پس از شروع، گفتار اصلی و ترجمه اینجا نمایش داده می\u200cشود.")
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+
+        Repeater {
+            // The transcript lists the newest line first; only the first two show.
+            model: card.shell.lines
+
+            delegate: Rectangle {
+                id: caption
+                required property int index
+                required property string speaker
+                required property string gender
+                required property string translatedText
+                required property string sourceText
+                readonly property string genderLabel: caption.gender === "MALE"
+                    ? card.t("Male voice", "مردانه") : card.t("Female voice", "زنانه")
+
+                objectName: "captionLine"
+                visible: card.captionsOn && caption.index < 2
+                implicitHeight: lineColumn.implicitHeight + 24
+                radius: Theme.smallRadius
+                color: Theme.surfaceRaised
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: caption.speaker + ", " + caption.genderLabel + ": " + caption.translatedText
+                Accessible.description: caption.sourceText
+
+                ColumnLayout {
+                    id: lineColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 12
+                    spacing: 6
+
+                    RowLayout {
+                        spacing: 8
+                        Label {
+                            objectName: "captionSpeaker"
+                            text: caption.speaker
+                            color: Theme.text
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "captionGender"
+                            text: caption.genderLabel
+                            color: Theme.accent
+                            font.pixelSize: Theme.smallSize
+                        }
+                    }
+
+                    Label {
+                        objectName: "captionTranslated"
+                        text: caption.translatedText
+                        color: Theme.text
+                        font.pixelSize: 16
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+
+                    Label {
+                        objectName: "captionSource"
+                        text: caption.sourceText
+                        color: Theme.mutedText
+                        font.pixelSize: Theme.smallSize
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
+    }
+}

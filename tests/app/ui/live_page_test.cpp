@@ -1,0 +1,487 @@
+// The live dubbing page with real state objects, a real engine through the channel
+// layer over the scriptable fake host, and the local fakes of Google's services.
+#include <QAccessible>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickWindow>
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include "channel/channel_names.h"
+#include "tests/app/ui/view_harness.h"
+#include "tests/support/fake_google_services.h"
+#include "tests/support/fake_live_server.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/test_tls.h"
+
+namespace quorlin::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::HomeShellState;
+
+QString text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+bool shows(QQuickItem* item)
+{
+    return item && item->isVisible();
+}
+
+// The host's end of "quorlin/audio": keeps the sink so a test can send captured chunks.
+class AudioStream : public channel::StreamHandler {
+public:
+    void onListen(const channel::Value&, std::unique_ptr<channel::EventSink> newSink) override
+    {
+        sink = std::move(newSink);
+    }
+    void onCancel(const channel::Value&) override { sink.reset(); }
+    std::unique_ptr<channel::EventSink> sink;
+};
+
+// One second of loud 16-bit samples: speech to the engine's loudness rule.
+QByteArray loudSecond()
+{
+    QByteArray out(32000, '\0');
+    for (qsizetype i = 0; i + 1 < out.size(); i += 2) {
+        const int s = (i / 2) % 2 ? -1000 : 1000;
+        out[i] = static_cast<char>(s & 0xFF);
+        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+    return out;
+}
+
+class LivePage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(google.listen()) << google.errorString().toStdString();
+        ASSERT_TRUE(live.listen());
+        ASSERT_TRUE(harness.waitForShell());
+        harness.messenger().setStreamHandler(channel::audioChannelName, audio);
+        EngineEnvironment environment;
+        environment.clock = &clock;
+        environment.services.speechOrigin = google.origin();
+        environment.services.geminiOrigin = google.origin();
+        environment.services.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
+        environment.liveServer = live.url();
+        environment.liveTls = clientTlsConfigurationTrustingTestAuthority();
+        shell().setEngineEnvironment(environment);
+        setPreferences([](AppPreferences& p) { p.interfaceLanguage = QStringLiteral("en"); });
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(google.unexpectedRequestCount(), 0);
+        // Stops a running session so its work ends before the fakes go away.
+        if (shell().engine() && shell().engine()->running()) {
+            shell().toggleLive();
+            EXPECT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+        }
+    }
+
+    HomeShellState& shell() { return harness.shell(); }
+    AppController& controller() { return harness.state->controller(); }
+    QQuickItem* find(const char* name) { return harness.find(QString::fromLatin1(name)); }
+
+    template <typename Change>
+    void setPreferences(Change change)
+    {
+        AppPreferences record = controller().preferences();
+        change(record);
+        runTask(controller().updatePreferences(record));
+        harness.settle();
+    }
+
+    QJsonObject settingsFile()
+    {
+        QFile file(harness.folder() + QStringLiteral("/settings.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    int callCount(const std::string& method) const
+    {
+        const auto names = harness.host->methodNames();
+        return static_cast<int>(std::count(names.begin(), names.end(), method));
+    }
+
+    // Index of the last request of that name; -1 when there was none.
+    int lastCall(const std::string& method) const
+    {
+        const auto names = harness.host->methodNames();
+        for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i)
+            if (names[static_cast<size_t>(i)] == method)
+                return i;
+        return -1;
+    }
+
+    void startWithoutVoiceDub()
+    {
+        setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
+        shell().toggleLive();
+        ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+        ASSERT_TRUE(shell().live());
+        harness.settle();
+    }
+
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(harness.window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    static TranscriptLine line(const QString& translated, const char* gender)
+    {
+        return {QStringLiteral("source of ") + translated, translated, QStringLiteral("Speaker 1"),
+                QString::fromLatin1(gender), QDateTime::currentDateTime()};
+    }
+
+    ManualClock clock;
+    FakeGoogleServices google;
+    FakeLiveServer live;
+    std::shared_ptr<AudioStream> audio = std::make_shared<AudioStream>();
+    ViewHarness harness;
+};
+
+TEST_F(LivePage, VoiceDubWithoutTheModesKeyLeadsToSettingsAndStartsNothing)
+{
+    struct Case {
+        const char* mode;
+        bool cloudKey;
+    };
+    // The AI Studio mode needs its own key even when the Cloud key is there.
+    for (const Case c : {Case{"cloud", false}, Case{"aiStudio", true}}) {
+        SCOPED_TRACE(c.mode);
+        runTask(controller().saveApiKeys(c.cloudKey ? QStringLiteral("cloud-key") : QString(), {}, {}));
+        setPreferences([&](AppPreferences& p) { p.googleMode = QString::fromLatin1(c.mode); });
+        shell().go(HomeShellState::Home);
+        harness.settle();
+        click(find("startButton"));
+        harness.settle();
+        EXPECT_EQ(shell().page(), HomeShellState::Settings);
+        EXPECT_EQ(shell().error(), QStringLiteral("Add your Google API key before starting."));
+        EXPECT_EQ(shell().engine(), nullptr);
+        EXPECT_FALSE(shell().starting());
+        EXPECT_EQ(callCount("startAudioCapture"), 0);
+    }
+}
+
+TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
+{
+    setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
+    shell().addLine(line(QStringLiteral("kept"), "MALE"));
+    click(find("startButton"));
+    // The start is under way: the button is disabled with a spinner and ignores presses.
+    QQuickItem* button = find("startButton");
+    EXPECT_EQ(text(button), QStringLiteral("Connecting"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(shows(find("startSpinner")));
+    EXPECT_EQ(shell().status(), QStringLiteral("Requesting system audio access…"));
+    const auto firstEngine = shell().engine();
+    shell().toggleLive();
+    EXPECT_EQ(shell().engine(), firstEngine);
+
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    harness.settle();
+    EXPECT_TRUE(shell().live());
+    EXPECT_EQ(text(find("startButton")), QStringLiteral("Stop session"));
+    EXPECT_EQ(text(find("liveCaption")), QStringLiteral("CAPTURING SYSTEM AUDIO"));
+    EXPECT_TRUE(shows(find("liveEqualiser")));
+    EXPECT_EQ(text(find("heroStatus")), QStringLiteral("درحال شنیدن صدای سیستم"));
+    EXPECT_EQ(callCount("startAudioCapture"), 1);
+
+    // Without a Cloud key the engine reports the first utterance's failure; the
+    // session goes on and the banner shows the text without "Exception: ".
+    ASSERT_TRUE(audio->sink);
+    const QByteArray speech = loudSecond();
+    audio->sink->success(channel::Bytes(speech.begin(), speech.end()));
+    QCoreApplication::processEvents();
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().error().isEmpty(); }));
+    harness.settle();
+    EXPECT_FALSE(shell().error().startsWith(QStringLiteral("Exception")));
+    EXPECT_THAT(shell().error().toStdString(), testing::HasSubstr("Google API"));
+    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), shell().error());
+    EXPECT_TRUE(shell().live());
+
+    const QString error = shell().error();
+    click(find("startButton"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+    harness.settle();
+    EXPECT_FALSE(shell().live());
+    EXPECT_EQ(shell().status(), QStringLiteral("Ready to start"));
+    EXPECT_EQ(text(find("startButton")), QStringLiteral("Start dubbing"));
+    EXPECT_EQ(text(find("liveCaption")), QStringLiteral("LIVE DUBBING MODE"));
+    EXPECT_FALSE(shows(find("liveEqualiser")));
+    EXPECT_EQ(shell().error(), error);
+    EXPECT_EQ(shell().lines()->rowCount(), 1);
+    EXPECT_EQ(callCount("stopAudioCapture"), 1);
+}
+
+TEST_F(LivePage, EngineReportsAfterTheShellIsGoneChangeNothing)
+{
+    startWithoutVoiceDub();
+    const auto engine = shell().engine();
+    const QString status = shell().status();
+    shell().dispose();
+    // The engine's stop reports its own status, and a line finished late may follow.
+    runTask(engine->stop());
+    EXPECT_EQ(shell().status(), status);
+    EXPECT_TRUE(shell().live());
+    EXPECT_EQ(shell().lines()->rowCount(), 0);
+    EXPECT_TRUE(shell().error().isEmpty());
+}
+
+TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
+{
+    harness.host->on("startAudioCapture", [](const channel::Value&) {
+        return channel::error("AUDIO_CAPTURE", "No output device (PlatformException( inside)");
+    });
+    setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
+    click(find("startButton"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    harness.settle();
+    EXPECT_EQ(shell().status(), QStringLiteral("Capture could not start"));
+    EXPECT_EQ(shell().error(), QStringLiteral("AUDIO_CAPTURE, No output device (PlatformException( inside), null, null)"));
+    EXPECT_EQ(shell().engine(), nullptr);
+    EXPECT_FALSE(shell().live());
+    QQuickItem* button = find("startButton");
+    EXPECT_EQ(text(button), QStringLiteral("Start dubbing"));
+    EXPECT_TRUE(button->isEnabled());
+    // The engine undid its partial start.
+    EXPECT_EQ(callCount("stopAudioCapture"), 1);
+}
+
+TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
+{
+    // A live-path session whose stop waits for the server to close the connection; the
+    // next session takes the cloud path, whose start asks for capture at once.
+    live.setExpectedApiKey(QStringLiteral("studio-key"));
+    live.setExpectedTargetCode(QStringLiteral("fa"));
+    runTask(controller().saveApiKeys(QStringLiteral("cloud-key"), QStringLiteral("studio-key"), {}));
+    setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("aiStudio"); });
+    shell().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    ASSERT_TRUE(shell().live()) << shell().error().toStdString();
+    const auto first = shell().engine();
+
+    setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("cloud"); });
+    shell().toggleLive();
+    ASSERT_TRUE(shell().stopping());
+    // Idle look during the stop; a press now starts, disabled until the new start ends.
+    EXPECT_FALSE(shell().live());
+    QQuickItem* button = find("startButton");
+    EXPECT_EQ(text(button), QStringLiteral("Start dubbing"));
+    ASSERT_TRUE(button->isEnabled());
+    // Pressed through the button's own handler: a synthetic mouse click would let the
+    // stop run on before the press arrives.
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(shell().starting());
+    EXPECT_FALSE(find("startButton")->isEnabled());
+
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    EXPECT_TRUE(shell().live());
+    EXPECT_NE(shell().engine(), first);
+    EXPECT_EQ(callCount("startAudioCapture"), 2);
+    EXPECT_EQ(callCount("stopAudioCapture"), 1);
+    EXPECT_GT(lastCall("startAudioCapture"), lastCall("stopAudioCapture"));
+    EXPECT_EQ(shell().status(), QStringLiteral("درحال شنیدن صدای سیستم"));
+
+    // However long a stop takes, no engine is made for the new session before it ends.
+    shell().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+    const auto second = shell().engine();
+    shell().beginStop(); // a stop still under way
+    shell().toggleLive();
+    EXPECT_TRUE(shell().starting());
+    EXPECT_EQ(shell().engine(), second);
+    shell().finishStop();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    EXPECT_NE(shell().engine(), second);
+    EXPECT_TRUE(shell().live());
+    EXPECT_EQ(callCount("startAudioCapture"), 3);
+}
+
+TEST_F(LivePage, CaptionsCardShowsTheNoteThePlaceholderOrTheTwoNewestLines)
+{
+    harness.settle();
+    EXPECT_TRUE(shows(find("captionsPlaceholder")));
+    EXPECT_EQ(text(find("captionsPlaceholderText")),
+              QStringLiteral("Spoken audio and its translation will appear here after you start."));
+    EXPECT_FALSE(shows(find("captionsOffNote")));
+
+    shell().addLine(line(QStringLiteral("oldest"), "MALE"));
+    shell().addLine(line(QStringLiteral("middle"), "MALE"));
+    shell().addLine(line(QStringLiteral("newest"), "AUTO"));
+    harness.settle();
+    EXPECT_FALSE(shows(find("captionsPlaceholder")));
+    QList<QQuickItem*> shown;
+    for (QQuickItem* item : harness.findAll(QStringLiteral("captionLine")))
+        if (item->isVisible())
+            shown << item;
+    ASSERT_EQ(shown.size(), 2);
+    std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    EXPECT_EQ(text(ViewHarness::findIn(shown[0], QStringLiteral("captionTranslated"))), QStringLiteral("newest"));
+    EXPECT_EQ(text(ViewHarness::findIn(shown[0], QStringLiteral("captionGender"))), QStringLiteral("Female voice"));
+    EXPECT_EQ(text(ViewHarness::findIn(shown[0], QStringLiteral("captionSource"))), QStringLiteral("source of newest"));
+    EXPECT_EQ(text(ViewHarness::findIn(shown[1], QStringLiteral("captionTranslated"))), QStringLiteral("middle"));
+    EXPECT_EQ(text(ViewHarness::findIn(shown[1], QStringLiteral("captionGender"))), QStringLiteral("Male voice"));
+    EXPECT_EQ(text(ViewHarness::findIn(find("statCaptions"), QStringLiteral("statValue"))), QStringLiteral("On"));
+
+    // The card's own switch turns captions off: the note shows although lines exist,
+    // the summary follows and the settings file holds the new value.
+    click(ViewHarness::findIn(find("captionsToggle"), QStringLiteral("toggleSwitch")));
+    ASSERT_TRUE(processEventsUntil([&] { return settingsFile().value("subtitlesEnabled") == QJsonValue(false); }));
+    harness.settle();
+    EXPECT_TRUE(shows(find("captionsOffNote")));
+    EXPECT_EQ(text(find("captionsOffNote")), QStringLiteral("Captions are off. Turn them on independently from the settings."));
+    EXPECT_FALSE(shows(find("captionLine")));
+    EXPECT_FALSE(shows(find("captionsPlaceholder")));
+    EXPECT_EQ(text(ViewHarness::findIn(find("statCaptions"), QStringLiteral("statValue"))), QStringLiteral("Off"));
+}
+
+TEST_F(LivePage, VolumesShowRoundedPercentagesWhileSlidersStayInRange)
+{
+    struct Case {
+        double value;
+        const char* percent;
+        double position;
+    };
+    const Case cases[] = {
+        {0.24, "24%", 0.24}, {0.92, "92%", 0.92}, {1.5, "150%", 1.0},
+        {0.005, "1%", 0.005}, {-0.125, "-13%", 0.0}, {0.0, "0%", 0.0},
+    };
+    QQuickItem* row = find("originalVolumeRow");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        setPreferences([&](AppPreferences& p) { p.originalVolume = c.value; });
+        EXPECT_EQ(text(ViewHarness::findIn(row, QStringLiteral("volumePercent"))), QString::fromLatin1(c.percent));
+        QQuickItem* slider = ViewHarness::findIn(row, QStringLiteral("volumeSlider"));
+        EXPECT_DOUBLE_EQ(slider->property("position").toDouble(), c.position);
+    }
+    // Shown only: the stored value stays as it was.
+    EXPECT_EQ(controller().preferences().originalVolume, 0.0);
+    setPreferences([](AppPreferences& p) { p.originalVolume = 1.5; });
+    EXPECT_EQ(controller().preferences().originalVolume, 1.5);
+    EXPECT_EQ(settingsFile().value("originalVolume").toDouble(), 1.5);
+}
+
+TEST_F(LivePage, EverySliderStepIsStoredInOrderAndReachesAPresentEngine)
+{
+    harness.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window));
+    QQuickItem* slider = ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumeSlider"));
+    slider->forceActiveFocus();
+    // Without an engine nothing is sent to the host.
+    QTest::keyClick(harness.window, Qt::Key_Right);
+    ASSERT_TRUE(processEventsUntil([&] { return qAbs(settingsFile().value("originalVolume").toDouble() - 0.34) < 1e-9; }));
+    EXPECT_EQ(callCount("setDubVolume"), 0);
+
+    startWithoutVoiceDub();
+    slider = ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumeSlider"));
+    slider->forceActiveFocus();
+    // Three steps in one go: their stores overlap, the last value must win everywhere.
+    QTest::keyClick(harness.window, Qt::Key_Right);
+    QTest::keyClick(harness.window, Qt::Key_Right);
+    QTest::keyClick(harness.window, Qt::Key_Right);
+    EXPECT_NEAR(shell().originalVolume(), 0.64, 1e-9);
+    EXPECT_EQ(text(ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumePercent"))), QStringLiteral("64%"));
+    ASSERT_TRUE(processEventsUntil([&] { return callCount("setDubVolume") == 3; }));
+    EXPECT_NEAR(settingsFile().value("originalVolume").toDouble(), 0.64, 1e-9);
+    const auto& last = harness.host->calls[static_cast<size_t>(lastCall("setSourceVolume"))];
+    const auto* arguments = last.arguments.as<channel::ValueMap>();
+    ASSERT_NE(arguments, nullptr);
+    EXPECT_NEAR(*arguments->at("volume").as<double>(), 0.64, 1e-9);
+    const auto& dub = harness.host->calls[static_cast<size_t>(lastCall("setDubVolume"))];
+    EXPECT_NEAR(*dub.arguments.as<channel::ValueMap>()->at("volume").as<double>(), 0.92, 1e-9);
+}
+
+TEST_F(LivePage, LayoutsSplitAtPageWidth780AndHeroWidth600)
+{
+    struct Case {
+        int window; // the sidebar takes 244 from 940 up
+        bool narrowPage;
+        bool narrowHero;
+    };
+    const Case cases[] = {{1024, false, false}, {1023, true, false}, {648, true, false}, {647, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        harness.resize(c.window);
+        QQuickItem* page = find("homePage");
+        EXPECT_EQ(page->width(), c.window >= 940 ? c.window - 244 : c.window);
+        EXPECT_EQ(shows(find("geminiPill")), !c.narrowPage);
+        const double languageY = find("statLanguage")->mapToScene({0, 0}).y();
+        const double captionsY = find("statCaptions")->mapToScene({0, 0}).y();
+        EXPECT_EQ(languageY == captionsY, !c.narrowPage);
+        QQuickItem* hero = find("liveHero");
+        QQuickItem* button = find("startButton");
+        QQuickItem* heading = find("heroHeading");
+        if (c.narrowHero) {
+            EXPECT_EQ(button->width(), hero->width() - 48);
+            EXPECT_GT(button->mapToScene({0, 0}).y(), heading->mapToScene({0, heading->height()}).y());
+        } else {
+            EXPECT_EQ(button->width(), 154);
+            EXPECT_GT(button->mapToScene({0, 0}).x(), heading->mapToScene({heading->width(), 0}).x());
+        }
+    }
+}
+
+TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
+{
+    struct Case {
+        const char* control;
+        const char* english;
+        const char* persian;
+    };
+    const Case cases[] = {
+        {"websiteButton", "Website", "وب\u200cسایت"},
+        {"editLanguagesButton", "Settings", "تنظیمات"},
+        {"fullTranscriptButton", "Full transcript", "همه متن\u200cها"},
+        {"startButton", "Start dubbing", "شروع دوبله"},
+    };
+    for (const char* language : {"en", "fa"}) {
+        const bool fa = std::string_view(language) == "fa";
+        harness.setLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.control) + " " + language);
+            shell().go(HomeShellState::Home);
+            harness.settle();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find(c.control));
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->role(), QAccessible::Button);
+            EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(fa ? c.persian : c.english));
+            ASSERT_NE(accessible->actionInterface(), nullptr);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        // What the presses did: the website opened, the page moved, a start was asked.
+        ASSERT_FALSE(harness.host->calls.empty());
+        EXPECT_TRUE(std::any_of(harness.host->calls.begin(), harness.host->calls.end(), [](const auto& call) {
+            return call.method == "openUrl" && FakePlatformHost::text(call.arguments, "url") == "https://quorlin.app";
+        }));
+        EXPECT_EQ(shell().page(), HomeShellState::Settings);
+        EXPECT_EQ(shell().error(), QString::fromUtf8(fa ? "برای شروع، کلید Google API را وارد کنید."
+                                                        : "Add your Google API key before starting."));
+    }
+
+    // A screen reader's toggle of a switch changes the preference it stands for.
+    shell().go(HomeShellState::Home);
+    harness.settle();
+    QAccessibleInterface* dub = QAccessible::queryAccessibleInterface(
+        ViewHarness::findIn(find("dubToggle"), QStringLiteral("toggleSwitch")));
+    ASSERT_NE(dub, nullptr);
+    EXPECT_EQ(dub->text(QAccessible::Name), QStringLiteral("دوبله صوتی"));
+    dub->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(processEventsUntil([&] { return settingsFile().value("dubbingEnabled") == QJsonValue(false); }));
+    EXPECT_FALSE(controller().preferences().dubbingEnabled);
+}
+
+} // namespace
+} // namespace quorlin::test
