@@ -15,24 +15,24 @@ namespace quorlin::test {
 
 class ManualClock final : public Clock {
 public:
-    std::chrono::milliseconds now() const override { return now_; }
+    std::chrono::milliseconds now() const override { return state_->now; }
 
     QDateTime currentDateTime() const override
     {
-        return wallClockStart_.addMSecs(now_.count());
+        return wallClockStart_.addMSecs(state_->now.count());
     }
 
     void setWallClockStart(const QDateTime& start) { wallClockStart_ = start; }
 
     std::unique_ptr<Timer> createTimer(bool singleShot, std::function<void()> onTimeout) override
     {
-        return std::make_unique<ManualTimer>(*state_, singleShot, std::move(onTimeout));
+        return std::make_unique<ManualTimer>(state_, singleShot, std::move(onTimeout));
     }
 
     // Moves time forward by `step`, firing every timer that falls due on the way.
     void advance(std::chrono::milliseconds step)
     {
-        const auto target = now_ + step;
+        const auto target = state_->now + step;
         for (;;) {
             ManualTimer* next = nullptr;
             for (auto* timer : state_->timers) {
@@ -43,10 +43,10 @@ public:
             }
             if (!next)
                 break;
-            now_ = next->due;
+            state_->now = next->due;
             next->fire();
         }
-        now_ = target;
+        state_->now = target;
     }
 
     int activeTimerCount() const
@@ -57,25 +57,26 @@ public:
 
 private:
     struct ManualTimer;
+    // Shared with the timers, which may outlive the clock (they then never fire).
     struct State {
-        const ManualClock* clock;
+        std::chrono::milliseconds now{0};
         std::vector<ManualTimer*> timers;
         long long nextOrder = 0;
     };
 
     struct ManualTimer final : Timer {
-        ManualTimer(State& s, bool single, std::function<void()> callback)
-            : state(s), singleShot(single), onTimeout(std::move(callback))
+        ManualTimer(std::shared_ptr<State> s, bool single, std::function<void()> callback)
+            : state(std::move(s)), singleShot(single), onTimeout(std::move(callback))
         {
-            state.timers.push_back(this);
+            state->timers.push_back(this);
         }
-        ~ManualTimer() override { std::erase(state.timers, this); }
+        ~ManualTimer() override { std::erase(state->timers, this); }
 
         void start(std::chrono::milliseconds i) override
         {
             interval = i;
-            due = state.clock->now() + i;
-            order = state.nextOrder++;
+            due = state->now + i;
+            order = state->nextOrder++;
             active = true;
         }
         void stop() override { active = false; }
@@ -87,12 +88,12 @@ private:
                 active = false;
             } else {
                 due += std::max(interval, std::chrono::milliseconds(1));
-                order = state.nextOrder++;
+                order = state->nextOrder++;
             }
             onTimeout();
         }
 
-        State& state;
+        std::shared_ptr<State> state;
         bool singleShot;
         std::function<void()> onTimeout;
         std::chrono::milliseconds interval{0};
@@ -101,9 +102,8 @@ private:
         bool active = false;
     };
 
-    std::chrono::milliseconds now_{0};
     QDateTime wallClockStart_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    std::unique_ptr<State> state_ = std::make_unique<State>(State{this, {}, 0});
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 } // namespace quorlin::test
