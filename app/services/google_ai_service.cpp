@@ -164,9 +164,11 @@ HttpOutcome readOutcome(QNetworkReply* reply, const ReplyDeadlines& deadlines, c
         }
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
-        outcome.failure = reply->errorString();
-        if (outcome.failure.isEmpty())
-            outcome.failure = QStringLiteral("Network error ") + QString::number(static_cast<int>(error));
+        QString reason = reply->errorString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("Network error ") + QString::number(static_cast<int>(error));
+        // Qt's texts ("Connection refused") do not say which service could not be reached.
+        outcome.failure = QStringLiteral("Could not reach ") + authorityOf(url) + QStringLiteral(": ") + reason;
         return outcome;
     }
     outcome.status = status.toInt();

@@ -340,7 +340,7 @@ TEST_F(GoogleAiServiceTest, TransportFailuresAndTimeLimits)
              ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
              connection.speechOrigin.setPort(closed.serverPort());
          },
-         [](const FakeGoogleServices&) { return std::string("Connection refused"); }},
+         [](const FakeGoogleServices&) { return std::string("Could not reach 127.0.0.1:"); }, true},
         {"TLS handshake stalled", test::ServerIdentity::Trusted,
          [](FakeGoogleServices& server, GoogleAiConnection& connection) {
              server.setStallHandshakes(true);
@@ -366,7 +366,10 @@ TEST_F(GoogleAiServiceTest, TransportFailuresAndTimeLimits)
          nullptr},
         {"untrusted certificate", test::ServerIdentity::Untrusted,
          [](FakeGoogleServices&, GoogleAiConnection&) {},
-         [](const FakeGoogleServices&) { return std::string("SSL handshake failed"); }, true},
+         [](const FakeGoogleServices& server) {
+             return "Could not reach 127.0.0.1:" + std::to_string(server.port()) + ": SSL handshake failed";
+         },
+         true},
     };
     const QByteArray audio = utterance();
     for (const auto& c : cases) {
