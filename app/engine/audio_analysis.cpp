@@ -17,6 +17,32 @@ inline std::int16_t sampleAt(QByteArrayView pcm, qsizetype index)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
+// Where the products of the estimate start (in samples): the loudest 75 ms span, in
+// 20 ms steps, of the first second after the audio first gets louder than speech. Voiced
+// sounds are the loudest; the quiet margin before the first word and a leading consonant
+// have no pitch. 0 when nothing is loud.
+qsizetype pitchSpanStart(QByteArrayView pcm, qsizetype span)
+{
+    constexpr qsizetype step = 320;
+    constexpr qsizetype searched = 16000;
+    const qsizetype samples = pcm.size() / 2;
+    qsizetype onset = 0;
+    while (onset + step <= samples && rms(pcm.sliced(onset * 2, step * 2)) <= speechLoudness)
+        onset += step;
+    if (onset + step > samples)
+        return 0;
+    qsizetype best = onset;
+    double bestLoudness = -1.0;
+    for (qsizetype start = onset; start < onset + searched && start + span <= samples; start += step) {
+        const double loudness = rms(pcm.sliced(start * 2, span * 2));
+        if (loudness > bestLoudness) {
+            bestLoudness = loudness;
+            best = start;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 double rms(QByteArrayView pcm)
@@ -37,6 +63,9 @@ QString estimateGender(QByteArrayView pcm)
     constexpr qsizetype maxSamples = 16000;
     constexpr qsizetype minSamples = 200;
     constexpr qsizetype maxProductSpan = 1200;
+    // The products span only 75 ms: at the very start of a speaker's audio they would
+    // measure the quiet margin before the first word, which always comes out "FEMALE".
+    pcm = pcm.sliced(pitchSpanStart(pcm, maxProductSpan) * 2);
     const qsizetype n = std::min(pcm.size() / 2, maxSamples);
     if (n < minSamples)
         return QStringLiteral("FEMALE");

@@ -17,7 +17,6 @@ namespace {
 
 constexpr auto silenceCheckInterval = 220ms;
 constexpr auto pauseAfterSpeech = 850ms;
-constexpr double speechLoudness = 260.0;
 constexpr qsizetype shortestUtterance = 32000;  // one second
 constexpr qsizetype longestUtterance = 320000;  // ten seconds
 constexpr qsizetype studioBatchBytes = 24000;   // half a second at 24 kHz

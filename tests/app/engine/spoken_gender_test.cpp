@@ -34,10 +34,13 @@ TEST(SpokenGenderTest, MaleAndFemaleVoicesAreTold)
     const QByteArray female = speak(folder.path(), "en+f3");
     ASSERT_GT(male.size(), 32000) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
     ASSERT_GT(female.size(), 32000);
-    // The first second of a sentence starts with a short silence; judge the voiced part.
-    const auto voiced = [](const QByteArray& pcm) { return QByteArrayView(pcm).sliced(6400); };
-    EXPECT_EQ(estimateGender(voiced(male)), "MALE");
-    EXPECT_EQ(estimateGender(voiced(female)), "FEMALE");
+    // A speaker's audio starts with a quiet margin before the first word: as synthesised
+    // (a few ms of silence) and with half a second of quiet before it.
+    const QByteArray quiet(16000, '\0');
+    EXPECT_EQ(estimateGender(male), "MALE");
+    EXPECT_EQ(estimateGender(female), "FEMALE");
+    EXPECT_EQ(estimateGender(quiet + male), "MALE");
+    EXPECT_EQ(estimateGender(quiet + female), "FEMALE");
 }
 
 } // namespace
