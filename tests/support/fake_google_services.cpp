@@ -229,6 +229,11 @@ void FakeGoogleServices::setHandler(FakeEndpoint endpoint, Handler handler)
     handlers_[endpoint] = std::move(handler);
 }
 
+void FakeGoogleServices::setUnexpectedHandler(Handler handler)
+{
+    unexpectedHandler_ = std::move(handler);
+}
+
 void FakeGoogleServices::setStallHandshakes(bool stall)
 {
     stallHandshakes_ = stall;
@@ -329,7 +334,8 @@ void FakeGoogleServices::readRequests(Connection& connection)
 void FakeGoogleServices::answer(Connection& connection, RecordedRequest request)
 {
     request.endpoint = endpointFor(request.method, request.path);
-    requests_.push_back(request);
+    if (options_.recordRequests)
+        requests_.push_back(request);
 
     std::optional<FakeResponse> response;
     if (request.endpoint) {
@@ -338,8 +344,10 @@ void FakeGoogleServices::answer(Connection& connection, RecordedRequest request)
             response = std::move(queue.front());
             queue.pop_front();
         } else if (auto handler = handlers_.find(*request.endpoint); handler != handlers_.end()) {
-            response = handler->second(requests_.back());
+            response = handler->second(request);
         }
+    } else if (unexpectedHandler_) {
+        response = unexpectedHandler_(request);
     }
     if (!response) {
         ++unexpected_;

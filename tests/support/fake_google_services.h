@@ -84,6 +84,7 @@ public:
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 0;                    // 0: any free port
         std::optional<QSslConfiguration> tls; // empty: the trusted test server identity
+        bool recordRequests = true;           // false: requests() stays empty (long runs)
     };
     using Handler = std::function<FakeResponse(const RecordedRequest&)>;
 
@@ -104,6 +105,8 @@ public:
     // handler answers; without one, a request is unexpected.
     void enqueue(FakeEndpoint endpoint, FakeResponse response);
     void setHandler(FakeEndpoint endpoint, Handler handler);
+    // Answers requests no endpoint takes, instead of failing the running test.
+    void setUnexpectedHandler(Handler handler);
     // While on, new connections are accepted but the TLS handshake is never answered.
     void setStallHandshakes(bool stall);
 
@@ -128,6 +131,7 @@ private:
     std::map<Connection*, std::unique_ptr<Connection>> connections_;
     std::map<FakeEndpoint, std::deque<FakeResponse>> queued_;
     std::map<FakeEndpoint, Handler> handlers_;
+    Handler unexpectedHandler_;
     std::vector<RecordedRequest> requests_;
     bool stallHandshakes_ = false;
     int connectionCount_ = 0;

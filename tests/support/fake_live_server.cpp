@@ -45,6 +45,11 @@ bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
     return server_->listen(address, port) && stallServer_->listen(address, 0);
 }
 
+QString FakeLiveServer::errorString() const
+{
+    return server_->isListening() ? stallServer_->errorString() : server_->errorString();
+}
+
 QUrl FakeLiveServer::url() const
 {
     QUrl url;
@@ -76,19 +81,24 @@ void FakeLiveServer::onNewConnection()
 
         const QUrl url = socket->requestUrl();
         if (url.path() != QLatin1String(livePath()))
-            problems_ << QStringLiteral("wrong path: ") + url.path();
+            addProblem(QStringLiteral("wrong path: ") + url.path());
         const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-        if (key != expectedKey_)
-            problems_ << QStringLiteral("wrong key: ") + key;
+        const bool keyValid = anyKey_ || key == expectedKey_;
+        if (!keyValid)
+            addProblem(QStringLiteral("wrong key: ") + key);
+        if (onConnect)
+            onConnect(keyValid);
 
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
             if (socket == connection_)
                 onTextMessage(message);
         });
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-            problems_ << QStringLiteral("the client sent a binary frame");
+            addProblem(QStringLiteral("the client sent a binary frame"));
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (onDisconnected)
+                onDisconnected(static_cast<int>(socket->closeCode()));
             if (socket != connection_)
                 return;
             connectionEnded_ = true;
@@ -104,15 +114,23 @@ void FakeLiveServer::onTextMessage(const QString& message)
     try {
         parsed = nlohmann::ordered_json::parse(utf8.begin(), utf8.end());
     } catch (const std::exception& e) {
-        problems_ << QStringLiteral("not JSON: ") + QString::fromUtf8(e.what());
+        addProblem(QStringLiteral("not JSON: ") + QString::fromUtf8(e.what()));
         return;
     }
 
     if (!setupReceived_) {
         setupReceived_ = true;
-        setupMessages_ << QByteArray::fromStdString(parsed.dump());
-        if (QByteArray::fromStdString(parsed.dump()) != expectedSetupMessage(expectedTargetCode_)) {
-            problems_ << QStringLiteral("unexpected setup: ") + message;
+        const QByteArray setup = QByteArray::fromStdString(parsed.dump());
+        setupMessages_ << setup;
+        QString targetCode = expectedTargetCode_;
+        if (anyTargetCode_) {
+            const nlohmann::ordered_json::json_pointer pointer(
+                "/setup/generationConfig/translationConfig/targetLanguageCode");
+            if (parsed.contains(pointer) && parsed.at(pointer).is_string())
+                targetCode = QString::fromStdString(parsed.at(pointer).get<std::string>());
+        }
+        if (setup != expectedSetupMessage(targetCode)) {
+            addProblem(QStringLiteral("unexpected setup: ") + message);
             close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Request contains an invalid argument."));
             return;
         }
@@ -123,7 +141,7 @@ void FakeLiveServer::onTextMessage(const QString& message)
 
     // {"realtimeInput": {"mediaChunks": [{"mimeType": "audio/pcm;rate=16000", "data": base64}]}}
     const auto problem = [&] {
-        problems_ << QStringLiteral("unexpected message: ") + message;
+        addProblem(QStringLiteral("unexpected message: ") + message);
     };
     if (parsed.size() != 1 || !parsed.contains("realtimeInput"))
         return problem();
@@ -141,7 +159,17 @@ void FakeLiveServer::onTextMessage(const QString& message)
     auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.toBase64() != data)
         return problem();
-    audioChunks_ << decoded.decoded;
+    if (onAudio)
+        onAudio(decoded.decoded);
+    else
+        audioChunks_ << decoded.decoded;
+}
+
+void FakeLiveServer::addProblem(const QString& problem)
+{
+    problems_ << problem;
+    if (onProblem)
+        onProblem(problem);
 }
 
 void FakeLiveServer::send(const QByteArray& json, Frame frame)

@@ -44,6 +44,8 @@ public:
 
     // Listens for wss and, separately, for the stalling handshake; port 0 picks a free port.
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    // Why listen() failed.
+    QString errorString() const;
     // The server's address for the client: the stalling listener under Handshake::Stall.
     QUrl url() const;
 
@@ -51,9 +53,21 @@ public:
     void setHandshake(Handshake handshake) { handshake_ = handshake; }
     void setExpectedApiKey(const QString& key) { expectedKey_ = key; }
     void setExpectedTargetCode(const QString& code) { expectedTargetCode_ = code; }
+    // Long-running uses: any key counts as the expected one; any target code is accepted
+    // in an otherwise exact setup message.
+    void acceptAnyApiKey() { anyKey_ = true; }
+    void acceptAnyTargetCode() { anyTargetCode_ = true; }
     // What the server does once a valid setup has arrived; by default it answers
     // {"setupComplete": {}} in a binary frame. Set an empty function to stay silent.
     std::function<void(FakeLiveServer&)> onSetup;
+    // Optional observers. onConnect gets whether the connection's key is the expected one;
+    // onAudio gets every decoded audio chunk, which is then not kept in audioChunks();
+    // onProblem gets each entry as it joins problems(); onDisconnected gets the close code
+    // of every connection once it has ended.
+    std::function<void(bool keyValid)> onConnect;
+    std::function<void(const QByteArray& pcm)> onAudio;
+    std::function<void(const QString& problem)> onProblem;
+    std::function<void(int closeCode)> onDisconnected;
 
     // Actions on the newest connection.
     void send(const QByteArray& json, Frame frame = Frame::Binary);
@@ -76,10 +90,13 @@ public:
 private:
     void onNewConnection();
     void onTextMessage(const QString& message);
+    void addProblem(const QString& problem);
 
     Handshake handshake_ = Handshake::Accept;
     QString expectedKey_;
     QString expectedTargetCode_;
+    bool anyKey_ = false;
+    bool anyTargetCode_ = false;
     QWebSocketServer* server_;
     QTcpServer* stallServer_;
     QPointer<QWebSocket> connection_;
