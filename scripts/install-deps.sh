@@ -20,6 +20,9 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
   # tests of the program: a tray on the private X server, clicks into it
   trayer xdotool
+  # end-to-end tests: the accessibility bus and its Python client, window messages,
+  # private network namespaces
+  at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib iproute2 util-linux
 )
 
 # The audio tests also run against PipeWire's pulse server. Installing pipewire-pulse on a

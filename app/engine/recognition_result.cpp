@@ -17,6 +17,25 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key)
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
+bool carriesSpeakers(const nlohmann::json& words)
+{
+    for (const auto& word : words) {
+        if (member(word, "speakerTag") || member(word, "speakerLabel"))
+            return true;
+    }
+    return false;
+}
+
+// The longer list wins; on a tie the earlier stays, unless only the later one names the
+// speakers. A single spoken passage comes back as its words without speakers followed by
+// the same words with them, and those speakers are what the lines are split by.
+bool betterWordList(const nlohmann::json& candidate, const nlohmann::json& best)
+{
+    if (candidate.size() != best.size())
+        return candidate.size() > best.size();
+    return carriesSpeakers(candidate) && !carriesSpeakers(best);
+}
+
 } // namespace
 
 RecognisedSpeech readRecognition(const nlohmann::json& response)
@@ -37,7 +56,7 @@ RecognisedSpeech readRecognition(const nlohmann::json& response)
         if (!transcript.isEmpty())
             transcripts.append(transcript);
         const auto* words = member(best, "words");
-        if (words && words->is_array() && words->size() > speech.bestWords.size())
+        if (words && words->is_array() && betterWordList(*words, speech.bestWords))
             speech.bestWords = *words;
     }
     speech.transcript = transcripts.join(QLatin1Char(' ')).trimmed();

@@ -87,6 +87,13 @@ TEST(ReadRecognitionTest, JoinsTranscriptsAndKeepsTheLongestWordList)
     ASSERT_EQ(speech.bestWords.size(), 3u);
     EXPECT_EQ(speech.bestWords[2]["speakerTag"], 2);
 
+    // One passage: its words without speakers, then the same words with them.
+    const auto tagged = readRecognition(json::parse(R"({"results":[
+        {"alternatives":[{"transcript":"Thank you","words":[{"word":"Thank"},{"word":"you"}]}]},
+        {"alternatives":[{"words":[{"word":"Thank","speakerTag":2},{"word":"you","speakerTag":2}]}]}]})"));
+    EXPECT_EQ(tagged.transcript, "Thank you");
+    EXPECT_EQ(tagged.bestWords[0]["speakerTag"], 2);
+
     EXPECT_EQ(readRecognition(json::parse("{}")).transcript, "");
     EXPECT_EQ(readRecognition(json::parse(R"({"results":null})")).transcript, "");
     EXPECT_THROW(readRecognition(json::parse(R"({"results":{"a":1}})")), Exception);

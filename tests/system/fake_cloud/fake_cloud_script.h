@@ -1,7 +1,8 @@
 #pragma once
 
-// The answers the fake cloud gives, read from a JSON script file. Each list is answered
-// in turn and starts over at its end, so long runs keep getting answers.
+// The answers the fake cloud gives, read from a JSON script file. Each list of the HTTP
+// services is answered in turn and starts over at its end, so long runs keep getting
+// answers; each live turn is answered once.
 
 #include <cstddef>
 #include <optional>

@@ -97,10 +97,10 @@ void LiveAnswers::heard(const QByteArray& pcm)
     ++chunks_;
     if (!turns_.hear(pcm))
         return;
-    if (const LiveTurn* turn = answerInTurn(script_.liveTurns, answered_)) {
-        ++answered_;
-        answer(*turn);
-    }
+    // Each turn is answered once: the client plays the translated audio into what it
+    // captures, and the server must not take its own voice for the next speaker.
+    if (answered_ < script_.liveTurns.size())
+        answer(script_.liveTurns[answered_++]);
 }
 
 void LiveAnswers::answer(const LiveTurn& turn)

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Whole-program figures of the real quorlin program on a private desktop, with Google's
+services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-end test):
+
+- speech end -> dub start, measured from outside on the sink's monitor: from the end of a
+  spoken sentence to the first sample of its dub (target: 1.08 s, the 850 ms pause rule
+  plus the 220 ms check, plus the audio server's playback latency, reported beside it);
+- CPU of the program while a session listens to silence, against `parec` recording the
+  same monitor for the same time (the bare cost of capture), and while idle in the tray;
+- with --soak-minutes: resident memory during that many minutes of simulated use (a
+  sentence and its dub every 8 s), sampled every minute.
+
+usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
+                          [--idle-seconds S] [--soak-minutes M]
+Needs root (private namespaces), as the end-to-end test does.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "system"))
+
+from e2e import namespace, sound  # noqa: E402
+from e2e.desktop import SINK, wait_for  # noqa: E402
+import dubbing_end_to_end as e2e  # noqa: E402
+
+TONE = 450
+
+
+def script():
+    return {"key": e2e.KEY,
+            "recognize": [{"words": e2e.words(e2e.MALE_TEXT, 1)}, {"words": e2e.words(e2e.FEMALE_TEXT, 2)}],
+            "translate": [e2e.MALE_TRANSLATION, e2e.FEMALE_TRANSLATION],
+            "synthesize": [{"hz": TONE, "seconds": 0.6}]}
+
+
+def playback_latency_ms(s):
+    """The program's stream latency as the audio server reports it (sink + buffer)."""
+    for stream in s.desktop.sink_inputs():
+        if stream["properties"].get("application.process.id") == str(s.program.pid):
+            return (stream.get("sink_latency_usec", 0) + stream.get("buffer_latency_usec", 0)) / 1000
+    return None
+
+
+def speech_to_dub(s, sentences):
+    s.start_recording()
+    latencies_reported = []
+    for index in range(sentences):
+        sound.play(s.desktop.env, s.male if index % 2 == 0 else s.female)
+        s.fake.wait_for_events("synthesize", index + 1)
+        time.sleep(0.3)
+        latency = playback_latency_ms(s)
+        if latency is not None:
+            latencies_reported.append(latency)
+        time.sleep(3.5)
+    heard = sound.stretches(s.recorder.stop(), (TONE,))
+    s.recorder = None
+    delays = []
+    for before, after in zip(heard, heard[1:]):
+        if before.kind == "sound" and after.kind == TONE:
+            delays.append(after.start - before.end)
+    if len(delays) != sentences:
+        raise AssertionError(f"expected {sentences} speech/dub pairs, heard {heard}")
+    return delays, latencies_reported
+
+
+def cpu_while(s, seconds):
+    start = s.program.cpu_seconds()
+    time.sleep(seconds)
+    return (s.program.cpu_seconds() - start) / seconds * 100
+
+
+def parec_cpu(s, seconds):
+    """The reference: a bare `parec` of the same monitor for the same time."""
+    process = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=16000",
+                                "--channels=1", "--latency-msec=20"], env=s.desktop.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    with open(f"/proc/{process.pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    process.terminate()
+    process.wait()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK") / seconds * 100
+
+
+def soak(s, minutes):
+    samples = []
+    deadline = time.monotonic() + minutes * 60
+    next_sample = time.monotonic()
+    index = 0
+    while time.monotonic() < deadline:
+        if time.monotonic() >= next_sample:
+            samples.append((round((time.monotonic() - (deadline - minutes * 60)) / 60), s.program.resident_kb()))
+            print(f"  minute {samples[-1][0]:3d}: {samples[-1][1] / 1024:.1f} MB", flush=True)
+            next_sample += 60
+        sound.play(s.desktop.env, s.male if index % 2 == 0 else s.female)
+        index += 1
+        time.sleep(max(0.0, 8.0 - 3.0))
+    samples.append((minutes, s.program.resident_kb()))
+    return samples, index
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("fake")
+    parser.add_argument("--sentences", type=int, default=6)
+    parser.add_argument("--listen-seconds", type=float, default=60)
+    parser.add_argument("--idle-seconds", type=float, default=60)
+    parser.add_argument("--soak-minutes", type=float, default=0)
+    arguments = parser.parse_args()
+    if not namespace.inside():
+        if not namespace.can_enter():
+            print("needs root, unshare and ip (private namespaces)")
+            return 1
+        return namespace.enter(limit_seconds=int(1800 + arguments.soak_minutes * 60 * 1.2))
+    namespace.set_up()
+
+    folder = tempfile.mkdtemp(prefix="q-bench-")
+    s = e2e.Scenario(folder, [arguments.program, arguments.fake], None, "bench")
+    try:
+        s.start_fake("cloud", script())
+        s.desktop.store_secret("google_cloud_api_key", e2e.KEY)
+        s.start_program()
+        s.start_session()
+
+        delays, reported = speech_to_dub(s, arguments.sentences)
+        print(f"speech end -> dub start: median {statistics.median(delays):.3f} s, min {min(delays):.3f} s, "
+              f"max {max(delays):.3f} s over {len(delays)} sentences "
+              f"(target 1.080 s + playback latency; the server reports "
+              f"{statistics.median(reported) if reported else float('nan'):.0f} ms for the dub stream)", flush=True)
+
+        time.sleep(5)
+        listening = cpu_while(s, arguments.listen_seconds)
+        reference = parec_cpu(s, arguments.listen_seconds)
+        print(f"CPU listening to silence for {arguments.listen_seconds:.0f} s: {listening:.2f} % of one core "
+              f"(target < 2 %); reference, parec of the same monitor: {reference:.2f} %", flush=True)
+
+        if arguments.soak_minutes:
+            samples, sentences = soak(s, arguments.soak_minutes)
+            warm = next((kb for minute, kb in samples if minute >= 5), samples[0][1])
+            print(f"resident memory over {arguments.soak_minutes:.0f} min of use ({sentences} sentences dubbed): "
+                  f"{warm / 1024:.1f} MB at minute 5, {samples[-1][1] / 1024:.1f} MB at the end, growth "
+                  f"{(samples[-1][1] - warm) / 1024:.1f} MB (target < 5 MB)", flush=True)
+
+        s.program.app.press("Stop session")
+        s.program.app.wait_for_element(name="Start dubbing", role="push button")
+        s.program.close_window()
+        wait_for(lambda: not s.program.window_viewable(), what="the window to hide")
+        time.sleep(5)
+        idle = cpu_while(s, arguments.idle_seconds)
+        print(f"CPU idle in the tray for {arguments.idle_seconds:.0f} s: {idle:.3f} % of one core (target < 0.1 %); "
+              f"resident memory {s.program.resident_kb() / 1024:.1f} MB", flush=True)
+    finally:
+        s.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
