@@ -68,23 +68,28 @@ def speech_to_dub(s, sentences):
     return delays, latencies_reported
 
 
-def cpu_while(s, seconds):
-    start = s.program.cpu_seconds()
-    time.sleep(seconds)
-    return (s.program.cpu_seconds() - start) / seconds * 100
-
-
-def parec_cpu(s, seconds):
-    """The reference: a bare `parec` of the same monitor for the same time."""
-    process = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=16000",
-                                "--channels=1", "--latency-msec=20"], env=s.desktop.env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(seconds)
-    with open(f"/proc/{process.pid}/stat") as stat:
+def run_seconds(pid):
+    """CPU time of a process, its ended threads included (user + system)."""
+    with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
-    process.terminate()
-    process.wait()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK") / seconds * 100
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_with_reference(s, seconds):
+    """The program's CPU over a window, and that of a bare `parec` of the same monitor over
+    the same window: on a virtual machine the cost of a wake-up varies from minute to
+    minute, so only figures taken side by side compare."""
+    reference = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=16000",
+                                  "--channels=1", "--latency-msec=20"], env=s.desktop.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    program_start, reference_start = run_seconds(s.program.pid), run_seconds(reference.pid)
+    time.sleep(seconds)
+    program = (run_seconds(s.program.pid) - program_start) / seconds * 100
+    parec = (run_seconds(reference.pid) - reference_start) / seconds * 100
+    reference.terminate()
+    reference.wait()
+    return program, parec
 
 
 def soak(s, minutes):
@@ -135,10 +140,10 @@ def main():
               f"{statistics.median(reported) if reported else float('nan'):.0f} ms for the dub stream)", flush=True)
 
         time.sleep(5)
-        listening = cpu_while(s, arguments.listen_seconds)
-        reference = parec_cpu(s, arguments.listen_seconds)
+        listening, reference = cpu_with_reference(s, arguments.listen_seconds)
         print(f"CPU listening to silence for {arguments.listen_seconds:.0f} s: {listening:.2f} % of one core "
-              f"(target < 2 %); reference, parec of the same monitor: {reference:.2f} %", flush=True)
+              f"(target < 2 %); in the same window a bare parec of the same monitor: {reference:.2f} %",
+              flush=True)
 
         if arguments.soak_minutes:
             samples, sentences = soak(s, arguments.soak_minutes)
@@ -152,7 +157,9 @@ def main():
         s.program.close_window()
         wait_for(lambda: not s.program.window_viewable(), what="the window to hide")
         time.sleep(5)
-        idle = cpu_while(s, arguments.idle_seconds)
+        start = run_seconds(s.program.pid)
+        time.sleep(arguments.idle_seconds)
+        idle = (run_seconds(s.program.pid) - start) / arguments.idle_seconds * 100
         print(f"CPU idle in the tray for {arguments.idle_seconds:.0f} s: {idle:.3f} % of one core (target < 0.1 %); "
               f"resident memory {s.program.resident_kb() / 1024:.1f} MB", flush=True)
     finally:

@@ -65,7 +65,7 @@ class Program:
             event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             window.send_event(event, event_mask=X.NoEventMask)
-            connection.flush()
+            connection.sync()  # the server has taken the message before the connection ends
         finally:
             connection.close()
 
