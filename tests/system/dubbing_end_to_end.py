@@ -262,6 +262,8 @@ def wrong_key_then_unreachable(s):
     sound.play(s.desktop.env, s.female)
     banner = program.app.wait_for_element(role="alert", starts="Could not reach speech.googleapis.com: ")
     expect(wrong not in banner.name, banner.name)
+    with open(os.path.join(s.folder, "program.log"), encoding="utf-8", errors="replace") as log:
+        expect(wrong not in log.read(), "the key is in the program's output")
     s.keep_screenshot()
     program.app.press("Stop session")
     program.app.wait_for_element(name="Start dubbing", role="push button")
