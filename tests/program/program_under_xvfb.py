@@ -110,6 +110,11 @@ def tray_icon(env, pid):
     return None
 
 
+def read_log(log):
+    log.seek(0)
+    return log.read()
+
+
 def find_program_pid(process):
     children = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True, text=True).stdout.split()
     for child in children:
@@ -123,13 +128,15 @@ def scenario(session, program, language, expected_interface):
     env = session.program_env(language.split(".")[0], language)
     settings = os.path.join(env["XDG_CONFIG_HOME"], "Quorlin", "settings.json")
     assert not os.path.exists(settings), "settings.json exists before the first start"
-    process = subprocess.Popen(["dbus-run-session", "--", program], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # Output goes to files, not pipes: services the session bus starts on the program's
+    # behalf (the accessibility bus, the keyring) inherit them and may outlive the program.
+    log = open(os.path.join(env["HOME"], "first.log"), "w+")
+    process = subprocess.Popen(["dbus-run-session", "--", program], env=env, stdout=log, stderr=log)
     try:
         pid = wait_for(lambda: find_program_pid(process), what="the program's process")
         window = wait_for(lambda: process.poll() is not None or main_window(env, pid),
                           what="the window titled " + TITLE)
-        assert process.poll() is None, "the program ended on its own: " + process.stderr.read()
+        assert process.poll() is None, "the program ended on its own: " + read_log(log)
         # Mapped transparent, it becomes opaque with its first frame.
         wait_for(lambda: fully_opaque(env, window), what="the window's first frame")
 
@@ -143,9 +150,11 @@ def scenario(session, program, language, expected_interface):
         assert json.loads(stored)["interfaceLanguage"] == expected_interface, stored
 
         # A second start hands over to the running program and ends at once.
-        second = subprocess.run(["dbus-run-session", "--", program], env=env,
-                                capture_output=True, timeout=WAIT)
-        assert second.returncode == 0, second.stderr
+        with open(os.path.join(env["HOME"], "second.log"), "w+") as second_log:
+            second = subprocess.run(["dbus-run-session", "--", program], env=env,
+                                    stdout=second_log, stderr=second_log, timeout=WAIT)
+            second_log.seek(0)
+            assert second.returncode == 0, second_log.read()
         assert process.poll() is None, "the first program ended when the second started"
 
         icon = wait_for(lambda: tray_icon(env, pid), what="the tray icon")
@@ -154,11 +163,12 @@ def scenario(session, program, language, expected_interface):
         run("xdotool", "key", "Up", env=env)
         run("xdotool", "key", "Return", env=env)
         code = process.wait(timeout=WAIT)
-        assert code == 0, f"exit code {code}: {process.stderr.read()}"
+        assert code == 0, f"exit code {code}: {read_log(log)}"
     finally:
         if process.poll() is None:
             process.terminate()
             process.wait(timeout=10)
+        log.close()
 
 
 def main():
