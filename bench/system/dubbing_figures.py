@@ -8,7 +8,8 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
 - CPU of the program while a session listens to silence, against `parec` recording the
   same monitor for the same time (the bare cost of capture), and while idle in the tray;
 - with --soak-minutes: resident memory during that many minutes of simulated use (a
-  sentence and its dub every 8 s), sampled every minute.
+  sentence and its dub every 8 s), sampled every minute; the growth is given in all and from
+  the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
                           [--idle-seconds S] [--soak-minutes M]
@@ -29,6 +30,7 @@ from e2e.desktop import SINK, wait_for  # noqa: E402
 import dubbing_end_to_end as e2e  # noqa: E402
 
 TONE = 450
+TRANSCRIPT_LINES = 60
 
 
 def script():
@@ -76,11 +78,11 @@ def run_seconds(pid):
 
 
 def cpu_with_reference(s, seconds):
-    """The program's CPU over a window, and that of a bare `parec` of the same monitor over
-    the same window: on a virtual machine the cost of a wake-up varies from minute to
-    minute, so only figures taken side by side compare."""
+    """The program's CPU over a window, and that of a bare `parec` of the same monitor with
+    the program's 50 ms fragments over the same window: on a virtual machine the cost of a
+    wake-up varies from minute to minute, so only figures taken side by side compare."""
     reference = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=16000",
-                                  "--channels=1", "--latency-msec=20"], env=s.desktop.env,
+                                  "--channels=1", "--latency-msec=50"], env=s.desktop.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1)
     program_start, reference_start = run_seconds(s.program.pid), run_seconds(reference.pid)
@@ -99,14 +101,15 @@ def soak(s, minutes):
     index = 0
     while time.monotonic() < deadline:
         if time.monotonic() >= next_sample:
-            samples.append((round((time.monotonic() - (deadline - minutes * 60)) / 60), s.program.resident_kb()))
-            print(f"  minute {samples[-1][0]:3d}: {samples[-1][1] / 1024:.1f} MB", flush=True)
+            samples.append((round((time.monotonic() - (deadline - minutes * 60)) / 60), s.program.resident_kb(),
+                            index))
+            print(f"  minute {samples[-1][0]:3d}: {samples[-1][1] / 1024:.1f} MB after {index} sentences", flush=True)
             next_sample += 60
         sound.play(s.desktop.env, s.male if index % 2 == 0 else s.female)
         index += 1
         time.sleep(max(0.0, 8.0 - 3.0))
-    samples.append((minutes, s.program.resident_kb()))
-    return samples, index
+    samples.append((minutes, s.program.resident_kb(), index))
+    return samples
 
 
 def main():
@@ -146,11 +149,16 @@ def main():
               flush=True)
 
         if arguments.soak_minutes:
-            samples, sentences = soak(s, arguments.soak_minutes)
-            warm = next((kb for minute, kb in samples if minute >= 5), samples[0][1])
-            print(f"resident memory over {arguments.soak_minutes:.0f} min of use ({sentences} sentences dubbed): "
-                  f"{warm / 1024:.1f} MB at minute 5, {samples[-1][1] / 1024:.1f} MB at the end, growth "
-                  f"{(samples[-1][1] - warm) / 1024:.1f} MB (target < 5 MB)", flush=True)
+            samples = soak(s, arguments.soak_minutes)
+            start, end = samples[0][1], samples[-1][1]
+            # The transcript keeps its newest lines; until it is full, the memory it takes grows
+            # by design.
+            full = next(((minute, kb) for minute, kb, sentences in samples if sentences >= TRANSCRIPT_LINES), None)
+            once_full = (f"; {full[1] / 1024:.1f} MB at minute {full[0]}, when the transcript was full, "
+                         f"growth since then {(end - full[1]) / 1024:.1f} MB" if full else "")
+            print(f"resident memory over {arguments.soak_minutes:.0f} min of use ({samples[-1][2]} sentences dubbed): "
+                  f"{start / 1024:.1f} MB at the start, {end / 1024:.1f} MB at the end, growth "
+                  f"{(end - start) / 1024:.1f} MB{once_full} (target < 5 MB)", flush=True)
 
         s.program.app.press("Stop session")
         s.program.app.wait_for_element(name="Start dubbing", role="push button")

@@ -1,7 +1,7 @@
 // CPU time (user + system) of 60 s of loopback capture through the whole host path
 // (the "startAudioCapture" request, the capture thread, the packet conversion, the
 // audio event channel and a listener on the main thread) against parec recording
-// the same monitor, in the same format and with the same 20 ms fragments, during the
+// the same monitor, in the same format and with the same 50 ms fragments, during the
 // same 60 s, while a tone plays. Runs against a private PulseAudio server.
 
 #include <benchmark/benchmark.h>
@@ -119,7 +119,7 @@ void loopbackCapture(benchmark::State& state)
             mainQueue.runUntil(std::chrono::steady_clock::now() + 100ms);
 
         test::ChildProcess parec({"parec", "--raw", "-d", "virt.monitor", "--format=float32le", "--rate=48000",
-                                  "--channels=2", "--latency-msec=20", "/dev/null"});
+                                  "--channels=2", "--latency-msec=50", "/dev/null"});
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const std::size_t bytesBefore = bytes;
