@@ -153,8 +153,7 @@ def scenario(session, program, language, expected_interface):
         with open(os.path.join(env["HOME"], "second.log"), "w+") as second_log:
             second = subprocess.run(["dbus-run-session", "--", program], env=env,
                                     stdout=second_log, stderr=second_log, timeout=WAIT)
-            second_log.seek(0)
-            assert second.returncode == 0, second_log.read()
+            assert second.returncode == 0, read_log(second_log)
         assert process.poll() is None, "the first program ended when the second started"
 
         icon = wait_for(lambda: tray_icon(env, pid), what="the tray icon")
