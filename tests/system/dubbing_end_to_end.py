@@ -8,7 +8,8 @@ e2e/namespace.py). The user's actions go through AT-SPI; what happened is read f
 accessible texts, the audio server and the fake services' log.
 
 usage: dubbing_end_to_end.py <quorlin> <quorlin_fake_cloud> [artefact folder] [scenario name ...]
-Exit code 77 when the namespaces cannot be made (not root).
+Without names every scenario runs, each in a process of its own. Exit code 77 when the
+namespaces cannot be made (not root).
 """
 import os
 import shutil
@@ -325,50 +326,56 @@ def keep_logs(folder, target):
                 shutil.copy(path, os.path.join(target, os.path.relpath(path, folder).replace("/", "_")))
 
 
+def in_own_namespaces(binaries, artefacts, names):
+    """Each scenario in a process and namespaces of its own: the accessibility library
+    keeps the first desktop's accessibility bus for the life of its process."""
+    codes = [namespace.enter(limit_seconds=900, arguments=[sys.argv[0], *binaries, artefacts or "", name])
+             for name in names]
+    failed = sum(1 for code in codes if code not in (0, SKIP))
+    if len(names) > 1:
+        print(f"{len(names) - failed} scenarios passed, {failed} failed")
+    return 1 if failed else SKIP if all(code == SKIP for code in codes) else 0
+
+
 def main():
+    binaries = sys.argv[1:3]
+    artefacts = sys.argv[3] if len(sys.argv) > 3 else None
+    names = sys.argv[4:] or [scenario.__name__ for scenario in SCENARIOS]
+    unknown = set(names) - {scenario.__name__ for scenario in SCENARIOS}
+    if len(binaries) != 2 or unknown:
+        print(f"no such scenario: {', '.join(sorted(unknown))}" if unknown else __doc__.split("\n\n")[-1])
+        return 2
     if not namespace.inside():
         if not namespace.can_enter():
             print("SKIP: the end-to-end test needs root, unshare and ip (private namespaces)")
             return SKIP
-        return namespace.enter(limit_seconds=900)
+        return in_own_namespaces(binaries, artefacts, names)
     namespace.set_up()
 
-    binaries = sys.argv[1:3]
-    artefacts = sys.argv[3] if len(sys.argv) > 3 else None
-    chosen = sys.argv[4:]
     if artefacts:
         os.makedirs(artefacts, exist_ok=True)
-    unknown = set(chosen) - {scenario.__name__ for scenario in SCENARIOS}
-    if unknown:
-        print(f"no such scenario: {', '.join(sorted(unknown))}")
-        return 2
-    passed = failed = 0
-    for scenario in SCENARIOS:
-        name = scenario.__name__
-        if chosen and name not in chosen:
-            continue
-        folder = tempfile.mkdtemp(prefix="q-")
-        state = None
-        try:
-            state = Scenario(folder, binaries, artefacts, name)
-            scenario(state)
-            passed += 1
-            print(f"PASS {name}", flush=True)
-        except Exception as error:  # noqa: BLE001 - every failure is reported
-            failed += 1
-            print(f"FAIL {name}: {error}", flush=True)
-            traceback.print_exc()
-            if state:
-                state.keep_screenshot("-failed")
-                state.keep_accessible_tree("-failed")
-            if artefacts:
-                keep_logs(folder, os.path.join(artefacts, name + "-logs"))
-        finally:
-            if state:
-                state.close()
-            shutil.rmtree(folder, ignore_errors=True)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    scenario = next(scenario for scenario in SCENARIOS if scenario.__name__ == names[0])
+    name = scenario.__name__
+    folder = tempfile.mkdtemp(prefix="q-")
+    state = None
+    try:
+        state = Scenario(folder, binaries, artefacts, name)
+        scenario(state)
+        print(f"PASS {name}", flush=True)
+        return 0
+    except Exception as error:  # noqa: BLE001 - every failure is reported
+        print(f"FAIL {name}: {error}", flush=True)
+        traceback.print_exc()
+        if state:
+            state.keep_screenshot("-failed")
+            state.keep_accessible_tree("-failed")
+        if artefacts:
+            keep_logs(folder, os.path.join(artefacts, name + "-logs"))
+        return 1
+    finally:
+        if state:
+            state.close()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

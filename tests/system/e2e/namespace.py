@@ -45,8 +45,9 @@ def _prepare(folder):
     os.symlink("quorlin-test-ca.pem", os.path.join(certs, f"{digest}.{index}"))
 
 
-def enter(limit_seconds):
-    """Runs this very script again inside the namespaces and returns its exit code."""
+def enter(limit_seconds, arguments=None):
+    """Runs this very script again inside the namespaces, with `arguments` instead of its own
+    when given, and returns its exit code."""
     folder = tempfile.mkdtemp(prefix="quorlin-ns-")
     try:
         _prepare(folder)
@@ -54,7 +55,7 @@ def enter(limit_seconds):
         env[INSIDE] = folder
         command = ["timeout", "-k", "5", str(limit_seconds),
                    "unshare", "--mount", "--propagation", "private", "--net", "--pid", "--fork",
-                   "--kill-child", "--mount-proc", sys.executable] + sys.argv
+                   "--kill-child", "--mount-proc", sys.executable] + (arguments or sys.argv)
         return subprocess.run(command, env=env).returncode
     finally:
         shutil.rmtree(folder, ignore_errors=True)

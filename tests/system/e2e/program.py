@@ -13,7 +13,6 @@ from .accessibility import Application
 from .desktop import WAIT, Failure, quiet_run, stop_process, wait_for
 
 TITLE = "کورلین | Quorlin"
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class Program:
@@ -98,12 +97,6 @@ class Program:
             write_png(path, size.width, size.height, image.data)
         finally:
             connection.close()
-
-    # Whole-program figures, read from /proc.
-    def cpu_seconds(self):
-        with open(f"/proc/{self.pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
     def resident_kb(self):
         with open(f"/proc/{self.pid}/status") as status:
