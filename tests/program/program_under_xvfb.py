@@ -13,7 +13,9 @@ import sys
 import tempfile
 import time
 
-TITLE = "کورلین | Quorlin"
+# The window helpers are the system test's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
+from e2e.x11 import TITLE, choose_exit_in_tray_menu, main_window, tray_icon  # noqa: E402
 WAIT = 20.0
 
 
@@ -79,35 +81,10 @@ class Session:
                 process.kill()
 
 
-def window_ids(env, pid):
-    found = run("xdotool", "search", "--pid", str(pid), "--class", "quorlin", env=env).stdout.split()
-    return found
-
-
-def main_window(env, pid):
-    for window in window_ids(env, pid):
-        name = run("xdotool", "getwindowname", window, env=env).stdout.rstrip("\n")
-        if name == TITLE:
-            info = run("xwininfo", "-id", window, env=env).stdout
-            if "IsViewable" in info:
-                return window
-    return None
-
-
 def fully_opaque(env, window):
     """The window shows its frames: no opacity below full is set on it."""
     opacity = run("xprop", "-id", window, "_NET_WM_WINDOW_OPACITY", env=env).stdout
     return "not found" in opacity or "4294967295" in opacity
-
-
-def tray_icon(env, pid):
-    for window in window_ids(env, pid):
-        geometry = run("xdotool", "getwindowgeometry", "--shell", window, env=env).stdout
-        values = dict(line.split("=") for line in geometry.split() if "=" in line)
-        if int(values.get("WIDTH", 0)) <= 32 and int(values.get("HEIGHT", 0)) <= 32 \
-                and "IsViewable" in run("xwininfo", "-id", window, env=env).stdout:
-            return window
-    return None
 
 
 def read_log(log):
@@ -157,10 +134,7 @@ def scenario(session, program, language, expected_interface):
         assert process.poll() is None, "the first program ended when the second started"
 
         icon = wait_for(lambda: tray_icon(env, pid), what="the tray icon")
-        run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "3", env=env)
-        time.sleep(0.5)  # the menu grabs the keyboard once it is mapped
-        run("xdotool", "key", "Up", env=env)
-        run("xdotool", "key", "Return", env=env)
+        choose_exit_in_tray_menu(env, icon)
         code = process.wait(timeout=WAIT)
         assert code == 0, f"exit code {code}: {read_log(log)}"
     finally:

@@ -19,11 +19,10 @@ import time
 import traceback
 
 from e2e import namespace
-from e2e.desktop import Desktop, Failure, wait_for
+from e2e.desktop import Desktop, expect, wait_for
 from e2e.fake_cloud import FakeCloud
 from e2e.program import Program
 from e2e import sound
-from e2e.sound import expect
 
 SKIP = 77
 KEY = "AIzaTest-k3y+/=&sample"

@@ -16,6 +16,11 @@ class Failure(AssertionError):
     pass
 
 
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
 def wait_for(condition, limit=WAIT, what="condition", interval=0.05):
     deadline = time.monotonic() + limit
     while True:

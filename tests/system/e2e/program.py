@@ -4,15 +4,14 @@ import json
 import os
 import subprocess
 import struct
-import time
 import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
+from . import x11
 from .accessibility import Application
-from .desktop import WAIT, Failure, quiet_run, stop_process, wait_for
-
-TITLE = "کورلین | Quorlin"
+from .desktop import WAIT, Failure, stop_process, wait_for
+from .x11 import TITLE
 
 
 class Program:
@@ -43,16 +42,10 @@ class Program:
     def _main_window(self):
         if not self.alive():
             raise Failure(f"the program ended with {self.process.returncode}; see program.log")
-        found = quiet_run(["xdotool", "search", "--pid", str(self.pid), "--name", "Quorlin"], self.env)
-        for window in found.stdout.split():
-            # Qt's other windows (the client leader among them) may carry the title too.
-            if quiet_run(["xdotool", "getwindowname", window], self.env).stdout.rstrip("\n") == TITLE \
-                    and "IsViewable" in quiet_run(["xwininfo", "-id", window], self.env).stdout:
-                return window
-        return None
+        return x11.main_window(self.env, self.pid)
 
     def window_viewable(self):
-        return "IsViewable" in quiet_run(["xwininfo", "-id", self.window], self.env).stdout
+        return x11.viewable(self.env, self.window)
 
     def close_window(self):
         """Asks the window to close, as a window manager's close button does."""
@@ -68,23 +61,10 @@ class Program:
         finally:
             connection.close()
 
-    def _tray_icon(self):
-        found = quiet_run(["xdotool", "search", "--pid", str(self.pid)], self.env).stdout.split()
-        for window in found:
-            geometry = quiet_run(["xdotool", "getwindowgeometry", "--shell", window], self.env).stdout
-            values = dict(line.split("=") for line in geometry.split() if "=" in line)
-            if int(values.get("WIDTH", 0)) <= 32 and int(values.get("HEIGHT", 0)) <= 32 \
-                    and "IsViewable" in quiet_run(["xwininfo", "-id", window], self.env).stdout:
-                return window
-        return None
-
     def exit_from_tray(self):
-        """Opens the tray icon's menu and picks its last entry, "exit"."""
-        icon = wait_for(self._tray_icon, what="the tray icon")
-        quiet_run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "3"], self.env)
-        time.sleep(0.5)  # the menu grabs the keyboard once it is mapped
-        quiet_run(["xdotool", "key", "Up"], self.env)
-        quiet_run(["xdotool", "key", "Return"], self.env)
+        """Picks the exit command in the tray icon's menu; returns the exit code."""
+        icon = wait_for(lambda: x11.tray_icon(self.env, self.pid), what="the tray icon")
+        x11.choose_exit_in_tray_menu(self.env, icon)
         return self.process.wait(timeout=WAIT)
 
     def screenshot(self, path):

@@ -6,7 +6,7 @@ import math
 import os
 import subprocess
 
-from .desktop import SINK, WAIT, Failure
+from .desktop import SINK, WAIT
 
 RATE = 16000
 WINDOW = 320  # 20 ms
@@ -112,8 +112,3 @@ def stretches(samples, tones, loud=200.0, shortest=0.1):
         else:
             result.append(stretch)
     return result
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
