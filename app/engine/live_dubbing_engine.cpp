@@ -1,5 +1,6 @@
 #include "app/engine/live_dubbing_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/exception.h"
@@ -53,12 +54,11 @@ TranscriptLine makeLine(QString sourceText, QString translatedText, QString spea
                           std::move(gender), std::move(createdAt)};
 }
 
-// How long the capture intake stays deaf after a dub is handed to playback: the clip's
-// length at 24 kHz (rounded to whole milliseconds, halves away from zero) and a margin.
-std::chrono::milliseconds echoGuard(qsizetype synthesisedBytes)
+// How long a synthesised clip plays at 24 kHz, rounded to whole milliseconds (halves away
+// from zero).
+std::chrono::milliseconds clipLength(qsizetype synthesisedBytes)
 {
-    return std::chrono::milliseconds(std::llround(static_cast<double>(synthesisedBytes) * 1000.0 / 48000.0))
-           + echoGuardMargin;
+    return std::chrono::milliseconds(std::llround(static_cast<double>(synthesisedBytes) * 1000.0 / 48000.0));
 }
 
 } // namespace
@@ -257,10 +257,21 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
             continue;
 
         const QByteArray dub = co_await service.synthesize(translation, gender);
-        muteUntil_ = clock_->now() + echoGuard(dub.size());
+        muteUntilQueuedDubEnds(dub.size());
         co_await playDub(stripWaveHeader(dub));
     }
     onStatus_(readyStatus);
+}
+
+// The host plays clips one after another, so a clip handed over while earlier ones still
+// play is heard only after them: the intake stays deaf until the last queued clip has
+// ended, plus a margin for the sound server's buffer.
+void LiveDubbingEngine::muteUntilQueuedDubEnds(qsizetype synthesisedBytes)
+{
+    const auto now = clock_->now();
+    const auto startsAt = queuedDubEndsAt_ ? std::max(now, *queuedDubEndsAt_) : now;
+    queuedDubEndsAt_ = startsAt + clipLength(synthesisedBytes);
+    muteUntil_ = *queuedDubEndsAt_ + echoGuardMargin;
 }
 
 QCoro::Task<> LiveDubbingEngine::playDub(QByteArray pcm)

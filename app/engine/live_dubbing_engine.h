@@ -82,6 +82,7 @@ private:
     void enqueueStudioAudio(const QByteArray& pcm);
     void flushStudioAudio();
     void finishLiveTurn(const QString& sourceText, const QString& translatedText);
+    void muteUntilQueuedDubEnds(qsizetype synthesisedBytes);
     QCoro::Task<> playDub(QByteArray pcm);
     static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
@@ -102,6 +103,7 @@ private:
     bool speaking_ = false;
     std::optional<std::chrono::milliseconds> lastVoiceAt_;
     std::optional<std::chrono::milliseconds> muteUntil_;
+    std::optional<std::chrono::milliseconds> queuedDubEndsAt_; // when the clips handed to the host end
     QByteArray pcmBuffer_;
     QByteArray studioQueue_;
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path

@@ -349,6 +349,34 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
 }
 
+TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
+{
+    // Three runs whose one-second clips are handed over at the same moment: the host
+    // plays them one after another, so the intake stays deaf for three seconds plus 400 ms.
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    for (const char* translation : {"yek", "do", "se"}) {
+        google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
+        google.enqueue(FakeEndpoint::GeminiInteractions,
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(48000, '\x01'))));
+    }
+    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
+    const auto dubbedAt = clock.now();
+
+    clock.advance(3399ms);
+    capture(loud(32000)); // the third clip echoing back: dropped
+    clock.advance(1ms);
+    ASSERT_EQ(clock.now(), dubbedAt + 3400ms);
+    capture(loud(32000)); // after the last clip and the margin: kept
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+}
+
 TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 {
     // The dub arrives slowly, so the next speech is already being collected when the
