@@ -25,4 +25,12 @@ private:
 QString describeFailure(const std::exception& failure);
 QString describeFailure(const std::exception_ptr& failure);
 
+// A failure as the error banner shows it: an Exception's message; an error reply of the
+// platform channel from its code on ("CODE, message, null, null)"); anything else its own
+// description.
+QString bannerText(const std::exception_ptr& failure);
+// A failure description that arrived as text, as the error banner shows it: its first
+// "Exception: " and a leading "PlatformException(" are removed.
+QString bannerText(QString description);
+
 } // namespace quorlin

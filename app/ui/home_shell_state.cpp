@@ -6,36 +6,10 @@
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
 #include "channel/channel_names.h"
-#include "channel/qt/platform_exception.h"
 
 namespace quorlin::ui {
 
 namespace {
-
-const QString exceptionPrefix = QStringLiteral("Exception: ");
-const QString platformExceptionPrefix = QStringLiteral("PlatformException(");
-
-QString withoutFirst(QString text, const QString& part)
-{
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0)
-        text.remove(at, part.size());
-    return text;
-}
-
-// The failure of a start as the banner shows it: a failure of the platform channel
-// loses its leading type name, so that it begins with the error code.
-QString startFailureText(const std::exception_ptr& failure)
-{
-    const QString description = describeFailure(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const channel::PlatformException&) {
-        return withoutFirst(description, platformExceptionPrefix);
-    } catch (...) {
-    }
-    return description;
-}
 
 bool shown(const QPointer<HomeShellState>& shell)
 {
@@ -52,6 +26,14 @@ QCoro::Task<> stopSession(QPointer<HomeShellState> shell, std::shared_ptr<LiveDu
     co_await stopped;
     if (shell)
         shell->finishStop();
+}
+
+// A session still running when the shell goes away: the live connection is closed
+// properly and capture stopped. By value: the engine outlives the shell.
+QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine)
+{
+    if (engine)
+        co_await engine->stop();
 }
 
 QCoro::Task<> startSession(QPointer<HomeShellState> shell)
@@ -78,7 +60,7 @@ QCoro::Task<> startSession(QPointer<HomeShellState> shell)
     if (!shell)
         co_return;
     if (failure)
-        shell->failStart(startFailureText(failure));
+        shell->failStart(bannerText(failure));
     shell->finishStart();
 }
 
@@ -209,11 +191,15 @@ void HomeShellState::reportBrowserFailure()
     setError(tr(QStringLiteral("Unable to open the browser."), QStringLiteral("مرورگر باز نشد.")));
 }
 
-void HomeShellState::dispose()
+QCoro::Task<> HomeShellState::dispose()
 {
     disposed_ = true;
     // A start waiting for a stop ends now.
     emit stopFinished();
+    std::shared_ptr<LiveDubbingEngine> running;
+    if (engine_ && engine_->running())
+        running = engine_;
+    return stopForGood(std::move(running));
 }
 
 QString HomeShellState::sourceLanguageLabel() const
@@ -349,7 +335,7 @@ void HomeShellState::finishStart()
 
 void HomeShellState::engineError(const QString& text)
 {
-    showError(withoutFirst(text, exceptionPrefix));
+    showError(bannerText(text));
 }
 
 void HomeShellState::refreshLive()
@@ -403,7 +389,7 @@ void HomeShellState::setStatus(const QString& status)
 
 void HomeShellState::setError(const QString& error)
 {
-    showError(error.startsWith(exceptionPrefix) ? error.mid(exceptionPrefix.size()) : error);
+    showError(bannerText(error));
 }
 
 void HomeShellState::showError(const QString& text)

@@ -33,7 +33,7 @@ class HomeShellState : public QObject {
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
     // One-line session status for the live page.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    // The last error without its "Exception: " prefix; "" when there is none.
+    // The last error as the user reads it; "" when there is none.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     // True from a start request until the engine's start has finished.
     Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
@@ -105,14 +105,16 @@ public:
     // Asks the host to open the address; a failure sets the error.
     Q_INVOKABLE void openWebsite(const QString& url);
 
-    // Ends the shell: later results of asynchronous work are dropped.
-    void dispose();
+    // Ends the shell: later results of asynchronous work are dropped, and a running
+    // session is stopped. The returned task ends with that stop; callers that need not
+    // wait for it (the shell's owner going away) drop it.
+    QCoro::Task<> dispose();
     bool disposed() const { return disposed_; }
 
     // The session's side of the state, for the live dubbing page's actions.
     void addLine(TranscriptLine line);
     void setStatus(const QString& status);
-    // Shows the failure text; a leading "Exception: " is removed.
+    // Shows the failure text as the user reads it (without "Exception: " and the like).
     void setError(const QString& error);
     void setStarting(bool starting);
     // Shows that the host could not open a web address.

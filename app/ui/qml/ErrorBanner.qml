@@ -35,10 +35,11 @@ Rectangle {
 
         Label {
             objectName: "errorText"
+            // Text from outside the view: with no alignment set, it is aligned and ordered by
+            // its own first strong character, whatever the interface language.
             text: banner.text
             color: Theme.errorText
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
         }
     }

@@ -138,10 +138,11 @@ Rectangle {
 
                 Label {
                     objectName: "heroStatus"
+                    // Text from outside the view: with no alignment set, it is aligned and ordered by
+                    // its own first strong character, whatever the interface language.
                     text: hero.shell.status
                     color: Theme.text
                     elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                 }
 

@@ -343,23 +343,25 @@ Item {
 
                 Label {
                     objectName: "updateMessage"
+                    // Text from outside the view: with no alignment set, it is aligned and ordered by
+                    // its own first strong character, whatever the interface language.
                     visible: settingsState.hasUpdateResult
                     text: settingsState.updateMessage
                     color: settingsState.updateAvailable ? Theme.accent : Theme.mutedText
                     wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                 }
 
                 Label {
                     objectName: "updateChangelog"
+                    // Text from outside the view: with no alignment set, it is aligned and ordered by
+                    // its own first strong character, whatever the interface language.
                     visible: text !== ""
                     text: settingsState.changelog
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.smallSize
                     wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                 }
 

@@ -140,21 +140,23 @@ Rectangle {
 
                     Label {
                         objectName: "captionTranslated"
+                        // Text from outside the view: with no alignment set, it is aligned and ordered by
+                        // its own first strong character, whatever the interface language.
                         text: caption.translatedText
                         color: Theme.text
                         font.pixelSize: 16
                         wrapMode: Text.Wrap
-                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                     }
 
                     Label {
                         objectName: "captionSource"
+                        // Text from outside the view: with no alignment set, it is aligned and ordered by
+                        // its own first strong character, whatever the interface language.
                         text: caption.sourceText
                         color: Theme.mutedText
                         font.pixelSize: Theme.smallSize
                         wrapMode: Text.Wrap
-                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                     }
                 }

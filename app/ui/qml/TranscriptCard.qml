@@ -79,21 +79,23 @@ Rectangle {
 
         Label {
             objectName: "cardTranslated"
+            // Text from outside the view: with no alignment set, it is aligned and ordered by
+            // its own first strong character, whatever the interface language.
             text: card.translatedText
             color: Theme.text
             font.pixelSize: 16
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
         }
 
         Label {
             objectName: "cardSource"
+            // Text from outside the view: with no alignment set, it is aligned and ordered by
+            // its own first strong character, whatever the interface language.
             text: card.sourceText
             color: Theme.mutedText
             font.pixelSize: Theme.smallSize
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
         }
     }

@@ -77,7 +77,7 @@ protected:
     {
         EXPECT_EQ(google.unexpectedRequestCount(), 0);
         // Stops a running session so its work ends before the fakes go away.
-        if (shell().engine() && shell().engine()->running()) {
+        if (harness.state && shell().engine() && shell().engine()->running()) {
             shell().toggleLive();
             EXPECT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
         }
@@ -256,6 +256,78 @@ TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
     EXPECT_TRUE(button->isEnabled());
     // The engine undid its partial start.
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
+}
+
+TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
+{
+    live.acceptAnyApiKey();
+    live.acceptAnyTargetCode();
+    live.onSetup = [](FakeLiveServer& server) {
+        server.send(R"({"error":{"code":400,"message":"Request contains an invalid argument."}})");
+    };
+    setPreferences([](AppPreferences& p) {
+        p.googleMode = QStringLiteral("aiStudio");
+        p.dubbingEnabled = false;
+    });
+    click(find("startButton"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    harness.settle();
+    EXPECT_EQ(shell().status(), QStringLiteral("Capture could not start"));
+    EXPECT_EQ(shell().error().toStdString(), "Request contains an invalid argument.");
+    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), shell().error());
+}
+
+TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
+{
+    live.acceptAnyApiKey();
+    live.acceptAnyTargetCode();
+    setPreferences([](AppPreferences& p) {
+        p.googleMode = QStringLiteral("aiStudio");
+        p.dubbingEnabled = false;
+    });
+    shell().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    ASSERT_TRUE(shell().live()) << shell().error().toStdString();
+    const std::weak_ptr<LiveDubbingEngine> engine = shell().engine();
+
+    harness.closeShell(); // what the program's exit does
+    ASSERT_TRUE(processEventsUntil([&] { return live.connectionEnded(); }));
+    EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000)) << "closed, not aborted";
+    ASSERT_TRUE(processEventsUntil([&] { return callCount("stopAudioCapture") == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return engine.expired(); }));
+}
+
+TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
+{
+    const QString persian = QString::fromUtf8("اتصال Google Live API بسته شد — (کد 1011)");
+    const QString english = QStringLiteral("Request contains an invalid argument (1011).");
+    // Every item of these names must be aligned to the start of its own text.
+    const auto expectAlignedByContent = [this](const char* language, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const QList<QQuickItem*> items = harness.findAll(QString::fromLatin1(name));
+            ASSERT_FALSE(items.isEmpty()) << name;
+            for (QQuickItem* item : items) {
+                const QString shown = text(item);
+                const int expected = shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+                EXPECT_EQ(item->property("effectiveHorizontalAlignment").toInt(), expected)
+                    << language << " " << name << " " << shown.toStdString();
+            }
+        }
+    };
+    for (const char* language : {"en", "fa"}) {
+        harness.setLanguage(language);
+        for (const QString& outside : {persian, english}) {
+            shell().engineError(outside);
+            shell().setStatus(outside);
+            shell().addLine({outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
+            shell().go(HomeShellState::Home);
+            harness.settle();
+            expectAlignedByContent(language, {"errorText", "heroStatus", "captionTranslated", "captionSource"});
+            shell().go(HomeShellState::History);
+            harness.settle();
+            expectAlignedByContent(language, {"cardTranslated", "cardSource"});
+        }
+    }
 }
 
 TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)

@@ -125,7 +125,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
         return 1;
     }
-    harness.shell().engineError(QStringLiteral("Exception: Google TTS پاسخ صوتی نداد."));
+    // A Persian text with Latin words and a number in it, as the live connection reports
+    // its close: it must read right to left in both interface languages.
+    harness.shell().engineError(
+        QString::fromUtf8("اتصال Google Live API بسته شد — Internal error encountered. (کد 1011)"));
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {

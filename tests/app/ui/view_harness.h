@@ -59,6 +59,14 @@ public:
         state.reset();
     }
 
+    // Ends the window and the state objects, as the program's exit does.
+    void closeShell()
+    {
+        engine_.reset();
+        state.reset();
+        window = nullptr;
+    }
+
     QString folder() const { return folder_.path(); }
     channel::Messenger& messenger() { return messenger_; }
 
