@@ -118,6 +118,16 @@ bool isTrue(const json* value)
     return value && value->is_boolean() && value->get<bool>();
 }
 
+// QWebSocket's error signal; Qt 6.5 renamed it and deprecated the old name.
+constexpr auto socketErrorSignal()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return &QWebSocket::errorOccurred;
+#else
+    return qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
+#endif
+}
+
 Clock& systemClock()
 {
     static SystemClock clock;
@@ -209,7 +219,8 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     socket_ = socket;
 
     // 1. Connect, within the connect limit. Listening starts the moment the connection
-    // opens, before anything is sent.
+    // opens, before anything is sent. A socket that fails before it opens (a refused
+    // upgrade, TLS, TCP) does not always end the connection, so its error ends the wait.
     OneShotEvent opened(context_.get());
     bool connected = false;
     bool timedOut = false;
@@ -221,6 +232,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
                                               });
     const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
                                           [&opened] { opened.set(); });
+    const auto onFailed = QObject::connect(socket, socketErrorSignal(), context_.get(), [&opened] { opened.set(); });
     auto connectTimer = clock_->createTimer(true, [&opened, &timedOut] {
         timedOut = true;
         opened.set();
@@ -230,6 +242,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     co_await opened;
     QObject::disconnect(onConnected);
     QObject::disconnect(onEnded);
+    QObject::disconnect(onFailed);
     connectTimer->stop();
 
     if (closed_)
@@ -319,7 +332,7 @@ void GoogleAiStudioLiveSession::startListening()
                          [this](const QString& message) { onMessage(message.toUtf8(), false); }));
     listener_.append(QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context,
                          [this](const QByteArray& message) { onMessage(message, true); }));
-    listener_.append(QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context, [this] { onConnectionError(); }));
+    listener_.append(QObject::connect(socket_, socketErrorSignal(), context, [this] { onConnectionError(); }));
     // Qt reports code 1000 also for a connection that ended without a closing frame;
     // a closing frame, received or sent, always passes through aboutToClose.
     closingFrameSeen_ = false;

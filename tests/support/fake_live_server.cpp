@@ -1,10 +1,12 @@
 #include "tests/support/fake_live_server.h"
 
+#include <memory>
+
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
-#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 #include <nlohmann/json.hpp>
 
@@ -17,19 +19,29 @@ const char* livePath()
     return "/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent";
 }
 
+// An upgrade turned down the way web front ends answer any HTTP/1.1 request: with a
+// status and a body, keeping the connection open for the next request, so the client
+// must act on the status line itself.
+QByteArray refusal()
+{
+    const QByteArray body = R"({"error": {"code": 403, "message": "The caller does not have permission", )"
+                            R"("status": "PERMISSION_DENIED"}})";
+    return "HTTP/1.1 403 Forbidden\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
 
 FakeLiveServer::FakeLiveServer(ServerIdentity identity)
     : server_(new QWebSocketServer(QStringLiteral("fake-live"), QWebSocketServer::SecureMode, this)),
-      stallServer_(new QTcpServer(this))
+      stallServer_(new QTcpServer(this)),
+      refuseServer_(new QSslServer(this))
 {
     server_->setSslConfiguration(serverTlsConfiguration(identity));
+    refuseServer_->setSslConfiguration(serverTlsConfiguration(identity));
     onSetup = [](FakeLiveServer& server) { server.send(R"({"setupComplete": {}})"); };
-    connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
-            [this](QWebSocketCorsAuthenticator* authenticator) {
-                authenticator->setAllowed(handshake_ != Handshake::Refuse);
-            });
     connect(server_, &QWebSocketServer::newConnection, this, &FakeLiveServer::onNewConnection);
+    connect(refuseServer_, &QTcpServer::pendingConnectionAvailable, this, &FakeLiveServer::onRefusedConnection);
     connect(stallServer_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = stallServer_->nextPendingConnection()) {
             socket->setParent(this);
@@ -42,12 +54,14 @@ FakeLiveServer::~FakeLiveServer() = default;
 
 bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
 {
-    return server_->listen(address, port) && stallServer_->listen(address, 0);
+    return server_->listen(address, port) && stallServer_->listen(address, 0) && refuseServer_->listen(address, 0);
 }
 
 QString FakeLiveServer::errorString() const
 {
-    return server_->isListening() ? stallServer_->errorString() : server_->errorString();
+    if (!server_->isListening())
+        return server_->errorString();
+    return stallServer_->isListening() ? refuseServer_->errorString() : stallServer_->errorString();
 }
 
 QUrl FakeLiveServer::url() const
@@ -55,7 +69,11 @@ QUrl FakeLiveServer::url() const
     QUrl url;
     url.setScheme(QStringLiteral("wss"));
     url.setHost(server_->serverAddress().toString());
-    url.setPort(handshake_ == Handshake::Stall ? stallServer_->serverPort() : server_->serverPort());
+    switch (handshake_) {
+    case Handshake::Accept: url.setPort(server_->serverPort()); break;
+    case Handshake::Refuse: url.setPort(refuseServer_->serverPort()); break;
+    case Handshake::Stall: url.setPort(stallServer_->serverPort()); break;
+    }
     return url;
 }
 
@@ -79,13 +97,7 @@ void FakeLiveServer::onNewConnection()
         connectionEnded_ = false;
         clientCloseCode_.reset();
 
-        const QUrl url = socket->requestUrl();
-        if (url.path() != QLatin1String(livePath()))
-            addProblem(QStringLiteral("wrong path: ") + url.path());
-        const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-        const bool keyValid = anyKey_ || key == expectedKey_;
-        if (!keyValid)
-            addProblem(QStringLiteral("wrong key: ") + key);
+        const bool keyValid = checkRequest(socket->requestUrl());
         if (onConnect)
             onConnect(keyValid);
 
@@ -105,6 +117,45 @@ void FakeLiveServer::onNewConnection()
             clientCloseCode_ = static_cast<int>(socket->closeCode());
         });
     }
+}
+
+void FakeLiveServer::onRefusedConnection()
+{
+    while (QTcpSocket* socket = refuseServer_->nextPendingConnection()) {
+        socket->setParent(this);
+        ++refusedConnectionCount_;
+        // The request is read to its end and checked before the refusal goes out.
+        struct Request {
+            QByteArray head;
+            bool answered = false;
+        };
+        auto request = std::make_shared<Request>();
+        const auto readRequest = [this, socket, request] {
+            if (request->answered)
+                return;
+            request->head += socket->readAll();
+            if (!request->head.contains("\r\n\r\n"))
+                return;
+            request->answered = true;
+            // "GET <path>?key=<key> HTTP/1.1"
+            const QByteArray target = request->head.left(request->head.indexOf("\r\n")).split(' ').value(1);
+            checkRequest(QUrl::fromEncoded("wss://localhost" + target, QUrl::StrictMode));
+            socket->write(refusal());
+        };
+        connect(socket, &QIODevice::readyRead, this, readRequest);
+        readRequest(); // what arrived with the TLS handshake
+    }
+}
+
+bool FakeLiveServer::checkRequest(const QUrl& url)
+{
+    if (url.path() != QLatin1String(livePath()))
+        addProblem(QStringLiteral("wrong path: ") + url.path());
+    const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    const bool keyValid = anyKey_ || key == expectedKey_;
+    if (!keyValid)
+        addProblem(QStringLiteral("wrong key: ") + key);
+    return keyValid;
 }
 
 void FakeLiveServer::onTextMessage(const QString& message)

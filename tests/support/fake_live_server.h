@@ -2,7 +2,8 @@
 
 // A local stand-in for the Gemini Live API (BidiGenerateContent over wss), scripted per
 // test. It speaks the real wire format: JSON in text or binary frames, close codes with
-// reasons, connections that end without a close frame, handshakes that never finish.
+// reasons, connections that end without a close frame, handshakes that never finish,
+// upgrades refused with HTTP 403.
 //
 // It checks what the client sends: the address and key, the setup message (members,
 // their order, the model and the target code) as the first message, and audio messages
@@ -23,6 +24,7 @@
 
 #include "tests/support/test_tls.h"
 
+class QSslServer;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -34,7 +36,7 @@ class FakeLiveServer : public QObject {
 public:
     enum class Handshake {
         Accept,
-        Refuse, // answers the upgrade request with HTTP 403
+        Refuse, // answers the upgrade request with HTTP 403 and keeps the connection open
         Stall,  // accepts the TCP connection and never answers
     };
     enum class Frame { Text, Binary };
@@ -42,11 +44,12 @@ public:
     explicit FakeLiveServer(ServerIdentity identity = ServerIdentity::Trusted);
     ~FakeLiveServer() override;
 
-    // Listens for wss and, separately, for the stalling handshake; port 0 picks a free port.
+    // Listens for wss and, separately, for the stalling and the refusing handshakes;
+    // port 0 picks a free port.
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     // Why listen() failed.
     QString errorString() const;
-    // The server's address for the client: the stalling listener under Handshake::Stall.
+    // The server's address for the client: the listener that plays the handshake.
     QUrl url() const;
 
     // The script.
@@ -77,6 +80,7 @@ public:
     // What happened.
     int connectionCount() const { return connectionCount_; }
     int stalledConnectionCount() const { return stalledConnectionCount_; }
+    int refusedConnectionCount() const { return refusedConnectionCount_; }
     QList<QByteArray> setupMessages() const { return setupMessages_; }
     QList<QByteArray> audioChunks() const { return audioChunks_; }
     // The close code of the client's closing frame on the newest connection, once it ended.
@@ -89,6 +93,8 @@ public:
 
 private:
     void onNewConnection();
+    void onRefusedConnection();
+    bool checkRequest(const QUrl& url);
     void onTextMessage(const QString& message);
     void addProblem(const QString& problem);
 
@@ -99,10 +105,12 @@ private:
     bool anyTargetCode_ = false;
     QWebSocketServer* server_;
     QTcpServer* stallServer_;
+    QSslServer* refuseServer_;
     QPointer<QWebSocket> connection_;
     bool setupReceived_ = false;
     int connectionCount_ = 0;
     int stalledConnectionCount_ = 0;
+    int refusedConnectionCount_ = 0;
     bool connectionEnded_ = false;
     std::optional<int> clientCloseCode_;
     QList<QByteArray> setupMessages_;

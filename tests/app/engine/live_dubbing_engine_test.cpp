@@ -620,7 +620,13 @@ TEST_F(LivePathTest, ARefusedConnectionFailsTheStartWithoutCapturing)
 {
     live.setHandshake(test::FakeLiveServer::Handshake::Refuse);
     makeEngine();
-    EXPECT_THROW(runTask(engine->start()), Exception);
+    // The clock stands still: the start ends on the refusal itself, not on the connection limit.
+    try {
+        runTask(engine->start());
+        ADD_FAILURE() << "the start succeeded";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains("403")) << e.message().toStdString();
+    }
     EXPECT_FALSE(engine->running());
     EXPECT_THAT(host.methodNames(), ElementsAre("stopAudioCapture"));
     EXPECT_EQ(statuses.back(), stopped);

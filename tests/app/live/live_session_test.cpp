@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTcpServer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ const QString kUnreadable = fa("پاسخ Google AI Studio خوانده نشد: "
 const QString kClosed = fa("اتصال Google Live API بسته شد — ");
 const QString kCloseCode = fa("کد بسته\u200cشدن: ");
 const QString kMask = fa("[کلید API]");
+const QString kCannotConnect = QStringLiteral("Could not connect to the Google Live API: ");
 
 QByteArray pcm(std::initializer_list<unsigned char> bytes)
 {
@@ -51,6 +53,18 @@ QByteArray pcm(std::initializer_list<unsigned char> bytes)
     for (unsigned char b : bytes)
         data.append(static_cast<char>(b));
     return data;
+}
+
+// A loopback address whose port was just given up: nothing listens there.
+QUrl addressNothingListensAt()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    QUrl url;
+    url.setScheme(QStringLiteral("wss"));
+    url.setHost(probe.serverAddress().toString());
+    url.setPort(probe.serverPort());
+    return url;
 }
 
 // Standard base64 of these bytes holds '+' and '/', which the URL-safe alphabet spells differently.
@@ -271,39 +285,81 @@ TEST_F(LiveSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(LiveSessionTest, StartFailsWhenTheConnectionOrTheSetupFails)
+TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
 {
     struct Case {
         const char* name;
         test::ServerIdentity identity;
         FakeLiveServer::Handshake handshake;
-        std::function<void(FakeLiveServer&)> onSetup;
-        QString expected; // the exact message, or its start for transport failures
-        bool exact;
-        bool reportedToo; // also passed to onError
+        bool listening;
+        QString cause; // in the socket's own text
     };
     const Case cases[] = {
-        {"upgrade refused", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, {},
-         "Could not connect to the Google Live API: ", false, false},
-        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, {},
-         "Could not connect to the Google Live API: ", false, false},
-        {"handshake stalls", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Stall, {},
-         "The Google Live API did not answer within 20 seconds.", true, false},
-        {"error object", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})"); },
-         "API key not valid: " + kMask, true, true},
-        {"error object without a message", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
-         "Google Live API error.", true, true},
-        {"error text", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": "quota exhausted"})"); }, "quota exhausted", true, true},
-        {"close", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated, " models/x is not found "); },
-         kClosed + fa("models/x is not found (کد 1008)"), true, true},
+        {"upgrade refused with 403", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, "403"},
+        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, true,
+         "self-signed"},
+        {"nothing listens", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept, false, "refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeLiveServer failing(c.identity);
+        ASSERT_TRUE(failing.listen());
+        failing.setExpectedApiKey(kKey);
+        failing.setHandshake(c.handshake);
+        errors.clear();
+        GoogleAiStudioLiveSession live(
+            kKey, {}, [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
+            {}, preferences, c.listening ? failing.url() : addressNothingListensAt(), LiveSessionLimits{}, &clock,
+            test::clientTlsConfigurationTrustingTestAuthority());
+
+        // The clock stands still, so the 20 s connection limit cannot run out: only the
+        // socket's own failure can end the start.
+        std::optional<QString> failure;
+        try {
+            runTask(live.start());
+        } catch (const Exception& e) {
+            failure = e.message();
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->startsWith(kCannotConnect) && failure->contains(c.cause, Qt::CaseInsensitive))
+            << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("AIza"))) << failure->toStdString();
+        EXPECT_THAT(errors, IsEmpty());
+        EXPECT_THAT(statuses, IsEmpty());
+        EXPECT_EQ(failing.connectionCount(), 0);
+        EXPECT_EQ(failing.refusedConnectionCount(), c.handshake == FakeLiveServer::Handshake::Refuse ? 1 : 0);
+        EXPECT_THAT(failing.problems(), IsEmpty());
+        runTask(live.close());
+    }
+}
+
+TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
+{
+    struct Case {
+        const char* name;
+        FakeLiveServer::Handshake handshake;
+        std::function<void(FakeLiveServer&)> onSetup;
+        QString expected;
+        bool reportedToo; // also passed to onError
+    };
+    const Case cases[] = {
+        {"handshake stalls", FakeLiveServer::Handshake::Stall, {},
+         "The Google Live API did not answer within 20 seconds.", false},
+        {"error object", FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})"); },
+         "API key not valid: " + kMask, true},
+        {"error object without a message", FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
+         "Google Live API error.", true},
+        {"error text", FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.send(R"({"error": "quota exhausted"})"); }, "quota exhausted", true},
+        {"close", FakeLiveServer::Handshake::Accept,
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated, " models/x is not found "); },
+         kClosed + fa("models/x is not found (کد 1008)"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLiveServer failing;
         ASSERT_TRUE(failing.listen());
         failing.setExpectedApiKey(kKey);
         failing.setExpectedTargetCode(QStringLiteral("fa"));
@@ -328,11 +384,7 @@ TEST_F(LiveSessionTest, StartFailsWhenTheConnectionOrTheSetupFails)
             failure = e.message();
         }
         ASSERT_TRUE(failure.has_value());
-        if (c.exact)
-            EXPECT_EQ(*failure, c.expected);
-        else
-            EXPECT_TRUE(failure->startsWith(c.expected)) << failure->toStdString();
-        EXPECT_FALSE(failure->contains(QStringLiteral("AIza"))) << failure->toStdString();
+        EXPECT_EQ(*failure, c.expected);
         if (c.reportedToo)
             EXPECT_THAT(errors, ElementsAre(*failure));
         else
