@@ -22,6 +22,11 @@ QCoro::Task<> runStartup(QPointer<QuorlinAppState> state, AppController* control
         state->finishStartup(failure);
 }
 
+QCoro::Task<> noSession()
+{
+    co_return;
+}
+
 } // namespace
 
 QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options,
@@ -51,6 +56,13 @@ void QuorlinAppState::start()
         return;
     started_ = true;
     runStartup(QPointer<QuorlinAppState>(this), controller_.get());
+}
+
+QCoro::Task<> QuorlinAppState::endSession()
+{
+    if (!shell_)
+        return noSession();
+    return shell_->dispose();
 }
 
 bool QuorlinAppState::fa() const

@@ -44,6 +44,10 @@ public:
     const QStringList& arguments() const { return arguments_; }
     void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
 
+    // For the program's exit: ends the shell and with it a running session. The task ends
+    // when that session has stopped (the live connection closed, capture stopped).
+    QCoro::Task<> endSession();
+
     // Called when the controller's start-up has ended, however it ended.
     void finishStartup(const QString& unexpectedFailure);
 
