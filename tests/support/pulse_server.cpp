@@ -360,9 +360,19 @@ bool playsOn(pid_t pid, const std::string& sinkName)
 
 bool moveStreamOfProcess(pid_t pid, const std::string& sinkName)
 {
-    const auto input = sinkInputOfProcess(pid);
-    return input && runProgram({"pactl", "move-sink-input", std::to_string(input->index), sinkName})
-           && playsOn(pid, sinkName);
+    // A move asked for while PipeWire is still linking a new stream can be lost: ask
+    // again until the stream plays there.
+    return waitUntil(
+        [&] {
+            const auto input = sinkInputOfProcess(pid);
+            if (!input)
+                return false;
+            if (input->sink == sinkIndex(sinkName))
+                return true;
+            runProgram({"pactl", "move-sink-input", std::to_string(input->index), sinkName});
+            return false;
+        },
+        10s);
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
