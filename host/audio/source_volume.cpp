@@ -76,6 +76,8 @@ void SourceVolumeControl::pass(float factor, bool restore)
                 setVolume(stream, recorded->second.original);
             continue;
         }
+        if (!stream.onCapturedOutput)
+            continue; // not underneath the dub; one we turned down waits for the restore
         if (recorded == originalVolumes_.end()) {
             const StreamVolume original = originalVolumeOf(stream, factor);
             originalVolumes_.emplace(key, RecordedVolume{original, stream.rememberedAs});

@@ -16,7 +16,7 @@ struct StreamVolume {
     friend bool operator==(const StreamVolume&, const StreamVolume&) = default;
 };
 
-// One audio stream of another program on the default output, as a pass sees it.
+// One audio stream of another program, on any output, as a pass sees it.
 struct AudioStream {
     // Identifies the stream for its whole life; empty when the system has none, and the
     // stream is then known by its process ("pid:" and the id).
@@ -28,6 +28,10 @@ struct AudioStream {
     std::string rememberedAs;
     // The backend's handle for setting the volume.
     std::uint64_t handle = 0;
+    // Plays on the output whose sound is captured, underneath the dub: only such streams
+    // are turned down. Streams elsewhere are listed so that a recorded stream the user
+    // moved still gets its volume back.
+    bool onCapturedOutput = true;
 };
 
 // What a pass knows about a stream it turned down.
@@ -39,14 +43,14 @@ struct RecordedVolume {
 
 using VolumeRecords = std::map<std::string, RecordedVolume>;
 
-// The other programs' audio streams on the default output device. Called by a pass
-// under the volume-pass lock, from the main thread or the capture thread.
+// The other programs' audio streams on every output device. Called by a pass under the
+// volume-pass lock, from the main thread or the capture thread.
 class AudioStreamList {
 public:
     virtual ~AudioStreamList() = default;
 
-    // Every stream on the default output with a readable and settable volume, our own
-    // included (the pass skips them); nullopt when the output cannot be reached.
+    // Every stream with a readable and settable volume, on whichever output it plays, our
+    // own included (the pass skips them); nullopt when the audio system cannot be reached.
     virtual std::optional<std::vector<AudioStream>> listStreams() = 0;
 
     // Sets a stream's volume; false when the stream refused.
@@ -77,9 +81,10 @@ public:
     {
     }
 
-    // One pass. Without `restore`: every other program's stream is set to `factor` times
-    // the volume it had when a pass first saw it. With `restore`: every recorded stream
-    // gets its original volume back and the records are forgotten.
+    // One pass. Without `restore`: every other program's stream on the captured output is
+    // set to `factor` times the volume it had when a pass first saw it. With `restore`:
+    // every recorded stream, wherever it plays now, gets its original volume back and the
+    // records are forgotten.
     void applySourceVolume(float factor, bool restore);
 
     // Takes over records left by an earlier run (which ended without restoring) and

@@ -173,20 +173,9 @@ bool PulseServer::startPipeWire()
     if (!waitUntil([] { return runProgram({"pactl", "info"}).has_value(); }, 10s))
         return failed("the pulse server did not answer");
     // The null sink as the default output (PipeWire keeps float samples whatever is asked).
-    std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=virt"};
-    std::stringstream arguments(options_.sinkArguments);
-    for (std::string argument; arguments >> argument;)
-        load.push_back(argument);
-    if (!runProgram(load))
+    if (!loadNullSink("virt", options_.sinkArguments))
         return failed("the null sink could not be loaded");
-    const bool isDefault = waitUntil(
-        [] {
-            runProgram({"pactl", "set-default-sink", "virt"});
-            const auto name = runProgram({"pactl", "get-default-sink"});
-            return name && name->rfind("virt", 0) == 0;
-        },
-        10s);
-    return isDefault || failed("the null sink did not become the default");
+    return setDefaultSink("virt") || failed("the null sink did not become the default");
 }
 
 bool PulseServer::failed(const std::string& what)
@@ -305,6 +294,7 @@ std::vector<SinkInputState> sinkInputs()
     for (const auto& input : json) {
         SinkInputState state;
         state.index = input.value("index", 0u);
+        state.sink = input.value("sink", 0u);
         for (const auto& channel : input["volume"])
             state.volume.push_back(channel.value("value", 0u));
         const auto& properties = input["properties"];
@@ -322,6 +312,67 @@ std::optional<SinkInputState> sinkInputOfProcess(pid_t pid)
             return input;
     }
     return std::nullopt;
+}
+
+bool loadNullSink(const std::string& name, const std::string& arguments)
+{
+    std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=" + name};
+    std::stringstream words(arguments);
+    for (std::string argument; words >> argument;)
+        load.push_back(argument);
+    return runProgram(load).has_value();
+}
+
+bool setDefaultSink(const std::string& name)
+{
+    // PipeWire takes the choice only once WirePlumber knows the sink: ask until it shows.
+    return waitUntil(
+        [&] {
+            runProgram({"pactl", "set-default-sink", name});
+            const auto current = runProgram({"pactl", "get-default-sink"});
+            return current && current->substr(0, current->find('\n')) == name;
+        },
+        10s);
+}
+
+std::optional<std::uint32_t> sinkIndex(const std::string& name)
+{
+    const auto text = runProgram({"pactl", "-f", "json", "list", "sinks"});
+    const auto json = nlohmann::json::parse(text.value_or(""), nullptr, false);
+    if (!json.is_array())
+        return std::nullopt;
+    for (const auto& sink : json) {
+        if (sink.value("name", "") == name)
+            return sink.value("index", 0u);
+    }
+    return std::nullopt;
+}
+
+bool playsOn(pid_t pid, const std::string& sinkName)
+{
+    return waitUntil(
+        [&] {
+            const auto input = sinkInputOfProcess(pid);
+            return input && input->sink == sinkIndex(sinkName);
+        },
+        10s);
+}
+
+bool moveStreamOfProcess(pid_t pid, const std::string& sinkName)
+{
+    // A move asked for while PipeWire is still linking a new stream can be lost: ask
+    // again until the stream plays there.
+    return waitUntil(
+        [&] {
+            const auto input = sinkInputOfProcess(pid);
+            if (!input)
+                return false;
+            if (input->sink == sinkIndex(sinkName))
+                return true;
+            runProgram({"pactl", "move-sink-input", std::to_string(input->index), sinkName});
+            return false;
+        },
+        10s);
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)

@@ -87,12 +87,25 @@ std::optional<std::string> runProgram(const std::vector<std::string>& argv);
 // A sink input as pactl reports it.
 struct SinkInputState {
     std::uint32_t index = 0;
+    std::uint32_t sink = 0;
     std::vector<std::uint32_t> volume; // per channel
     std::string processId;
     std::string applicationName;
 };
 std::vector<SinkInputState> sinkInputs();
 std::optional<SinkInputState> sinkInputOfProcess(pid_t pid);
+
+// Another output: a null sink with the given module arguments besides its name.
+bool loadNullSink(const std::string& name, const std::string& arguments = {});
+// Makes `name` the default sink, as the user does in the sound settings, and waits
+// (bounded) until the server reports it.
+bool setDefaultSink(const std::string& name);
+std::optional<std::uint32_t> sinkIndex(const std::string& name);
+// Waits (bounded) until the process's stream plays on the sink `name`.
+bool playsOn(pid_t pid, const std::string& sinkName);
+// Moves the process's stream to the sink `name`, as the user does in a mixer, and
+// waits (bounded) until it plays there.
+bool moveStreamOfProcess(pid_t pid, const std::string& sinkName);
 
 // Polls `done` every 20 ms until it holds or `limit` passes.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -45,10 +45,14 @@ MixFormat mixFormatFor(pa_sample_spec& sampleSpec)
 // A main loop, a context and (once opened) a record stream, all owned by one thread.
 class PulseCaptureStream final : public CaptureStream {
 public:
-    PulseCaptureStream() : mainloop_(pa_mainloop_new()) {}
+    explicit PulseCaptureStream(std::atomic<std::uint32_t>& capturedSink)
+        : mainloop_(pa_mainloop_new()), capturedSink_(capturedSink)
+    {
+    }
 
     ~PulseCaptureStream() override
     {
+        capturedSink_.store(PA_INVALID_INDEX);
         if (stream_) {
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
@@ -145,6 +149,7 @@ private:
     }
 
     pa_mainloop* mainloop_;
+    std::atomic<std::uint32_t>& capturedSink_;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     MixFormat format_;
@@ -178,6 +183,7 @@ bool PulseCaptureStream::open()
     struct Sink {
         std::string name;
         bool found = false;
+        std::uint32_t index = PA_INVALID_INDEX;
         pa_sample_spec sampleSpec{};
         pa_channel_map map{};
         std::string monitor;
@@ -198,6 +204,7 @@ bool PulseCaptureStream::open()
             if (eol != 0 || !info || !info->monitor_source_name)
                 return;
             result->found = true;
+            result->index = info->index;
             result->sampleSpec = info->sample_spec;
             result->map = info->channel_map;
             result->monitor = info->monitor_source_name;
@@ -232,14 +239,17 @@ bool PulseCaptureStream::open()
             return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
         },
         setupLimit);
-    return ready && pa_stream_get_state(stream_) == PA_STREAM_READY;
+    if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return false;
+    capturedSink_.store(sink.index);
+    return true;
 }
 
 } // namespace
 
 std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
 {
-    auto stream = std::make_unique<PulseCaptureStream>();
+    auto stream = std::make_unique<PulseCaptureStream>(capturedSink_);
     if (!stream->open())
         return nullptr;
     return stream;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <pulse/def.h>
+
+#include <atomic>
+#include <cstdint>
+
 #include "host/audio/audio_capture.h"
 
 namespace quorlin::host::audio::pulse {
@@ -7,6 +12,7 @@ namespace quorlin::host::audio::pulse {
 // Records the monitor of the default sink in the sink's own sample format, in packets
 // of about 20 ms. A sink whose format has no reader in the packet conversion is
 // recorded as 32-bit float (converted by the server) rather than turned into silence.
+// The stream stays on that sink until capture stops, even when the default changes.
 //
 // The stream lives entirely on the capture thread: it has its own connection to the
 // server and its own (non-threaded) main loop, which the capture thread runs while it
@@ -14,6 +20,13 @@ namespace quorlin::host::audio::pulse {
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     std::unique_ptr<CaptureStream> open() override;
+
+    // The index of the sink whose monitor the open stream records; PA_INVALID_INDEX
+    // while no stream is open. Any thread may ask.
+    std::uint32_t capturedSink() const { return capturedSink_.load(); }
+
+private:
+    std::atomic<std::uint32_t> capturedSink_{PA_INVALID_INDEX};
 };
 
 } // namespace quorlin::host::audio::pulse

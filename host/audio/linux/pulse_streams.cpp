@@ -89,8 +89,9 @@ pa_operation* startRememberedVolumeFix(pa_context* context, RememberedVolumeFix*
 
 } // namespace
 
-PulseStreamList::PulseStreamList(PulseConnection& connection, VolumeRecordFile recordFile)
-    : connection_(connection), recordFile_(std::move(recordFile))
+PulseStreamList::PulseStreamList(PulseConnection& connection, const PulseCaptureDevice& capture,
+                                 VolumeRecordFile recordFile)
+    : connection_(connection), capture_(capture), recordFile_(std::move(recordFile))
 {
     connection_.setSinkInputObserver(
         [this](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index) {
@@ -142,26 +143,30 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
 
     struct Listing {
         std::uint32_t cookie = 0;
-        std::uint32_t sink = PA_INVALID_INDEX;
+        std::uint32_t capturedSink = PA_INVALID_INDEX;
         std::vector<std::pair<std::uint32_t, AudioStream>> inputs; // by sink
     } listing;
     listing.cookie = connection_.serverCookie();
+    listing.capturedSink = capture_.capturedSink();
 
-    // Both requests go out together: one round trip per pass.
-    pa_operation* sinkRequest = pa_context_get_sink_info_by_name(
-        context, "@DEFAULT_SINK@",
-        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            if (eol == 0 && info)
-                static_cast<Listing*>(data)->sink = info->index;
-        },
-        &listing);
+    // While no capture runs, the sink a capture would record: the default one. Both
+    // requests go out together: one round trip per pass.
+    const bool askDefaultSink = listing.capturedSink == PA_INVALID_INDEX;
+    pa_operation* sinkRequest = nullptr;
+    if (askDefaultSink) {
+        sinkRequest = pa_context_get_sink_info_by_name(
+            context, "@DEFAULT_SINK@",
+            [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                if (eol == 0 && info)
+                    static_cast<Listing*>(data)->capturedSink = info->index;
+            },
+            &listing);
+    }
     pa_operation* inputsRequest = pa_context_get_sink_input_info_list(
         context,
         [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
             auto* result = static_cast<Listing*>(data);
-            // Streams still waiting for their sink (PipeWire assigns it late) come with
-            // PA_INVALID_INDEX and are taken by a later pass.
-            if (eol != 0 || !info || info->sink == PA_INVALID_INDEX || !info->has_volume || !info->volume_writable)
+            if (eol != 0 || !info || !info->has_volume || !info->volume_writable)
                 return;
             AudioStream stream;
             stream.instanceId = keyFor(result->cookie, info->index);
@@ -179,15 +184,17 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
             result->inputs.emplace_back(info->sink, std::move(stream));
         },
         &listing);
-    const bool sinkListed = connection_.await(sinkRequest);
+    const bool sinkListed = !askDefaultSink || connection_.await(sinkRequest);
     const bool inputsListed = connection_.await(inputsRequest);
-    if (!sinkListed || !inputsListed || listing.sink == PA_INVALID_INDEX)
+    if (!sinkListed || !inputsListed)
         return std::nullopt;
 
+    // Streams still waiting for their sink (PipeWire assigns it late) come with
+    // PA_INVALID_INDEX and are turned down by a later pass.
     std::vector<AudioStream> streams;
     for (auto& [sink, stream] : listing.inputs) {
-        if (sink == listing.sink)
-            streams.push_back(std::move(stream));
+        stream.onCapturedOutput = sink != PA_INVALID_INDEX && sink == listing.capturedSink;
+        streams.push_back(std::move(stream));
     }
     return streams;
 }

@@ -2,23 +2,26 @@
 
 #include <map>
 
+#include "host/audio/linux/pulse_capture.h"
 #include "host/audio/linux/pulse_connection.h"
 #include "host/audio/source_volume.h"
 #include "host/audio/volume_record_file.h"
 
 namespace quorlin::host::audio::pulse {
 
-// The other programs' streams: the sink inputs of the default sink. A stream is keyed
-// by the server run's cookie and its sink-input index, which the server never reuses
-// while it runs. Streams still waiting for their sink (PipeWire assigns it late) are
-// left for the next pass.
+// The other programs' streams: the sink inputs of every sink, those of the captured
+// sink (the one whose monitor the capture records, or the default sink while no capture
+// runs) marked as such. A stream is keyed by the server run's cookie and its sink-input
+// index, which the server never reuses while it runs, so it keeps its key when it moves
+// to another sink. Streams still waiting for their sink (PipeWire assigns it late) count
+// as elsewhere until they have one.
 //
 // The server's per-program volume memory (module-stream-restore, WirePlumber) keeps
 // the last volume a program's stream had: when a turned-down stream ends, the program's
 // remembered volume is put back to its original, so its next stream starts normally.
 class PulseStreamList final : public AudioStreamList {
 public:
-    PulseStreamList(PulseConnection& connection, VolumeRecordFile recordFile);
+    PulseStreamList(PulseConnection& connection, const PulseCaptureDevice& capture, VolumeRecordFile recordFile);
     ~PulseStreamList() override;
 
     std::optional<std::vector<AudioStream>> listStreams() override;
@@ -33,6 +36,7 @@ private:
     void onSinkInputEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index);
 
     PulseConnection& connection_;
+    const PulseCaptureDevice& capture_;
     VolumeRecordFile recordFile_;
     // Turned-down sink inputs of the current server run by index; main loop lock.
     std::map<std::uint32_t, RecordedVolume> turnedDown_;

@@ -32,7 +32,7 @@ class PulseSystemAudio final : public AudioControl {
 public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : player_(connection_),
-          streams_(connection_, audio::VolumeRecordFile(stateFolder / volumeRecordName)),
+          streams_(connection_, capture_, audio::VolumeRecordFile(stateFolder / volumeRecordName)),
           audio_(volumes, sink, {capture_, player_, streams_, static_cast<std::uint64_t>(getpid())})
     {
         // A run that ended while others were turned down left its record.

@@ -325,22 +325,80 @@ TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsU
     EXPECT_THAT(sinkInputOfProcess(quiet.pid())->volume, IsVolume(2, 32768u));
 }
 
-TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStart)
+TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStartWhereverTheStreamsNowPlay)
 {
+    ASSERT_TRUE(loadNullSink("other"));
     auto player = startSilentPlayer("player", 65536);
-    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(player.pid()).has_value(); }, 10s));
+    auto moved = startSilentPlayer("moved", 65536);
+    ASSERT_TRUE(waitUntil(
+        [&] { return sinkInputOfProcess(player.pid()) && sinkInputOfProcess(moved.pid()); }, 10s));
     {
         ChildProcess run({QUORLIN_VOLUME_HELPER, stateFolder_.string()});
         ASSERT_TRUE(waitUntil(
-            [&] { return hasVolume(player.pid(), 2, turnedDown(65536, 0.25f)); }, 10s));
+            [&] {
+                return hasVolume(player.pid(), 2, turnedDown(65536, 0.25f))
+                       && hasVolume(moved.pid(), 2, turnedDown(65536, 0.25f));
+            },
+            10s));
         run.end(SIGKILL);
     }
     ASSERT_THAT(sinkInputOfProcess(player.pid())->volume, IsVolume(2, turnedDown(65536, 0.25f)));
     ASSERT_TRUE(fs::exists(stateFolder_ / "turned-down-streams"));
+    // Before the next start the user moves one program to another output.
+    ASSERT_TRUE(moveStreamOfProcess(moved.pid(), "other"));
 
     audio_.reset();
     audio_ = host::createSystemAudio(volumes_, sink_, stateFolder_.string());
     EXPECT_THAT(sinkInputOfProcess(player.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(moved.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+}
+
+// The default output "virt" is the captured one; "other" is a second output.
+TEST_F(PulseAudioTest, AStreamMovedToAnotherOutputGetsItsVolumeBackAndOnesPlayingThereAreLeftAlone)
+{
+    ASSERT_TRUE(loadNullSink("other"));
+    auto moved = startSilentPlayer("moved", 65536);
+    auto elsewhere = startSilentPlayer("elsewhere", 65536);
+    ASSERT_TRUE(moveStreamOfProcess(elsewhere.pid(), "other"));
+
+    setSourceVolume(0.5f);
+    EXPECT_THAT(sinkInputOfProcess(moved.pid())->volume, IsVolume(2, turnedDown(65536, 0.5f)));
+    EXPECT_THAT(sinkInputOfProcess(elsewhere.pid())->volume, IsVolume(2, 65536u));
+
+    ASSERT_TRUE(moveStreamOfProcess(moved.pid(), "other"));
+    setSourceVolume(0.5f);
+    audio_->stopCapture();
+    EXPECT_THAT(sinkInputOfProcess(moved.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(elsewhere.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+}
+
+TEST_F(PulseAudioTest, WhenTheDefaultOutputChangesTheCapturedOneStaysTurnedDownAndComesBack)
+{
+    // A program the user routed to "virt" stays there when the default changes (one
+    // that follows the default moves along).
+    ASSERT_TRUE(loadNullSink("other"));
+    ASSERT_TRUE(setDefaultSink("other"));
+    auto routed = startSilentPlayer("routed", 65536);
+    ASSERT_TRUE(moveStreamOfProcess(routed.pid(), "virt"));
+    ASSERT_TRUE(setDefaultSink("virt"));
+
+    startCaptureAndWaitForAudio(); // records "virt" until capture stops
+    setSourceVolume(0.5f);
+    EXPECT_THAT(sinkInputOfProcess(routed.pid())->volume, IsVolume(2, turnedDown(65536, 0.5f)));
+
+    ASSERT_TRUE(setDefaultSink("other"));
+    auto newcomer = startSilentPlayer("newcomer", 65536);
+    ASSERT_TRUE(playsOn(newcomer.pid(), "other"));
+    setSourceVolume(0.5f);
+    EXPECT_THAT(sinkInputOfProcess(newcomer.pid())->volume, IsVolume(2, 65536u)); // not captured
+    EXPECT_THAT(sinkInputOfProcess(routed.pid())->volume, IsVolume(2, turnedDown(65536, 0.5f)));
+    ASSERT_TRUE(playsOn(routed.pid(), "virt"));
+
+    audio_->stopCapture();
+    EXPECT_THAT(sinkInputOfProcess(routed.pid())->volume, IsVolume(2, 65536u));
+    EXPECT_THAT(sinkInputOfProcess(newcomer.pid())->volume, IsVolume(2, 65536u));
     EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
 }
 

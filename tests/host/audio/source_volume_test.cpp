@@ -121,6 +121,24 @@ TEST(SourceVolume, TurnsOthersDownToAFactorOfTheirOriginalAndGivesItBack)
     EXPECT_DOUBLE_EQ(list.volumeOf("a"), 0.3);
 }
 
+TEST(SourceVolume, TurnsDownOnlyTheCapturedOutputAndGivesBackWhereverAStreamMoved)
+{
+    FakeStreamList list;
+    list.add("moves", 201, 0.8);
+    list.add("elsewhere", 202, 0.6).info.onCapturedOutput = false;
+    SourceVolumeControl control(list, ownPid);
+    control.applySourceVolume(0.5f, false);
+    EXPECT_DOUBLE_EQ(list.volumeOf("moves"), 0.4);
+    EXPECT_DOUBLE_EQ(list.volumeOf("elsewhere"), 0.6);
+
+    list.streams[0].info.onCapturedOutput = false; // the user moved it to another output
+    control.applySourceVolume(0.5f, false);
+    control.applySourceVolume(1.0f, true);
+    EXPECT_DOUBLE_EQ(list.volumeOf("moves"), 0.8);
+    EXPECT_DOUBLE_EQ(list.volumeOf("elsewhere"), 0.6);
+    EXPECT_TRUE(list.ended.empty());
+}
+
 TEST(SourceVolume, KeysStreamsWithoutInstanceIdByProcess)
 {
     FakeStreamList list;
