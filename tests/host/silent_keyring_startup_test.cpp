@@ -54,7 +54,7 @@ TEST(SilentKeyringStartupTest, TheWindowKeepsRunningAndStartUpEndsWithTheKeysUns
     EXPECT_FALSE(state.initialized());
 
     clock.advance(LocalAppStore::secretAnswerLimit);
-    ASSERT_TRUE(processEventsUntil([&] { return state.initialized(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state.initialized(); })) << "start-up ends once the limit passes";
     EXPECT_EQ(state.controller().googleCloudApiKey(), "");
     EXPECT_THAT(state.shell()->error().toStdString(), testing::StartsWith("The system keyring did not answer"));
 }

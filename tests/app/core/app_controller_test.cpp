@@ -181,6 +181,7 @@ TEST_F(AppControllerTest, ARefusedSecretStopsTheSaveThere)
 struct SilentKeyringCase {
     QString locale;
     QString banner;
+    friend void PrintTo(const SilentKeyringCase& c, std::ostream* out) { *out << c.locale.toStdString(); }
 };
 
 class AppControllerSilentKeyringTest : public AppControllerTest,
