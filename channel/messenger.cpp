@@ -29,10 +29,43 @@ struct Messenger::State {
         std::uint64_t activeSubscription = 0;
     };
 
-    std::map<std::string, MethodHandler> methodHandlers;
+    std::map<std::string, DeferredMethodHandler> methodHandlers;
     std::map<std::string, Stream> streams;
     std::uint64_t nextSubscription = 1;
 };
+
+// One request's answer, shared by the copies of its MethodResult.
+struct MethodResult::Pending {
+    Pending(std::shared_ptr<Messenger::Gate> g, std::weak_ptr<Messenger::State> s,
+            std::function<void(MethodReply)> r)
+        : gate(std::move(g)), state(std::move(s)), onReply(std::move(r))
+    {
+    }
+    // Posted rather than called: the last copy may go away anywhere, on any thread.
+    ~Pending()
+    {
+        if (!answered)
+            gate->post([state = state, onReply = std::move(onReply)] {
+                if (state.lock())
+                    onReply(notImplemented());
+            });
+    }
+
+    std::shared_ptr<Messenger::Gate> gate;
+    std::weak_ptr<Messenger::State> state;
+    std::function<void(MethodReply)> onReply;
+    bool answered = false;
+};
+
+void MethodResult::send(MethodReply reply) const
+{
+    // Held here: the reply may lead the caller to drop this result.
+    const auto pending = pending_;
+    if (std::exchange(pending->answered, true))
+        return;
+    if (pending->state.lock())
+        pending->onReply(std::move(reply));
+}
 
 class Messenger::Sink final : public EventSink {
 public:
@@ -85,6 +118,13 @@ Messenger::~Messenger()
 
 void Messenger::setMethodHandler(const std::string& channel, MethodHandler handler)
 {
+    setDeferredMethodHandler(channel, [handler = std::move(handler)](const MethodCall& call, MethodResult result) {
+        result.send(handler(call));
+    });
+}
+
+void Messenger::setDeferredMethodHandler(const std::string& channel, DeferredMethodHandler handler)
+{
     state_->methodHandlers[channel] = std::move(handler);
 }
 
@@ -96,15 +136,21 @@ void Messenger::setStreamHandler(const std::string& channel, std::shared_ptr<Str
 void Messenger::invokeMethod(const std::string& channel, MethodCall call,
                              std::function<void(MethodReply)> onReply)
 {
-    gate_->post([weakState = std::weak_ptr(state_), channel, call = std::move(call),
-                 onReply = std::move(onReply)] {
+    gate_->post([gate = gate_, weakState = std::weak_ptr(state_), channel, call = std::move(call),
+                 onReply = std::move(onReply)]() mutable {
         const auto state = weakState.lock();
         if (!state)
             return;
         const auto it = state->methodHandlers.find(channel);
         // A copy: the handler may replace itself while it runs.
-        const MethodHandler handler = it == state->methodHandlers.end() ? MethodHandler{} : it->second;
-        onReply(handler ? handler(call) : notImplemented());
+        const DeferredMethodHandler handler =
+            it == state->methodHandlers.end() ? DeferredMethodHandler{} : it->second;
+        const MethodResult result(
+            std::make_shared<MethodResult::Pending>(std::move(gate), weakState, std::move(onReply)));
+        if (handler)
+            handler(call, result);
+        else
+            result.send(notImplemented());
     });
 }
 

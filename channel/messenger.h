@@ -23,8 +23,30 @@ namespace quorlin::channel {
 // Must be callable from any thread.
 using MainThreadExecutor = std::function<void(std::function<void()>)>;
 
+class MethodResult;
+
+// Answers before it returns.
 using MethodHandler = std::function<MethodReply(const MethodCall&)>;
+// Answers through the result, before it returns or later.
+using DeferredMethodHandler = std::function<void(const MethodCall&, MethodResult)>;
 using EventListener = std::function<void(const Value&)>;
+
+// The answer to one request, given now or later on the main thread. Copies share the
+// one answer: the first send() replies, later ones do nothing, so a request is answered
+// exactly once. When the last copy goes away unanswered, the request is answered "not
+// implemented", so a caller never waits for good. Sending after the messenger has been
+// destroyed does nothing.
+class MethodResult {
+public:
+    void send(MethodReply reply) const;
+
+private:
+    friend class Messenger;
+    struct Pending;
+    explicit MethodResult(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
+
+    std::shared_ptr<Pending> pending_;
+};
 
 // The host's end of one event stream; thread-safe. Sending after the listener has
 // gone, or after the messenger has been destroyed, does nothing.
@@ -52,11 +74,12 @@ public:
 
     // Host side.
     void setMethodHandler(const std::string& channel, MethodHandler handler);
+    void setDeferredMethodHandler(const std::string& channel, DeferredMethodHandler handler);
     void setStreamHandler(const std::string& channel, std::shared_ptr<StreamHandler> handler);
 
     // Logic side. The request is handled on the main thread after the caller has
-    // returned; onReply receives a copy of the reply. A channel without a handler
-    // answers "not implemented".
+    // returned; onReply receives a copy of the reply, on the main thread, once the
+    // handler answers. A channel without a handler answers "not implemented".
     void invokeMethod(const std::string& channel, MethodCall call,
                       std::function<void(MethodReply)> onReply);
 
@@ -70,6 +93,7 @@ public:
     void post(std::function<void()> task);
 
 private:
+    friend class MethodResult;
     struct Gate;
     struct State;
     class Sink;

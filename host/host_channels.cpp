@@ -36,8 +36,10 @@ HostChannels::HostChannels(PlatformServices& services, AudioControl& audio, Host
 
 void HostChannels::registerChannels(channel::Messenger& messenger)
 {
-    messenger.setMethodHandler(channel::platformChannelName,
-                               [this](const channel::MethodCall& call) { return requests_.handle(call); });
+    messenger.setDeferredMethodHandler(channel::platformChannelName,
+                                       [this](const channel::MethodCall& call, channel::MethodResult result) {
+                                           requests_.handle(call, std::move(result));
+                                       });
     messenger.setStreamHandler(channel::audioChannelName, audioStream_);
 }
 

@@ -15,19 +15,23 @@ constexpr double defaultDubVolume = 0.92;
 constexpr double defaultSampleRate = 24000;
 } // namespace
 
-MethodReply PlatformRequestHandler::handle(const channel::MethodCall& call)
+void PlatformRequestHandler::handle(const channel::MethodCall& call, channel::MethodResult result)
+{
+    if (call.method == "readSecret")
+        readSecret(call.arguments, std::move(result));
+    else if (call.method == "writeSecret")
+        writeSecret(call.arguments, std::move(result));
+    else
+        result.send(answerAtOnce(call));
+}
+
+MethodReply PlatformRequestHandler::answerAtOnce(const channel::MethodCall& call)
 {
     const std::string& method = call.method;
     const Value& arguments = call.arguments;
 
     if (method == "getAppDataDirectory")
         return channel::success(services_.appDataDirectory());
-    if (method == "readSecret") {
-        const auto name = toSystemText(readText(arguments, "name"));
-        return channel::success(name.empty() ? std::string() : services_.readSecret(name));
-    }
-    if (method == "writeSecret")
-        return writeSecret(arguments);
     if (method == "setRunAtStartup")
         return setRunAtStartup(arguments);
     if (method == "setCloseToTray")
@@ -51,13 +55,27 @@ MethodReply PlatformRequestHandler::handle(const channel::MethodCall& call)
     return channel::notImplemented();
 }
 
-MethodReply PlatformRequestHandler::writeSecret(const Value& arguments)
+void PlatformRequestHandler::readSecret(const Value& arguments, channel::MethodResult result)
+{
+    const auto name = toSystemText(readText(arguments, "name"));
+    if (name.empty()) {
+        result.send(channel::success(std::string()));
+        return;
+    }
+    services_.readSecret(name, [result](std::string secret) { result.send(channel::success(std::move(secret))); });
+}
+
+void PlatformRequestHandler::writeSecret(const Value& arguments, channel::MethodResult result)
 {
     const auto value = readText(arguments, "value");
     const auto name = toSystemText(readText(arguments, "name"));
-    if (name.empty() || !services_.writeSecret(name, value))
-        return channel::error(secretStoreCode, secretStoreMessage);
-    return channel::success();
+    if (name.empty()) {
+        result.send(channel::error(secretStoreCode, secretStoreMessage));
+        return;
+    }
+    services_.writeSecret(name, value, [result](bool stored) {
+        result.send(stored ? channel::success() : channel::error(secretStoreCode, secretStoreMessage));
+    });
 }
 
 MethodReply PlatformRequestHandler::setRunAtStartup(const Value& arguments)

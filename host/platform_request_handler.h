@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel/messenger.h"
 #include "channel/method.h"
 #include "host/audio_control.h"
 #include "host/host_volumes.h"
@@ -18,7 +19,8 @@ inline constexpr const char* openUrlEmptyMessage = "The URL was empty.";
 inline constexpr const char* openUrlRefusedMessage = "Only http and https addresses can be opened.";
 
 // Answers the requests of "quorlin/platform". Main thread only; every request is
-// answered exactly once, before handle() returns.
+// answered exactly once: before handle() returns, or for the secret requests when the
+// secret store has answered.
 class PlatformRequestHandler {
 public:
     PlatformRequestHandler(PlatformServices& services, AudioControl& audio, HostVolumes& volumes)
@@ -29,10 +31,12 @@ public:
     // The main window, while it exists (nullptr otherwise).
     void setWindow(WindowControl* window) { window_ = window; }
 
-    channel::MethodReply handle(const channel::MethodCall& call);
+    void handle(const channel::MethodCall& call, channel::MethodResult result);
 
 private:
-    channel::MethodReply writeSecret(const channel::Value& arguments);
+    channel::MethodReply answerAtOnce(const channel::MethodCall& call);
+    void readSecret(const channel::Value& arguments, channel::MethodResult result);
+    void writeSecret(const channel::Value& arguments, channel::MethodResult result);
     channel::MethodReply setRunAtStartup(const channel::Value& arguments);
     channel::MethodReply setCloseToTray(const channel::Value& arguments);
     channel::MethodReply setSourceVolume(const channel::Value& arguments);

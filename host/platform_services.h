@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quorlin::host {
@@ -8,6 +9,10 @@ namespace quorlin::host {
 // implementation per OS (host/platform/<os>/). All calls run on the main thread and
 // report failure as false or an empty result; the request handler turns that into
 // the channel's error codes. Texts are UTF-8 (on Windows converted at the OS boundary).
+//
+// The secret store may take its time (a keyring waiting for the user to unlock it), so
+// the secret calls report through `done`, exactly once and on the main thread: before
+// they return or later. Calls still running when the services go away end as failures.
 class PlatformServices {
 public:
     virtual ~PlatformServices() = default;
@@ -17,11 +22,12 @@ public:
     virtual std::string appDataDirectory() = 0;
 
     // The secret stored under `name`, or "" when there is none or it cannot be read.
-    virtual std::string readSecret(const std::string& name) = 0;
+    virtual void readSecret(const std::string& name, std::function<void(std::string)> done) = 0;
 
     // Stores `value` (bytes exactly as given) under `name`, replacing an earlier one.
     // False when the name is empty or the secret store refused.
-    virtual bool writeSecret(const std::string& name, const std::string& value) = 0;
+    virtual void writeSecret(const std::string& name, const std::string& value,
+                             std::function<void(bool)> done) = 0;
 
     // Adds (true) or removes (false) the entry that starts the program with the
     // user's session. True when the system now matches; removing a missing entry is true.

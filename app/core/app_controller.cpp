@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QStringList>
 
 #include "app/core/exception.h"
 #include "channel/channel_names.h"
@@ -16,6 +17,15 @@ channel::Value enabledArgument(bool enabled)
     return channel::ValueMap{{"enabled", enabled}};
 }
 
+QString keyringSilentText(bool fa)
+{
+    if (fa)
+        return QStringLiteral("ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری نشدند. "
+                              "پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید.");
+    return QStringLiteral("The system keyring did not answer, so the API keys were not loaded. "
+                          "Unlock it and start Quorlin again.");
+}
+
 } // namespace
 
 AppController::Options AppController::defaultOptions()
@@ -25,7 +35,7 @@ AppController::Options AppController::defaultOptions()
 
 AppController::AppController(channel::Messenger& messenger, Options options)
     : platform_(messenger, channel::platformChannelName),
-      store_(messenger, std::move(options.fallbackDirectory)),
+      store_(messenger, std::move(options.fallbackDirectory), options.clock ? *options.clock : systemClock_),
       systemLocaleName_(std::move(options.systemLocaleName))
 {
 }
@@ -54,26 +64,44 @@ QCoro::Task<> AppController::initialize()
         // The window keeps its own default; nothing to tell the user.
     }
 
-    googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_cloud_api_key"));
-    if (googleCloudApiKey_.isEmpty())
-        googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_api_key"));
-    googleAiStudioApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_ai_studio_api_key"));
-    customApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("custom_api_key"));
+    const bool keysRead = co_await readKeysAtStartup();
 
+    QStringList problems;
     try {
         co_await persist();
     } catch (const std::exception& failure) {
         // The run goes on with the settings in memory; the shell shows why they may be lost.
-        startupProblem_ = describeFailure(failure);
+        problems << describeFailure(failure);
     }
+    if (!keysRead)
+        problems << keyringSilentText(preferences_.interfaceLanguage == QLatin1String("fa"));
+    startupProblem_ = problems.join(QLatin1Char('\n'));
 
     notifyListeners();
+}
+
+QCoro::Task<bool> AppController::readKeysAtStartup()
+{
+    try {
+        googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_cloud_api_key"));
+        if (googleCloudApiKey_.isEmpty())
+            googleCloudApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_api_key"));
+        googleAiStudioApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("google_ai_studio_api_key"));
+        customApiKey_ = co_await readKeyAtStartup(QString::fromLatin1("custom_api_key"));
+    } catch (const SecretStoreTimeout&) {
+        // A silent keyring would keep every further read waiting as long: the keys
+        // not read yet stay unset.
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<QString> AppController::readKeyAtStartup(QString name)
 {
     try {
         co_return co_await store_.readSecret(name);
+    } catch (const SecretStoreTimeout&) {
+        throw;
     } catch (const std::exception&) {
         // A host that cannot read secrets leaves the key unset.
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/core/app_preferences.h"
+#include "app/core/clock.h"
 #include "app/core/local_app_store.h"
 #include "channel/messenger.h"
 #include "channel/qt/method_channel.h"
@@ -23,6 +24,8 @@ public:
         QString fallbackDirectory;
         // The operating system's locale name, e.g. "fa_IR"; consulted on a first start.
         std::function<QString()> systemLocaleName;
+        // Times the host's answers; nullptr: the system clock. Must outlive the controller.
+        Clock* clock = nullptr;
     };
     static Options defaultOptions();
 
@@ -35,7 +38,8 @@ public:
     // startupProblem() and the defaults (or what could be read) stay in use.
     QCoro::Task<> initialize();
 
-    // Empty unless start-up could not save the settings file.
+    // Empty unless start-up could not save the settings file or the keyring did not
+    // answer; in the interface language then.
     const QString& startupProblem() const { return startupProblem_; }
 
     // The one preferences record; pages change fields in place, then updatePreferences.
@@ -62,8 +66,10 @@ public:
 
 private:
     void notifyListeners();
+    QCoro::Task<bool> readKeysAtStartup();
     QCoro::Task<QString> readKeyAtStartup(QString name);
 
+    SystemClock systemClock_;
     channel::MethodChannel platform_;
     LocalAppStore store_;
     std::function<QString()> systemLocaleName_;

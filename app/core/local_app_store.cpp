@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/core/exception.h"
+#include "app/core/time_limit.h"
 #include "channel/channel_names.h"
 
 namespace quorlin {
@@ -54,10 +54,17 @@ channel::Value secretArguments(const QString& name, const QString& value)
     return channel::ValueMap{{"name", name.toStdString()}, {"value", value.toStdString()}};
 }
 
+QString keyringSilence()
+{
+    return QStringLiteral("The system keyring did not answer within %1 seconds")
+        .arg(LocalAppStore::secretAnswerLimit.count());
+}
+
 } // namespace
 
-LocalAppStore::LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory)
-    : platform_(messenger, channel::platformChannelName), fallbackDirectory_(std::move(fallbackDirectory))
+LocalAppStore::LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory, Clock& clock)
+    : platform_(messenger, channel::platformChannelName), clock_(&clock),
+      fallbackDirectory_(std::move(fallbackDirectory))
 {
     io_.setMaxThreadCount(1);
     io_.setExpiryTimeout(-1);
@@ -110,20 +117,27 @@ QCoro::Task<> LocalAppStore::writeSettings(nlohmann::ordered_json object)
 QCoro::Task<QString> LocalAppStore::readSecret(QString name)
 {
     channel::Value arguments = secretArguments(name);
-    channel::Value answer;
+    std::optional<channel::Value> answer;
     try {
-        answer = co_await platform_.invoke("readSecret", std::move(arguments));
+        QCoro::Task<channel::Value> request = platform_.invoke("readSecret", std::move(arguments));
+        answer = co_await withinTimeLimit(std::move(request), clock_, secretAnswerLimit);
     } catch (const channel::PlatformException&) {
         co_return QString();
     }
-    const auto* text = answer.as<std::string>();
+    if (!answer)
+        throw SecretStoreTimeout(keyringSilence() + QLatin1Char('.'));
+    const auto* text = answer->as<std::string>();
     co_return text ? QString::fromStdString(*text) : QString();
 }
 
 QCoro::Task<> LocalAppStore::writeSecret(QString name, QString value)
 {
     channel::Value arguments = secretArguments(name, value);
-    co_await platform_.invoke("writeSecret", std::move(arguments));
+    QCoro::Task<channel::Value> request = platform_.invoke("writeSecret", std::move(arguments));
+    const std::optional<channel::Value> answer =
+        co_await withinTimeLimit(std::move(request), clock_, secretAnswerLimit);
+    if (!answer)
+        throw SecretStoreTimeout(keyringSilence() + QStringLiteral("; the API key may not have been saved."));
 }
 
 } // namespace quorlin

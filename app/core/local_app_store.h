@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -7,9 +8,18 @@
 #include <QThreadPool>
 #include <nlohmann/json.hpp>
 
+#include "app/core/clock.h"
+#include "app/core/exception.h"
 #include "channel/qt/method_channel.h"
 
 namespace quorlin {
+
+// The host did not answer a secret request in time: the system's keyring may be
+// waiting for the user to unlock it, or its service may hang.
+class SecretStoreTimeout : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // The application's local storage: the data folder, settings.json in it, and named
 // secrets kept by the host.
@@ -20,7 +30,11 @@ namespace quorlin {
 // new file, never a part of one.
 class LocalAppStore {
 public:
-    LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory);
+    // How long the host may take over a secret before the request counts as unanswered.
+    static constexpr std::chrono::seconds secretAnswerLimit{5};
+
+    // `clock` times the secret requests and must outlive the store.
+    LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory, Clock& clock);
     ~LocalAppStore();
 
     // Asks the host for the data folder (the fallback folder when the host has none or
@@ -39,14 +53,17 @@ public:
     QCoro::Task<> writeSettings(nlohmann::ordered_json object);
 
     // The host's secret; "" when it has none or answers with an error. Other
-    // failures (the host not knowing the request) reach the caller.
+    // failures (the host not knowing the request, SecretStoreTimeout when it has not
+    // answered within secretAnswerLimit) reach the caller.
     QCoro::Task<QString> readSecret(QString name);
 
-    // Every failure, an error answer of the host included, reaches the caller.
+    // Every failure, an error answer of the host included, reaches the caller; no
+    // answer within secretAnswerLimit is a SecretStoreTimeout.
     QCoro::Task<> writeSecret(QString name, QString value);
 
 private:
     channel::MethodChannel platform_;
+    Clock* clock_;
     QString fallbackDirectory_;
     std::optional<QString> directoryPath_;
     QThreadPool io_;

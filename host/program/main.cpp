@@ -76,6 +76,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.4"));
     QApplication::setDesktopFileName(QStringLiteral("quorlin"));
+    // The Secret Service answers on GLib's main context, which only Qt's GLib event loop runs.
+    qunsetenv("QT_NO_GLIB");
     QApplication application(argc, argv);
     // The window may be hidden in the tray; only the exit command or closing ends the run.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -81,6 +81,59 @@ TEST(MessengerTest, ArgumentsAreCopiedAcrossTheChannel)
     EXPECT_NE(seen, original);
 }
 
+TEST(MessengerTest, ADeferredReplyIsDeliveredOnceWhenTheHandlerSendsIt)
+{
+    TaskQueue queue;
+    Messenger messenger(queue.executor());
+    std::vector<MethodResult> held;
+    messenger.setDeferredMethodHandler("p", [&](const MethodCall& call, MethodResult result) {
+        if (call.method == "now")
+            result.send(success("now"));
+        else if (call.method == "later")
+            held.push_back(result);
+        // Any other request is dropped unanswered.
+    });
+
+    std::vector<MethodReply> replies;
+    const auto collect = [&](MethodReply r) { replies.push_back(std::move(r)); };
+    messenger.invokeMethod("p", {"later"}, collect);
+    messenger.invokeMethod("p", {"now"}, collect);
+    messenger.invokeMethod("p", {"forgotten"}, collect);
+    queue.runAll();
+    EXPECT_THAT(replies, ElementsAre(MethodReply(SuccessReply{Value("now")}), MethodReply(NotImplementedReply{})))
+        << "a request whose result is dropped unanswered is answered \"not implemented\"";
+
+    ASSERT_EQ(held.size(), 1u);
+    const MethodResult copy = held.front();
+    copy.send(success("later"));
+    held.front().send(error("LATE", "a second answer"));
+    held.clear();
+    queue.runAll();
+    EXPECT_THAT(replies, ElementsAre(MethodReply(SuccessReply{Value("now")}), MethodReply(NotImplementedReply{}),
+                                     MethodReply(SuccessReply{Value("later")})))
+        << "the first answer counts; copies share it";
+}
+
+TEST(MessengerTest, ADeferredReplyAfterTheMessengerHasGoneIsDropped)
+{
+    TaskQueue queue;
+    std::vector<MethodResult> held;
+    int replies = 0;
+    {
+        Messenger messenger(queue.executor());
+        messenger.setDeferredMethodHandler("p", [&](const MethodCall&, MethodResult result) {
+            held.push_back(result);
+        });
+        messenger.invokeMethod("p", {"m"}, [&](MethodReply) { ++replies; });
+        messenger.invokeMethod("p", {"m"}, [&](MethodReply) { ++replies; });
+        queue.runAll();
+    }
+    held.front().send(success());
+    held.clear(); // the other one, unanswered
+    queue.runAll();
+    EXPECT_EQ(replies, 0);
+}
+
 TEST(MessengerTest, EventsFromAnotherThreadArriveInOrderAndOnlyWhileListening)
 {
     TaskQueue queue;

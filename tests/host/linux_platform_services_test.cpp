@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <optional>
+
+#include <glib.h>
 #include <gmock/gmock.h>
 
-#include "host/audio_control.h"
 #include "host/platform/linux/autostart_entry.h"
 #include "host/platform/linux/linux_platform_services.h"
-#include "host/platform_request_handler.h"
+#include "tests/host/host_fakes.h"
 
 namespace quorlin::host {
 namespace {
@@ -37,6 +39,29 @@ protected:
         return content.str();
     }
 
+    // Runs this thread's GLib main context, where the Secret Service answers, until it has.
+    template <typename T>
+    static T waitFor(std::optional<T>& answer)
+    {
+        while (!answer)
+            g_main_context_iteration(nullptr, TRUE);
+        return *answer;
+    }
+
+    std::string readSecret(const std::string& name)
+    {
+        std::optional<std::string> secret;
+        services.readSecret(name, [&](std::string s) { secret = std::move(s); });
+        return waitFor(secret);
+    }
+
+    bool writeSecret(const std::string& name, const std::string& value)
+    {
+        std::optional<bool> stored;
+        services.writeSecret(name, value, [&](bool s) { stored = s; });
+        return waitFor(stored);
+    }
+
     fs::path configHome;
     LinuxPlatformServices services{"/opt/My Apps/quorlin"};
 };
@@ -44,18 +69,18 @@ protected:
 TEST_F(LinuxPlatformServicesTest, SecretsRoundTripExactlyAndMissingOnesReadEmpty)
 {
     const std::string persian = "\xDA\xA9\xD9\x84\xDB\x8C\xD8\xAF\xE2\x80\x8C\xD9\x87\xD8\xA7 AIza-key"; // with U+200C
-    ASSERT_TRUE(services.writeSecret("google_cloud_api_key", persian));
-    EXPECT_EQ(services.readSecret("google_cloud_api_key"), persian);
+    ASSERT_TRUE(writeSecret("google_cloud_api_key", persian));
+    EXPECT_EQ(readSecret("google_cloud_api_key"), persian);
 
-    ASSERT_TRUE(services.writeSecret("google_cloud_api_key", "second")); // replaces, does not add
-    EXPECT_EQ(services.readSecret("google_cloud_api_key"), "second");
+    ASSERT_TRUE(writeSecret("google_cloud_api_key", "second")); // replaces, does not add
+    EXPECT_EQ(readSecret("google_cloud_api_key"), "second");
 
-    ASSERT_TRUE(services.writeSecret("custom_api_key", ""));
-    EXPECT_EQ(services.readSecret("custom_api_key"), "");
+    ASSERT_TRUE(writeSecret("custom_api_key", ""));
+    EXPECT_EQ(readSecret("custom_api_key"), "");
 
-    EXPECT_EQ(services.readSecret("never_written"), "");
-    EXPECT_EQ(services.readSecret(""), "");
-    EXPECT_FALSE(services.writeSecret("", "value"));
+    EXPECT_EQ(readSecret("never_written"), "");
+    EXPECT_EQ(readSecret(""), "");
+    EXPECT_FALSE(writeSecret("", "value"));
 }
 
 TEST_F(LinuxPlatformServicesTest, SecretsStoredByOtherToolsUnderOurNamesAreFound)
@@ -63,9 +88,9 @@ TEST_F(LinuxPlatformServicesTest, SecretsStoredByOtherToolsUnderOurNamesAreFound
     ASSERT_EQ(std::system("printf 'from-secret-tool' | secret-tool store --label=Quorlin/google_ai_studio_api_key "
                           "application Quorlin name google_ai_studio_api_key"),
               0);
-    EXPECT_EQ(services.readSecret("google_ai_studio_api_key"), "from-secret-tool");
+    EXPECT_EQ(readSecret("google_ai_studio_api_key"), "from-secret-tool");
 
-    ASSERT_TRUE(services.writeSecret("custom_api_key", "ours"));
+    ASSERT_TRUE(writeSecret("custom_api_key", "ours"));
     FILE* lookup = popen("secret-tool lookup application Quorlin name custom_api_key", "r");
     ASSERT_NE(lookup, nullptr);
     char buffer[64] = {};
@@ -112,20 +137,15 @@ TEST(AutostartExecTest, PathsAreQuotedAndEscaped)
     EXPECT_EQ(autostart::execValue("/x/\"q\"$HOME`%\\"), "\"/x/\\\\\"q\\\\\"\\\\$HOME\\\\`%%\\\\\\\\\"");
 }
 
-class NoAudio final : public AudioControl {
-    void startCapture() override {}
-    void stopCapture() override {}
-    void applySourceVolume(float) override {}
-    void playPcm(const std::vector<std::uint8_t>&, std::int32_t, float) override {}
-};
-
 TEST_F(LinuxPlatformServicesTest, OnlyWebAddressesReachTheDesktop)
 {
-    NoAudio audio;
+    test::Log log;
+    test::RecordingAudio audio(log);
     HostVolumes volumes;
     PlatformRequestHandler handler(services, audio, volumes);
+    test::PlatformClient client(handler);
     for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)"}) {
-        const auto reply = handler.handle({"openUrl", channel::ValueMap{{"url", url}}});
+        const auto reply = client.answer({"openUrl", channel::ValueMap{{"url", url}}});
         const auto* failure = std::get_if<channel::ErrorReply>(&reply);
         ASSERT_NE(failure, nullptr) << url;
         EXPECT_EQ(failure->code, "OPEN_URL") << url;
@@ -135,14 +155,19 @@ TEST_F(LinuxPlatformServicesTest, OnlyWebAddressesReachTheDesktop)
 // Run by a separate test entry without any D-Bus session.
 TEST_F(LinuxPlatformServicesTest, WithoutSecretServiceWritesFailAndReadsAreEmpty)
 {
-    EXPECT_FALSE(services.writeSecret("google_cloud_api_key", "value"));
-    EXPECT_EQ(services.readSecret("google_cloud_api_key"), "");
+    EXPECT_FALSE(writeSecret("google_cloud_api_key", "value"));
+    EXPECT_EQ(readSecret("google_cloud_api_key"), "");
 
-    NoAudio audio;
+    test::Log log;
+    test::RecordingAudio audio(log);
     HostVolumes volumes;
     PlatformRequestHandler handler(services, audio, volumes);
-    EXPECT_EQ(handler.handle({"writeSecret", channel::ValueMap{{"name", "k"}, {"value", "v"}}}),
-              channel::error("SECRET_STORE", "Windows Credential Manager could not store the API key."));
+    test::PlatformClient client(handler);
+    client.send({"writeSecret", channel::ValueMap{{"name", "k"}, {"value", "v"}}});
+    while (client.replies.empty())
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_THAT(client.replies, testing::ElementsAre(channel::error(
+                                    "SECRET_STORE", "Windows Credential Manager could not store the API key.")));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ using channel::Value;
 using channel::ValueMap;
 using test::FakeServices;
 using test::Log;
+using test::PlatformClient;
 using test::RecordingAudio;
 using test::RecordingWindow;
 using testing::ElementsAreArray;
@@ -45,8 +46,9 @@ TEST_P(PlatformRequestHandlerTest, AnswersAndDoesWhatTheRequestAsks)
     HostVolumes volumes;
     PlatformRequestHandler handler(services, audio, volumes);
     handler.setWindow(&window);
+    PlatformClient client(handler);
 
-    EXPECT_EQ(handler.handle({c.method, c.arguments}), c.reply) << c.what;
+    EXPECT_EQ(client.answer({c.method, c.arguments}), c.reply) << c.what;
     EXPECT_THAT(log, ElementsAreArray(c.log)) << c.what;
 }
 
@@ -98,6 +100,7 @@ protected:
     RecordingAudio audio{log};
     HostVolumes volumes;
     PlatformRequestHandler handler{services, audio, volumes};
+    PlatformClient client{handler};
 };
 
 TEST_F(PlatformRequestHandlerStateTest, VolumesAreKeptAndTheDubVolumeIsTheDefaultOfClips)
@@ -105,10 +108,10 @@ TEST_F(PlatformRequestHandlerStateTest, VolumesAreKeptAndTheDubVolumeIsTheDefaul
     EXPECT_FLOAT_EQ(volumes.sourceVolume.load(), 1.0f);
     EXPECT_FLOAT_EQ(volumes.dubVolume.load(), 0.92f);
 
-    handler.handle({"setSourceVolume", ValueMap{{"volume", 0.3}}});
-    handler.handle({"setDubVolume", ValueMap{{"volume", 0.5}}});
-    handler.handle({"playPcm", ValueMap{{"data", Bytes{0, 0, 0, 0}}}});
-    handler.handle({"setDubVolume", {}});
+    client.answer({"setSourceVolume", ValueMap{{"volume", 0.3}}});
+    client.answer({"setDubVolume", ValueMap{{"volume", 0.5}}});
+    client.answer({"playPcm", ValueMap{{"data", Bytes{0, 0, 0, 0}}}});
+    client.answer({"setDubVolume", {}});
 
     EXPECT_FLOAT_EQ(volumes.sourceVolume.load(), 0.3f);
     EXPECT_FLOAT_EQ(volumes.dubVolume.load(), 0.92f);
@@ -119,13 +122,26 @@ TEST_F(PlatformRequestHandlerStateTest, RefusalsOfTheSystemBecomeErrorReplies)
 {
     services.acceptWrites = false;
     services.acceptStartup = false;
-    EXPECT_EQ(handler.handle({"writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}}), secretStoreError);
-    EXPECT_EQ(handler.handle({"setRunAtStartup", ValueMap{{"enabled", false}}}), startupError);
+    EXPECT_EQ(client.answer({"writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}}), secretStoreError);
+    EXPECT_EQ(client.answer({"setRunAtStartup", ValueMap{{"enabled", false}}}), startupError);
+}
+
+TEST_F(PlatformRequestHandlerStateTest, SecretRequestsAreAnsweredWhenTheSecretStoreAnswers)
+{
+    services.holdSecrets = true;
+    services.acceptWrites = false;
+    client.send({"readSecret", ValueMap{{"name", "known"}}});
+    client.send({"writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}});
+    client.send({"startAudioCapture"});
+    EXPECT_THAT(client.replies, ElementsAreArray({channel::success(true)})) << "other requests are not held up";
+
+    services.answerHeldSecrets();
+    EXPECT_THAT(client.replies, ElementsAreArray({channel::success(true), channel::success("s3cret"), secretStoreError}));
 }
 
 TEST_F(PlatformRequestHandlerStateTest, CloseToTrayWithoutAWindowIsStillAnswered)
 {
-    EXPECT_EQ(handler.handle({"setCloseToTray", ValueMap{{"enabled", true}}}), ok);
+    EXPECT_EQ(client.answer({"setCloseToTray", ValueMap{{"enabled", true}}}), ok);
     EXPECT_TRUE(log.empty());
 }
 

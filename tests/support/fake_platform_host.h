@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,15 @@ public:
     explicit FakePlatformHost(channel::Messenger& messenger, std::string appDataDirectory = {})
         : appDataDirectory_(std::move(appDataDirectory))
     {
-        messenger.setMethodHandler(channel::platformChannelName,
-                                   [this](const channel::MethodCall& call) { return handle(call); });
+        messenger.setDeferredMethodHandler(channel::platformChannelName,
+                                           [this](const channel::MethodCall& call, channel::MethodResult result) {
+                                               if (holding.count(call.method)) {
+                                                   calls.push_back(call);
+                                                   held.push_back(result);
+                                               } else {
+                                                   result.send(handle(call));
+                                               }
+                                           });
     }
 
     // Replaces the answer to one method.
@@ -31,6 +39,8 @@ public:
 
     std::map<std::string, std::string> secrets;   // what "writeSecret" stored, "readSecret" reads
     std::vector<channel::MethodCall> calls;       // every request in arrival order
+    std::set<std::string> holding;                // methods whose requests wait unanswered...
+    std::vector<channel::MethodResult> held;      // ...here, until the test answers them
 
     std::vector<std::string> methodNames() const
     {

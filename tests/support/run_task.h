@@ -46,11 +46,20 @@ QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 
 } // namespace detail
 
+// Starts a coroutine and returns its outcome, filled in once it ends, for tests that
+// turn the event loop or a virtual clock themselves.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30))
+std::shared_ptr<detail::Outcome<T>> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     collect(std::move(task), outcome);
+    return outcome;
+}
+
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    const auto outcome = startTask(std::move(task));
     if (!outcome->done) {
         QTimer::singleShot(limit, &outcome->loop, &QEventLoop::quit);
         outcome->loop.exec();

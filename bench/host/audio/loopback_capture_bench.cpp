@@ -62,8 +62,11 @@ private:
 class NoPlatformServices final : public host::PlatformServices {
 public:
     std::string appDataDirectory() override { return {}; }
-    std::string readSecret(const std::string&) override { return {}; }
-    bool writeSecret(const std::string&, const std::string&) override { return false; }
+    void readSecret(const std::string&, std::function<void(std::string)> done) override { done({}); }
+    void writeSecret(const std::string&, const std::string&, std::function<void(bool)> done) override
+    {
+        done(false);
+    }
     bool setRunAtStartup(bool) override { return false; }
     void openUrl(const std::string&) override {}
 };

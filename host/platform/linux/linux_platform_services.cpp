@@ -8,7 +8,6 @@
 
 #include "host/platform/linux/autostart_entry.h"
 #include "host/platform/linux/desktop_url_opener.h"
-#include "host/platform/linux/secret_service_store.h"
 
 namespace quorlin::host {
 
@@ -45,14 +44,21 @@ std::string LinuxPlatformServices::appDataDirectory()
     return folder.string();
 }
 
-std::string LinuxPlatformServices::readSecret(const std::string& name)
+void LinuxPlatformServices::readSecret(const std::string& name, std::function<void(std::string)> done)
 {
-    return name.empty() ? std::string() : secret_service::lookup(name);
+    if (name.empty())
+        done({});
+    else
+        secrets_.lookup(name, std::move(done));
 }
 
-bool LinuxPlatformServices::writeSecret(const std::string& name, const std::string& value)
+void LinuxPlatformServices::writeSecret(const std::string& name, const std::string& value,
+                                        std::function<void(bool)> done)
 {
-    return !name.empty() && secret_service::store(name, value);
+    if (name.empty())
+        done(false);
+    else
+        secrets_.store(name, value, std::move(done));
 }
 
 bool LinuxPlatformServices::setRunAtStartup(bool enabled)

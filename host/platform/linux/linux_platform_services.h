@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/platform/linux/secret_service_store.h"
 #include "host/platform_services.h"
 
 namespace quorlin::host {
@@ -19,8 +20,9 @@ public:
     explicit LinuxPlatformServices(std::filesystem::path programPath = runningProgramPath());
 
     std::string appDataDirectory() override;
-    std::string readSecret(const std::string& name) override;
-    bool writeSecret(const std::string& name, const std::string& value) override;
+    void readSecret(const std::string& name, std::function<void(std::string)> done) override;
+    void writeSecret(const std::string& name, const std::string& value,
+                     std::function<void(bool)> done) override;
     bool setRunAtStartup(bool enabled) override;
     void openUrl(const std::string& url) override;
 
@@ -30,6 +32,7 @@ public:
 
 private:
     std::filesystem::path programPath_;
+    SecretServiceStore secrets_;
 };
 
 } // namespace quorlin::host

@@ -8,6 +8,7 @@
 #include "app/core/exception.h"
 #include "channel/qt/main_thread_executor.h"
 #include "tests/support/fake_platform_host.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 
 namespace quorlin {
@@ -15,7 +16,9 @@ namespace {
 
 using channel::Value;
 using quorlin::test::FakePlatformHost;
+using quorlin::test::processEventsUntil;
 using quorlin::test::runTask;
+using quorlin::test::startTask;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -25,7 +28,7 @@ protected:
     {
         if (!controller_) {
             controller_ = std::make_unique<AppController>(
-                messenger, AppController::Options{fallback.path(), [locale] { return locale; }});
+                messenger, AppController::Options{fallback.path(), [locale] { return locale; }, &clock});
         }
         return *controller_;
     }
@@ -63,6 +66,7 @@ protected:
         return channel::error("SECRET_STORE", "Windows Credential Manager could not store the API key.");
     }
 
+    quorlin::test::ManualClock clock;
     QTemporaryDir dataDir;
     QTemporaryDir fallback;
     channel::Messenger messenger{channel::qtMainThreadExecutor(QCoreApplication::instance())};
@@ -172,6 +176,76 @@ TEST_F(AppControllerTest, ARefusedSecretStopsTheSaveThere)
     EXPECT_EQ(storedSettings(), fileBefore);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(controller().customApiKey(), "c") << "keys already assigned keep their new values";
+}
+
+struct SilentKeyringCase {
+    QString locale;
+    QString banner;
+    friend void PrintTo(const SilentKeyringCase& c, std::ostream* out) { *out << c.locale.toStdString(); }
+};
+
+class AppControllerSilentKeyringTest : public AppControllerTest,
+                                       public testing::WithParamInterface<SilentKeyringCase> {};
+
+TEST_P(AppControllerSilentKeyringTest, StartUpEndsWithTheKeysUnsetAndSaysWhyInTheInterfaceLanguage)
+{
+    host.secrets["google_cloud_api_key"] = "cloud";
+    host.holding.insert("readSecret");
+    int notified = 0;
+    controller(GetParam().locale).addListener([&] { ++notified; });
+
+    const auto startup = startTask(controller().initialize());
+    ASSERT_TRUE(processEventsUntil([&] { return host.held.size() == 1; }));
+    clock.advance(LocalAppStore::secretAnswerLimit - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notified, 0) << "start-up waits for the keyring for the whole limit";
+
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(processEventsUntil([&] { return startup->done; }));
+    EXPECT_FALSE(startup->error);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(controller().googleCloudApiKey(), "");
+    EXPECT_EQ(controller().googleAiStudioApiKey(), "");
+    EXPECT_EQ(controller().customApiKey(), "");
+    EXPECT_THAT(host.methodNames(), ElementsAre("getAppDataDirectory", "setCloseToTray", "readSecret"))
+        << "a silent keyring is not asked again";
+    EXPECT_EQ(controller().startupProblem(), GetParam().banner);
+    EXPECT_EQ(storedSettings().toStdString(), controller().preferences().toJson().dump());
+
+    host.held.front().send(channel::success("cloud"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller().googleCloudApiKey(), "") << "a late answer is dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AppControllerSilentKeyringTest, testing::Values(
+    SilentKeyringCase{"en_US", "The system keyring did not answer, so the API keys were not loaded. "
+                               "Unlock it and start Quorlin again."},
+    SilentKeyringCase{"fa_IR", "ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری نشدند. "
+                               "پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید."}));
+
+TEST_F(AppControllerTest, ASaveTheKeyringDoesNotAnswerFailsThere)
+{
+    runTask(controller().initialize());
+    const auto fileBefore = storedSettings();
+    int notified = 0;
+    controller().addListener([&] { ++notified; });
+    host.holding.insert("writeSecret");
+
+    const auto save = startTask(controller().saveApiKeys("a", "b", "c"));
+    ASSERT_TRUE(processEventsUntil([&] { return host.held.size() == 1; }));
+    clock.advance(LocalAppStore::secretAnswerLimit);
+    ASSERT_TRUE(processEventsUntil([&] { return save->done; }));
+
+    ASSERT_TRUE(save->error);
+    try {
+        std::rethrow_exception(save->error);
+    } catch (const SecretStoreTimeout& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  "The system keyring did not answer within 5 seconds; the API key may not have been saved.");
+    }
+    EXPECT_THAT(host.methodNames(), testing::Contains("writeSecret").Times(1)) << "the save stops there";
+    EXPECT_EQ(storedSettings(), fileBefore);
+    EXPECT_EQ(notified, 0);
 }
 
 TEST_F(AppControllerTest, SystemOptionsChangeOnlyWhenTheHostAccepts)

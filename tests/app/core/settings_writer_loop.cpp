@@ -41,7 +41,8 @@ int main(int argc, char** argv)
         return 2;
     quorlin::channel::Messenger messenger(quorlin::channel::qtMainThreadExecutor(&app));
     quorlin::test::FakePlatformHost host(messenger, argv[1]);
-    quorlin::LocalAppStore store(messenger, QString::fromLocal8Bit(argv[1]));
+    quorlin::SystemClock clock;
+    quorlin::LocalAppStore store(messenger, QString::fromLocal8Bit(argv[1]), clock);
     writeForever(&store);
     return app.exec();
 }
