@@ -27,7 +27,8 @@ struct GoogleAiConnection {
 
 // The client of Google's speech recognition, translation and speech synthesis, and of
 // the chat-completions endpoint the user may choose for translation. Every request is
-// one JSON object sent by HTTPS POST on a connection of its own; failures are raised as
+// one JSON object sent by HTTPS POST on a connection of its own, exactly once: a dropped
+// connection fails it and it is never sent again. Failures are raised as
 // quorlin::Exception, and no failure text ever contains a key.
 //
 // The preferences are read when a request is built, so `preferences` must outlive the

@@ -267,23 +267,24 @@ QByteArray serializeBody(const ordered_json& body)
 
 // --- Responses --------------------------------------------------------------------
 
-json parseResponseBody(const QByteArray& body)
+json parseResponseBody(const QByteArray& body, const QString& host, int status)
 {
+    const auto unreadable = [&](const char* what) {
+        return Exception(host + QStringLiteral(" answered HTTP ") + QString::number(status) + QStringLiteral(" with ")
+                         + QLatin1String(what) + QLatin1Char('.'));
+    };
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
-        throw Exception(QStringLiteral("The response body is not valid UTF-8."));
+        throw unreadable("a body that is not valid UTF-8");
     if (text.isEmpty())
         return json::object();
 
-    json parsed;
-    try {
-        parsed = json::parse(body.constBegin(), body.constEnd());
-    } catch (const json::exception& e) {
-        throw Exception(QString::fromUtf8(e.what()));
-    }
+    json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        throw unreadable("a page that is not JSON");
     if (!parsed.is_object())
-        throw Exception(QStringLiteral("The response is JSON but not a JSON object."));
+        throw unreadable("JSON that is not an object");
     return parsed;
 }
 

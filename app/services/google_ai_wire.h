@@ -59,8 +59,9 @@ QByteArray serializeBody(const nlohmann::ordered_json& body);
 // --- Responses --------------------------------------------------------------------
 
 // The whole response body as strict UTF-8 and JSON. An empty body is an empty object;
-// anything but an object is a failure.
-nlohmann::json parseResponseBody(const QByteArray& body);
+// anything but an object is a failure that says in words which `host` answered with
+// which `status` and what was wrong with the body.
+nlohmann::json parseResponseBody(const QByteArray& body, const QString& host, int status);
 
 // The failure text of a response whose status is not 2xx: "error"."message" when
 // "error" is an object, otherwise the top-level "message", otherwise "HTTP " + status.

@@ -37,8 +37,8 @@ struct UpdateConnection {
 };
 
 // Asks the update service whether a version newer than appVersion exists. Each check
-// uses a client of its own, closed when the check ends; the checker may be destroyed
-// while a check runs.
+// sends one request, never again, on a client of its own, closed when the check ends;
+// the checker may be destroyed while a check runs.
 class UpdateChecker {
 public:
     explicit UpdateChecker(UpdateConnection connection = {});

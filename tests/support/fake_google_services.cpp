@@ -81,6 +81,13 @@ FakeResponse FakeResponse::stallBeforeHeaders()
     return response;
 }
 
+FakeResponse FakeResponse::dropAfterRequest()
+{
+    FakeResponse response;
+    response.fault = FakeFault::DropAfterRequest;
+    return response;
+}
+
 FakeResponse FakeResponse::slowly(int pieces, std::chrono::milliseconds interval) const
 {
     FakeResponse response = *this;
@@ -181,6 +188,8 @@ FakeGoogleServices::FakeGoogleServices(Options options)
 {
     if (!options_.tls)
         options_.tls = serverTlsConfiguration(ServerIdentity::Trusted);
+    // Offered like Google's front ends do, so that a client taking HTTP/2 is caught.
+    options_.tls->setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
     listener_->onIncoming = [this](qintptr descriptor) { accept(descriptor); };
 }
 
@@ -289,6 +298,12 @@ void FakeGoogleServices::accept(qintptr descriptor)
     QObject::connect(tls, &QIODevice::readyRead, tls, [this, raw] { readRequests(*raw); });
     QObject::connect(tls, &QAbstractSocket::disconnected, tls, [this, raw] { closeLater(*raw); });
     QObject::connect(tls, &QAbstractSocket::errorOccurred, tls, [this, raw] { closeLater(*raw); });
+    QObject::connect(tls, &QSslSocket::encrypted, tls, [tls] {
+        if (tls->sslConfiguration().nextNegotiatedProtocol() == QSslConfiguration::ALPNProtocolHTTP2) {
+            ADD_FAILURE() << "A client chose HTTP/2, which the program never offers";
+            tls->abort();
+        }
+    });
     connection->socket = std::move(socket);
     connections_.emplace(raw, std::move(connection));
     tls->startServerEncryption();
@@ -410,6 +425,11 @@ void FakeGoogleServices::send(Connection& connection, const FakeResponse& respon
         connection.timer->start(std::chrono::milliseconds(200));
         return;
     }
+    case FakeFault::DropAfterRequest:
+        connection.answering = true;
+        socket.abort();
+        closeLater(connection);
+        return;
     }
 }
 

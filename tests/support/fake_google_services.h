@@ -4,6 +4,8 @@
 // generateContent and interactions) and for a chat-completions endpoint, over real TLS.
 // It records every request, answers from responses the test queues (or a handler), can
 // inject transport faults, and fails the running test on any request it does not expect.
+// Like Google's front ends it offers HTTP/2 in the TLS handshake; it speaks only HTTP/1.1
+// and fails the test of a client that takes HTTP/2.
 
 #include <chrono>
 #include <deque>
@@ -57,6 +59,7 @@ enum class FakeFault {
     StallBeforeHeaders, // read the request, then never answer
     SlowBody,           // headers at once, then the body in pieces spread over time
     ResetMidBody,       // headers and half of the body, then a TCP reset
+    DropAfterRequest,   // read the request, then close the connection without a word
 };
 
 struct FakeResponse {
@@ -74,6 +77,7 @@ struct FakeResponse {
     // An HTML error page like those of a front end or proxy.
     static FakeResponse htmlErrorPage(int status);
     static FakeResponse stallBeforeHeaders();
+    static FakeResponse dropAfterRequest();
     FakeResponse slowly(int pieces, std::chrono::milliseconds interval) const;
     FakeResponse resetMidBody() const;
 };

@@ -2,7 +2,8 @@
 
 // A local stand-in for the product's update service over real TLS: it records each
 // request's head and answers with the responses a test queued, in order; a queued
-// stall reads the request and never answers.
+// stall reads the request and never answers, a queued drop closes the connection. Like
+// real front ends it offers HTTP/2 too, and fails the test of a client that takes it.
 
 #include <deque>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QUrl>
+#include <gtest/gtest.h>
 
 #include "tests/support/test_tls.h"
 
@@ -23,8 +25,10 @@ public:
         int status = 200;
         QByteArray body;
         bool stall = false; // never answer
+        bool drop = false;  // close the connection without answering
 
         static Response stalled() { return {0, {}, true}; }
+        static Response dropped() { return {0, {}, false, true}; }
     };
 
     FakeUpdateService() { listen(QHostAddress::LocalHost); }
@@ -37,7 +41,7 @@ public:
     }
 
     void enqueue(Response response) { responses_.push_back(std::move(response)); }
-    void enqueue(int status, QByteArray body) { enqueue(Response{status, std::move(body), false}); }
+    void enqueue(int status, QByteArray body) { enqueue(Response{status, std::move(body), false, false}); }
 
     // The request heads (request line and headers) as they arrived.
     const std::vector<QByteArray>& requests() const { return requests_; }
@@ -50,7 +54,15 @@ protected:
             delete socket;
             return;
         }
-        socket->setSslConfiguration(serverTlsConfiguration());
+        QSslConfiguration tls = serverTlsConfiguration();
+        tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        socket->setSslConfiguration(tls);
+        connect(socket, &QSslSocket::encrypted, socket, [socket] {
+            if (socket->sslConfiguration().nextNegotiatedProtocol() == QSslConfiguration::ALPNProtocolHTTP2) {
+                ADD_FAILURE() << "A client chose HTTP/2, which the program never offers";
+                socket->abort();
+            }
+        });
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
@@ -74,7 +86,9 @@ private:
         }
         const Response response = responses_.front();
         responses_.pop_front();
-        if (response.stall)
+        if (response.drop)
+            socket->abort();
+        if (response.drop || response.stall)
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n"
                           "Content-Type: application/json; charset=UTF-8\r\n"

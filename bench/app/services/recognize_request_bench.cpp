@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QString>
 #include <benchmark/benchmark.h>
 
 #include "app/services/google_ai_wire.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr int kSampleRate = 16000;
 constexpr int kSeconds = 10;
 constexpr qsizetype kAudioBytes = qsizetype{kSampleRate} * kSeconds * 2; // 320,000
+const QString kSpeechHost = QStringLiteral("speech.googleapis.com"); // named in failure texts only
 
 // Speech-like 16-bit samples: two tones and noise, so base64 sees varied bytes.
 QByteArray utterance()
@@ -73,7 +75,7 @@ void RecognizeRequestAndResponse(benchmark::State& state)
     const QByteArray response = diarizedResponse();
     for (auto _ : state) {
         QByteArray body = quorlin::recognizeRequestBody(audio, QStringLiteral("en-US"));
-        nlohmann::json parsed = quorlin::parseResponseBody(response);
+        nlohmann::json parsed = quorlin::parseResponseBody(response, kSpeechHost, 200);
         benchmark::DoNotOptimize(body.data());
         benchmark::DoNotOptimize(parsed);
     }
@@ -97,7 +99,7 @@ void DiarizedResponseParse(benchmark::State& state)
 {
     const QByteArray response = diarizedResponse();
     for (auto _ : state) {
-        nlohmann::json parsed = quorlin::parseResponseBody(response);
+        nlohmann::json parsed = quorlin::parseResponseBody(response, kSpeechHost, 200);
         benchmark::DoNotOptimize(parsed);
     }
 }

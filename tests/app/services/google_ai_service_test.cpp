@@ -65,6 +65,22 @@ QCoro::Task<> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+// One request of each kind, its result discarded.
+QCoro::Task<> recognizeOnce(const GoogleAiService& service)
+{
+    return discard(service.recognize("\x01\x02"));
+}
+
+QCoro::Task<> translateOnce(const GoogleAiService& service)
+{
+    return discard(service.translate(QStringLiteral("Hello")));
+}
+
+QCoro::Task<> synthesizeOnce(const GoogleAiService& service)
+{
+    return discard(service.synthesize(QStringLiteral("سلام"), QStringLiteral("MALE")));
+}
+
 void expectNoKeyIn(const std::string& text)
 {
     for (const QByteArray& form : {kGoogleKey.toUtf8(), kGoogleKeyInQuery, kCustomKey.toUtf8()})
@@ -235,17 +251,14 @@ TEST_F(GoogleAiServiceTest, MissingKeysAndMalformedEndpointFailWithoutSending)
         std::function<QCoro::Task<>(const GoogleAiService&)> operation;
         std::string expected;
     };
-    const auto recognize = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.recognize("\x01\x02")); };
-    const auto translate = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.translate("Hello")); };
-    const auto synthesize = [](const GoogleAiService& s) -> QCoro::Task<> { return discard(s.synthesize("سلام", "MALE")); };
     const std::string googleMissing = "کلید Google API را در تنظیمات وارد کنید.";
     const std::vector<Case> cases{
-        {"recognize", "google", "", "", kCustomKey, recognize, googleMissing},
-        {"Gemini translate", "google", "", "", kCustomKey, translate, googleMissing},
-        {"custom translate", "custom", fake.origin().toString(), kGoogleKey, "", translate,
+        {"recognize", "google", "", "", kCustomKey, recognizeOnce, googleMissing},
+        {"Gemini translate", "google", "", "", kCustomKey, translateOnce, googleMissing},
+        {"custom translate", "custom", fake.origin().toString(), kGoogleKey, "", translateOnce,
          "کلید API اختصاصی را در تنظیمات وارد کنید."},
-        {"synthesize", "google", "", "", kCustomKey, synthesize, "برای صدای دوبله، کلید Google API لازم است."},
-        {"malformed endpoint", "custom", "https://exa mple.com/v1", kGoogleKey, kCustomKey, translate,
+        {"synthesize", "google", "", "", kCustomKey, synthesizeOnce, "برای صدای دوبله، کلید Google API لازم است."},
+        {"malformed endpoint", "custom", "https://exa mple.com/v1", kGoogleKey, kCustomKey, translateOnce,
          QUrl("https://exa mple.com/v1/chat/completions", QUrl::StrictMode).errorString().toStdString()},
     };
     for (const auto& c : cases) {
@@ -263,11 +276,11 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
 {
     const std::string keyInText = kGoogleKey.toStdString();
     const std::string keyInUrl = kGoogleKeyInQuery.toStdString();
+    const std::string host = "127.0.0.1:" + std::to_string(fake.port());
     struct Case {
         const char* name;
         FakeResponse response;
         std::string expected;
-        bool prefixOnly = false;
     };
     FakeResponse redirect = FakeResponse::raw(307, QByteArray());
     redirect.headers.append({"Location", fake.origin().toEncoded() + "/v1/elsewhere"});
@@ -284,11 +297,15 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
         {"empty object", FakeResponse::json(nlohmann::json::object(), 500), "HTTP 500"},
         {"empty body", FakeResponse::raw(502, QByteArray()), "HTTP 502"},
         {"redirect, not followed", redirect, "HTTP 307"},
-        {"HTML error page", FakeResponse::htmlErrorPage(502), "[json.exception.parse_error", true},
+        // A body that cannot be read fails as such, whatever the status.
+        {"HTML error page", FakeResponse::htmlErrorPage(502), host + " answered HTTP 502 with a page that is not JSON."},
+        {"HTML page with 200", FakeResponse::raw(200, "<html><body>Sign in to continue</body></html>", "text/html"),
+         host + " answered HTTP 200 with a page that is not JSON."},
         {"error wrapped in an array", FakeResponse::raw(400, R"([{"error":{"code":400,"message":"Bad"}}])"),
-         "The response is JSON but not a JSON object."},
-        {"top-level array", FakeResponse::raw(200, "[]"), "The response is JSON but not a JSON object."},
-        {"invalid UTF-8", FakeResponse::raw(200, "{\"results\":\"\xC3\x28\"}"), "The response body is not valid UTF-8."},
+         host + " answered HTTP 400 with JSON that is not an object."},
+        {"top-level array", FakeResponse::raw(200, "[]"), host + " answered HTTP 200 with JSON that is not an object."},
+        {"invalid UTF-8", FakeResponse::raw(200, "{\"results\":\"\xC3\x28\"}"),
+         host + " answered HTTP 200 with a body that is not valid UTF-8."},
         {"key echoed by the service",
          FakeResponse::json(shapes::error(400, QString::fromStdString("API key " + keyInText + " not valid (?key=" + keyInUrl + ")"),
                                           "INVALID_ARGUMENT"),
@@ -300,11 +317,7 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
         SCOPED_TRACE(c.name);
         fake.enqueue(FakeEndpoint::SpeechRecognize, c.response);
         const std::string failure = failureOf(service().recognize(audio));
-        if (c.prefixOnly) {
-            EXPECT_EQ(failure.rfind(c.expected, 0), 0u) << failure;
-        } else {
-            EXPECT_EQ(failure, c.expected);
-        }
+        EXPECT_EQ(failure, c.expected);
         expectNoKeyIn(failure);
     }
     EXPECT_EQ(fake.requests().size(), cases.size());
@@ -390,6 +403,36 @@ TEST_F(GoogleAiServiceTest, TransportFailuresAndTimeLimits)
         } else if (c.expected) {
             EXPECT_EQ(failure, c.expected(server));
         }
+        expectNoKeyIn(failure);
+    }
+}
+
+// Each request is billed: one that reached the service is never sent again, not even
+// when the connection drops before the answer.
+TEST_F(GoogleAiServiceTest, ADroppedConnectionFailsAndNothingIsSentTwice)
+{
+    struct Case {
+        const char* name;
+        FakeEndpoint endpoint;
+        QString provider;
+        std::function<QCoro::Task<>(const GoogleAiService&)> operation;
+    };
+    const std::vector<Case> cases{
+        {"recognize", FakeEndpoint::SpeechRecognize, "google", recognizeOnce},
+        {"Gemini translate", FakeEndpoint::GeminiGenerateContent, "google", translateOnce},
+        {"chat completions", FakeEndpoint::ChatCompletions, "custom", translateOnce},
+        {"synthesize", FakeEndpoint::GeminiInteractions, "google", synthesizeOnce},
+    };
+    preferences.customEndpoint = fake.origin().toString() + QStringLiteral("/v1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.provider = c.provider;
+        fake.setHandler(c.endpoint, [](const test::RecordedRequest&) { return FakeResponse::dropAfterRequest(); });
+
+        const std::string failure = failureOf(c.operation(service()));
+
+        EXPECT_EQ(failure, "Could not reach 127.0.0.1:" + std::to_string(fake.port()) + ": Connection closed");
+        EXPECT_EQ(fake.requestsTo(c.endpoint).size(), 1u);
         expectNoKeyIn(failure);
     }
 }

@@ -60,5 +60,17 @@ TEST(UpdateService, EveryTransportFailureBecomesAMessage)
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
+// The check goes out once: a connection dropped before the answer is a failure, not a
+// reason to ask again.
+TEST(UpdateService, ADroppedConnectionFailsWithoutAskingAgain)
+{
+    FakeUpdateService service;
+    service.enqueue(FakeUpdateService::Response::dropped());
+    const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
+    EXPECT_EQ(result.message, QStringLiteral("بررسی نسخه انجام نشد: Connection closed"));
+    EXPECT_FALSE(result.updateAvailable);
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
 } // namespace
 } // namespace quorlin::test
