@@ -1,6 +1,8 @@
 // The tray menu and the close behaviour, on a real window without a tray.
 #include <QApplication>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 
 #include "host/program/single_instance.h"
 #include "host/program/tray_controller.h"
@@ -123,9 +126,13 @@ TEST(TrayController, ExitCommandEndsTheProgramEvenWithCloseToTrayOn)
 
 // A start on a thread of its own, as another process would be: it waits for the
 // running instance's answer, which comes from this thread's event loop.
-bool startElsewhere(const QString& name)
+std::future<bool> startElsewhere(const QString& name)
 {
-    auto start = std::async(std::launch::async, [name] { return SingleInstance(name).handOverToRunningInstance(); });
+    return std::async(std::launch::async, [name] { return SingleInstance(name).handOverToRunningInstance(); });
+}
+
+bool handedOver(std::future<bool> start)
+{
     const bool ended = test::processEventsUntil(
         [&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return ended && start.get();
@@ -139,7 +146,7 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
     ASSERT_FALSE(running.handOverToRunningInstance());
     QSignalSpy requests(&running, &SingleInstance::activationRequested);
 
-    EXPECT_TRUE(startElsewhere(name));
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
     EXPECT_EQ(requests.size(), 1);
 
     // Released while ending: the next start runs on its own, and later ones ask it.
@@ -147,9 +154,25 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
     SingleInstance next(name);
     EXPECT_FALSE(next.handOverToRunningInstance());
     QSignalSpy nextRequests(&next, &SingleInstance::activationRequested);
-    EXPECT_TRUE(startElsewhere(name));
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
     EXPECT_EQ(nextRequests.size(), 1);
     EXPECT_EQ(requests.size(), 1);
+}
+
+TEST(SingleInstance, AStartThatMeetsAnInstanceAsItEndsRunsOnItsOwn)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
+    // The ending instance: it has taken the connection but closes without answering.
+    QLocalServer ending;
+    ASSERT_TRUE(ending.listen(name));
+    auto start = startElsewhere(name);
+    ASSERT_TRUE(test::processEventsUntil([&] { return ending.hasPendingConnections(); }));
+    std::unique_ptr<QLocalSocket> taken(ending.nextPendingConnection());
+    ending.close();
+    taken->abort();
+
+    EXPECT_FALSE(handedOver(std::move(start)));
 }
 
 TEST(SingleInstance, ALockLeftByAStartThatDiedIsTakenOver)
@@ -163,7 +186,7 @@ TEST(SingleInstance, ALockLeftByAStartThatDiedIsTakenOver)
     SingleInstance first(name);
     EXPECT_FALSE(first.handOverToRunningInstance());
     EXPECT_FALSE(QFile::exists(lock)) << "the start went on without the lock";
-    EXPECT_TRUE(startElsewhere(name));
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
 }
 
 } // namespace
