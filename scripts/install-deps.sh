@@ -18,8 +18,8 @@ packages=(
   # tests: a private X server, D-Bus session with a Secret Service, a private audio server
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
-  # tests of the program: a tray on the private X server, clicks into it
-  trayer xdotool
+  # tests of the program: a tray on the private X server, clicks into it, slow sockets
+  trayer xdotool strace
   # end-to-end tests: the accessibility bus and its Python client, window messages,
   # private network namespaces
   at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib iproute2 util-linux

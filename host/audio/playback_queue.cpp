@@ -11,8 +11,10 @@ PlaybackQueue::~PlaybackQueue()
     {
         std::lock_guard lock(playbackLock_);
         ending_ = true;
+        playbackQueue_.clear();
     }
     playbackSignal_.notify_one();
+    player_.cutOff();
     if (playbackWorker_.joinable())
         playbackWorker_.join();
 }

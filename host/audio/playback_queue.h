@@ -15,12 +15,15 @@ class ClipPlayer {
 public:
     virtual ~ClipPlayer() = default;
     virtual void play(const std::vector<std::uint8_t>& clip) = 0;
+    // Any thread, once, when playback ends for good: a play() in progress stops its clip
+    // at once and returns, and later calls return without playing.
+    virtual void cutOff() = 0;
 };
 
 // Clips waiting for the one playback worker, which plays them in order, each to its
 // end before the next. The worker starts with the first clip and runs until the queue
-// is destroyed (at process exit); destruction lets the clip that is playing finish
-// and drops the ones still waiting.
+// is destroyed (at process exit); destruction cuts off the clip that is playing, drops
+// the ones still waiting and returns once the worker has ended.
 class PlaybackQueue {
 public:
     explicit PlaybackQueue(ClipPlayer& player) : player_(player) {}

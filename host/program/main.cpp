@@ -83,9 +83,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     quorlin::host::SingleInstance instance(quorlin::host::SingleInstance::defaultName());
-    if (instance.activateRunningInstance())
+    if (instance.handOverToRunningInstance())
         return 0;
-    instance.listen();
 
     quorlin::host::chooseGraphicsBackend();
     const QIcon icon = programIcon();
@@ -123,9 +122,11 @@ int main(int argc, char** argv)
             showOnFirstFrame(window);
             exitCode = QApplication::exec();
         }
+        // From here on a new start runs on its own: this instance no longer shows windows.
+        instance.release();
         tray.attachWindow(nullptr);
         channels.setWindow(nullptr);
     }
     audio->stopCapture();
-    return exitCode;
+    return exitCode; // destroying the audio cuts off the clip that is playing
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -11,8 +12,39 @@ namespace quorlin::host {
 
 namespace {
 
-const QByteArray activateRequest = QByteArrayLiteral("show\n");
+const QByteArray showRequest = QByteArrayLiteral("show\n");
+const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
 constexpr int connectTimeoutMs = 1000;
+// A running instance answers in its next turn of the event loop; a busy one may take longer.
+constexpr int answerTimeoutMs = 5000;
+// The lock is held only while one start looks and listens, or while an instance stops
+// listening; a lock left by a process that died is recognised as stale and taken over.
+constexpr int lockTimeoutMs = 10000;
+// An instance that is ending drops the connections it has not answered: look again.
+constexpr int handOverAttempts = 3;
+
+QString lockFilePath(const QString& name)
+{
+    // A bare name is a socket in the temporary folder.
+    const QString path = QDir::isAbsolutePath(name) ? name : QDir::tempPath() + QLatin1Char('/') + name;
+    return path + QStringLiteral(".lock");
+}
+
+enum class Answer { Shown, Gone, Silent };
+
+Answer askToShow(QLocalSocket& socket)
+{
+    socket.write(showRequest);
+    socket.waitForBytesWritten(connectTimeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        const bool more = socket.waitForReadyRead(answerTimeoutMs);
+        answer += socket.readAll();
+        if (!more && !answer.contains('\n'))
+            return socket.state() == QLocalSocket::ConnectedState ? Answer::Silent : Answer::Gone;
+    }
+    return Answer::Shown;
+}
 
 } // namespace
 
@@ -29,34 +61,53 @@ QString SingleInstance::defaultName()
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), name_(std::move(name))
+    : QObject(parent), name_(std::move(name)), lockPath_(lockFilePath(name_))
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
-bool SingleInstance::activateRunningInstance()
+bool SingleInstance::handOverToRunningInstance()
 {
-    QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
-    socket.write(activateRequest);
-    socket.waitForBytesWritten(connectTimeoutMs);
-    socket.disconnectFromServer();
+    for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
+        QLockFile lock(lockPath_);
+        // Where no lock can be had (a folder we cannot write), the start goes on unguarded.
+        lock.tryLock(lockTimeoutMs);
+        QLocalSocket socket;
+        socket.connectToServer(name_);
+        if (!socket.waitForConnected(connectTimeoutMs)) {
+            listen();
+            return false;
+        }
+        // The running instance takes the lock to stop listening; it must not wait for us.
+        lock.unlock();
+        // Gone: it was ending and closed without answering, so look again.
+        if (askToShow(socket) != Answer::Gone)
+            return true;
+    }
+    // Something keeps the socket but drops every request: leave it be rather than run twice.
     return true;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
-    if (server_.listen(name_))
-        return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Nobody answered before, so the socket is left over from a program that ended
-    // without removing it.
+    // Nobody answered, so a socket left there belongs to a program that ended without
+    // removing it.
     QLocalServer::removeServer(name_);
-    return server_.listen(name_);
+    server_.listen(name_);
+}
+
+void SingleInstance::release()
+{
+    if (!server_.isListening())
+        return;
+    QLockFile lock(lockPath_);
+    // A start that is looking right now finishes first; the next one finds nobody.
+    lock.tryLock(lockTimeoutMs);
+    server_.close();
+    // Starts whose connection was taken but not answered would wait in vain.
+    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>())
+        socket->abort();
 }
 
 void SingleInstance::acceptConnections()
@@ -64,8 +115,10 @@ void SingleInstance::acceptConnections()
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains('\n'))
-                emit activationRequested();
+            if (!socket->readAll().contains('\n'))
+                return;
+            emit activationRequested();
+            socket->write(shownAnswer);
         });
     }
 }

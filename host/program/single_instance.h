@@ -18,19 +18,26 @@ public:
 
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
-    // True when another instance is running; it has been asked to show its window.
-    bool activateRunningInstance();
-    // Starts answering later starts; false when the socket cannot be served.
-    bool listen();
+    // True when another instance is running and has shown its window: this start should
+    // end. Otherwise this instance now answers later starts (unless the socket cannot be
+    // served). Looking for a running instance and listening happen under a lock file
+    // beside the socket, so starts at the same moment end with exactly one running.
+    bool handOverToRunningInstance();
+
+    // Stops answering later starts, so that a start while this instance is ending runs
+    // on its own instead of asking a window that is about to go.
+    void release();
 
 signals:
     // A later start asked for the window.
     void activationRequested();
 
 private:
+    void listen();
     void acceptConnections();
 
     QString name_;
+    QString lockPath_;
     QLocalServer server_;
 };
 

@@ -2,12 +2,14 @@
 """The real program on a private X server with `trayer` as the tray: it shows its
 window with the right title, writes settings.json on the first start with the
 interface language of the locale, hands a second start over to the running program,
-and ends with exit code 0 through the tray menu's exit command.
+and ends with exit code 0 through the tray menu's exit command. Two starts at the same
+moment end with one program running.
 
 usage: program_under_xvfb.py <path of the quorlin program>
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -93,11 +95,18 @@ def read_log(log):
 
 
 def find_program_pid(process):
-    children = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True, text=True).stdout.split()
-    for child in children:
-        with open(f"/proc/{child}/comm") as comm:
-            if comm.read().strip() == "quorlin":
-                return int(child)
+    """The quorlin process among the descendants of `process` (a launcher)."""
+    parents = [str(process.pid)]
+    while parents:
+        children = subprocess.run(["pgrep", "-P", ",".join(parents)], capture_output=True, text=True).stdout.split()
+        for child in children:
+            try:
+                with open(f"/proc/{child}/comm") as comm:
+                    if comm.read().strip() == "quorlin":
+                        return int(child)
+            except FileNotFoundError:
+                pass
+        parents = children
     return None
 
 
@@ -144,17 +153,64 @@ def scenario(session, program, language, expected_interface):
         log.close()
 
 
+# Binding a Unix socket takes a second, as on a machine too busy to keep up: two starts
+# at the same moment both look for a running program before either of them listens.
+SLOW_SOCKETS = ["strace", "-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", "trace=bind",
+                "-e", "inject=bind:delay_enter=1s"]
+
+
+def end_program(process):
+    """Ends the program under its launcher with SIGTERM, as a logout does; its exit code."""
+    pid = find_program_pid(process)
+    if pid and process.poll() is None:
+        os.kill(pid, signal.SIGTERM)
+    try:
+        return process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return process.wait()
+
+
+def starts_at_the_same_moment(session, program):
+    """Two starts at the same moment end with one program running: the other hands over
+    to it and ends with 0. Round after round in the same runtime folder, every other
+    round with slow sockets."""
+    env = session.program_env("together", "en_US.UTF-8")
+    for number, launcher in enumerate([[], SLOW_SOCKETS] * 2):
+        logs = [open(os.path.join(env["HOME"], f"round-{number}-{i}.log"), "w+") for i in range(2)]
+        starts = [subprocess.Popen(["dbus-run-session", "--", *launcher, program], env=env, stdout=log, stderr=log)
+                  for log in logs]
+        try:
+            wait_for(lambda: any(start.poll() is not None for start in starts),
+                     what=f"one of the two starts to hand over (round {number})")
+            ended = next(i for i, start in enumerate(starts) if start.poll() is not None)
+            running = starts[1 - ended]
+            assert starts[ended].returncode == 0, f"exit code {starts[ended].returncode}: {read_log(logs[ended])}"
+            pid = wait_for(lambda: find_program_pid(running), what="the running program's process")
+            wait_for(lambda: running.poll() is not None or main_window(env, pid), what="the running program's window")
+            assert running.poll() is None, "the other start ended too: " + read_log(logs[1 - ended])
+            assert end_program(running) == 0, read_log(logs[1 - ended])
+        finally:
+            for start in starts:
+                end_program(start)
+            for log in logs:
+                log.close()
+
+
 def main():
     program = sys.argv[1]
-    cases = [("fa_IR.UTF-8", "fa"), ("en_US.UTF-8", "en")]
+    cases = [(f"start with {language}, exit through the tray",
+              lambda session, language=language, expected=expected:
+                  scenario(session, program, language, expected))
+             for language, expected in [("fa_IR.UTF-8", "fa"), ("en_US.UTF-8", "en")]]
+    cases.append(("two starts at the same moment", lambda session: starts_at_the_same_moment(session, program)))
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-system-") as folder:
         session = Session(folder)
         try:
-            for language, expected in cases:
-                name = f"start with {language}, exit through the tray"
+            for name, case in cases:
                 try:
-                    scenario(session, program, language, expected)
+                    case(session)
                     passed += 1
                     print(f"PASS {name}")
                 except Exception as error:  # noqa: BLE001 - every failure is reported

@@ -1,8 +1,18 @@
 // The tray menu and the close behaviour, on a real window without a tray.
 #include <QApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
 
 #include "host/program/single_instance.h"
 #include "host/program/tray_controller.h"
@@ -10,6 +20,8 @@
 
 namespace quorlin::host {
 namespace {
+
+const QString dieHoldingLock = QStringLiteral("--die-holding-lock");
 
 class RecordingAudio : public AudioControl {
 public:
@@ -112,17 +124,69 @@ TEST(TrayController, ExitCommandEndsTheProgramEvenWithCloseToTrayOn)
     EXPECT_EQ(exits.size(), 1);
 }
 
-TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindow)
+// A start on a thread of its own, as another process would be: it waits for the
+// running instance's answer, which comes from this thread's event loop.
+std::future<bool> startElsewhere(const QString& name)
 {
-    const QString name = QStringLiteral("quorlin-test-%1.instance").arg(QCoreApplication::applicationPid());
+    return std::async(std::launch::async, [name] { return SingleInstance(name).handOverToRunningInstance(); });
+}
+
+bool handedOver(std::future<bool> start)
+{
+    const bool ended = test::processEventsUntil(
+        [&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return ended && start.get();
+}
+
+TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
     SingleInstance running(name);
-    EXPECT_FALSE(running.activateRunningInstance());
-    ASSERT_TRUE(running.listen());
+    ASSERT_FALSE(running.handOverToRunningInstance());
     QSignalSpy requests(&running, &SingleInstance::activationRequested);
 
-    SingleInstance later(name);
-    EXPECT_TRUE(later.activateRunningInstance());
-    EXPECT_TRUE(test::processEventsUntil([&] { return requests.size() == 1; }));
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
+    EXPECT_EQ(requests.size(), 1);
+
+    // Released while ending: the next start runs on its own, and later ones ask it.
+    running.release();
+    SingleInstance next(name);
+    EXPECT_FALSE(next.handOverToRunningInstance());
+    QSignalSpy nextRequests(&next, &SingleInstance::activationRequested);
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
+    EXPECT_EQ(nextRequests.size(), 1);
+    EXPECT_EQ(requests.size(), 1);
+}
+
+TEST(SingleInstance, AStartThatMeetsAnInstanceAsItEndsRunsOnItsOwn)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
+    // The ending instance: it has taken the connection but closes without answering.
+    QLocalServer ending;
+    ASSERT_TRUE(ending.listen(name));
+    auto start = startElsewhere(name);
+    ASSERT_TRUE(test::processEventsUntil([&] { return ending.hasPendingConnections(); }));
+    std::unique_ptr<QLocalSocket> taken(ending.nextPendingConnection());
+    ending.close();
+    taken->abort();
+
+    EXPECT_FALSE(handedOver(std::move(start)));
+}
+
+TEST(SingleInstance, ALockLeftByAStartThatDiedIsTakenOver)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
+    const QString lock = name + QStringLiteral(".lock");
+    ASSERT_EQ(QProcess::execute(QCoreApplication::applicationFilePath(), {dieHoldingLock, lock}), 0);
+    ASSERT_TRUE(QFile::exists(lock));
+
+    SingleInstance first(name);
+    EXPECT_FALSE(first.handOverToRunningInstance());
+    EXPECT_FALSE(QFile::exists(lock)) << "the start went on without the lock";
+    EXPECT_TRUE(handedOver(startElsewhere(name)));
 }
 
 } // namespace
@@ -130,6 +194,13 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindow)
 
 int main(int argc, char** argv)
 {
+    // Helper: takes the lock file and dies holding it, as a start that crashed would.
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == quorlin::host::dieHoldingLock) {
+        QLockFile lock(QString::fromLocal8Bit(argv[2]));
+        if (!lock.lock())
+            return 1;
+        std::_Exit(0);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     testing::InitGoogleMock(&argc, argv);

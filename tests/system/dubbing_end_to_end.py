@@ -313,7 +313,33 @@ def close_to_tray(s):
            f"the speech and its dub while the window was hidden: {heard}")
 
 
-SCENARIOS = [cloud_path, live_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray]
+def exit_during_a_long_dub(s):
+    """Exit from the tray while a minute-long dub plays: the program ends at once instead
+    of playing the dub out, and a start while it ends runs instead of being handed to it."""
+    s.start_fake("cloud", dict(cloud_script(), synthesize=[{"hz": FIRST_TONE, "seconds": 60.0}]))
+    s.desktop.store_secret("google_cloud_api_key", KEY)
+    first = s.start_program()
+    try:
+        s.start_session()
+        sound.play(s.desktop.env, s.male)
+        s.fake.wait_for_events("synthesize", 1)
+        pid = str(first.pid)
+        wait_for(lambda: any(stream["properties"].get("application.process.id") == pid
+                             for stream in s.desktop.sink_inputs()), what="the dub to play")
+
+        first.choose_exit_in_tray()
+        wait_for(lambda: not first.window_viewable(), what="the window to go")
+        second = s.start_program()  # fails when the start ends, handed to the ending program
+        # Well before the dub would have ended; the limit only tells the two apart.
+        wait_for(lambda: not first.alive(), limit=20, what="the first program to end")
+        expect(first.process.returncode == 0, f"exit code {first.process.returncode}")
+        expect(second.alive(), "the second program ended")
+    finally:
+        first.kill()
+
+
+SCENARIOS = [cloud_path, live_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray,
+             exit_during_a_long_dub]
 
 
 def keep_logs(folder, target):

@@ -97,20 +97,21 @@ bool PulseConnection::waitFor(const std::function<bool()>& done, std::chrono::mi
     return done();
 }
 
-bool PulseConnection::await(pa_operation* operation, std::chrono::milliseconds limit)
+bool PulseConnection::await(pa_operation* operation, std::chrono::milliseconds limit,
+                            const std::function<bool()>& giveUp)
 {
     if (!operation)
         return false;
     pa_operation_set_state_callback(
         operation, [](pa_operation*, void* self) { static_cast<PulseConnection*>(self)->signal(); }, this);
-    const bool finished = waitFor(
-        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, limit);
+    const auto finished = [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; };
+    waitFor([&] { return finished() || (giveUp && giveUp()); }, limit);
     pa_operation_set_state_callback(operation, nullptr, nullptr);
-    if (!finished)
+    if (!finished())
         pa_operation_cancel(operation);
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
-    return finished && done;
+    return done;
 }
 
 pa_context* PulseConnection::context()

@@ -44,9 +44,10 @@ public:
     // Under the lock: waits until `done` holds or `limit` has passed; returns `done()`.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-    // Under the lock: waits for the operation to end (cancelling it at the limit) and
-    // releases it. False when `operation` is null or did not finish.
-    bool await(pa_operation* operation, std::chrono::milliseconds limit = requestLimit);
+    // Under the lock: waits for the operation to end (cancelling it at the limit, or
+    // once `giveUp` holds) and releases it. False when `operation` is null or did not finish.
+    bool await(pa_operation* operation, std::chrono::milliseconds limit = requestLimit,
+               const std::function<bool()>& giveUp = {});
 
     // Wakes every thread waiting in waitFor or await (also from callbacks).
     void signal();

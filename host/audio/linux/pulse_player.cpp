@@ -28,6 +28,8 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
     const auto duration = std::chrono::milliseconds(length * 500 / static_cast<std::size_t>(pcm->sampleRate));
 
     PulseConnection::Lock lock(connection_);
+    if (cutOff_)
+        return;
     pa_context* context = connection_.context();
     if (!context)
         return;
@@ -44,17 +46,18 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
         &connection_);
 
     if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0
-        && connection_.waitFor([stream] { return streamSettled(stream); }, connectLimit)
-        && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        && connection_.waitFor([this, stream] { return cutOff_ || streamSettled(stream); }, connectLimit)
+        && !cutOff_ && pa_stream_get_state(stream) == PA_STREAM_READY) {
         std::size_t offset = 0;
         bool failed = false;
         while (offset < length && !failed) {
             const bool writable = connection_.waitFor(
-                [stream] {
-                    return pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_writable_size(stream) >= 2;
+                [this, stream] {
+                    return cutOff_ || pa_stream_get_state(stream) != PA_STREAM_READY
+                           || pa_stream_writable_size(stream) >= 2;
                 },
                 duration + playbackSlack);
-            if (!writable || pa_stream_get_state(stream) != PA_STREAM_READY) {
+            if (!writable || cutOff_ || pa_stream_get_state(stream) != PA_STREAM_READY) {
                 failed = true;
                 break;
             }
@@ -64,14 +67,23 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
                 failed = true;
             offset += count;
         }
-        // A clip that cannot be played to its end is skipped; nothing is reported.
+        // A clip that cannot be played to its end, or is cut off, ends here; nothing is reported.
         if (!failed)
-            connection_.await(pa_stream_drain(stream, nullptr, nullptr), duration + playbackSlack);
+            connection_.await(pa_stream_drain(stream, nullptr, nullptr), duration + playbackSlack,
+                              [this] { return cutOff_; });
     }
+    // Disconnecting drops whatever the server still holds of a clip that was cut off.
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
+}
+
+void PulsePlayer::cutOff()
+{
+    PulseConnection::Lock lock(connection_);
+    cutOff_ = true;
+    connection_.signal();
 }
 
 } // namespace quorlin::host::audio::pulse

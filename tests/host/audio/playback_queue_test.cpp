@@ -13,7 +13,7 @@ using namespace quorlin::host::audio;
 
 namespace {
 
-// Holds each clip until the test lets it finish, so overlap would be seen.
+// Holds each clip until the test lets it finish or it is cut off, so overlap would be seen.
 class GatedPlayer final : public ClipPlayer {
 public:
     void play(const std::vector<std::uint8_t>& clip) override
@@ -25,9 +25,16 @@ public:
         started.push_back(clip);
         threads.insert(std::this_thread::get_id());
         changed.notify_all();
-        changed.wait(lock, [this] { return released > finished; });
+        changed.wait(lock, [this] { return released > finished || cut; });
         ++finished;
         playing = false;
+        changed.notify_all();
+    }
+
+    void cutOff() override
+    {
+        std::lock_guard lock(mutex);
+        cut = true;
         changed.notify_all();
     }
 
@@ -51,6 +58,7 @@ public:
     std::set<std::thread::id> threads;
     bool playing = false;
     bool overlapped = false;
+    bool cut = false;
     int released = 0;
     int finished = 0;
 };
@@ -82,4 +90,19 @@ TEST(PlaybackQueue, PlaysClipsInOrderOneAfterTheOtherOnOneWorker)
     EXPECT_EQ(player.started[2], buildWavClip({0x18, 0x00}, 1.0f, 24000));
     EXPECT_FALSE(player.overlapped);
     EXPECT_EQ(player.threads.size(), 1u);
+}
+
+TEST(PlaybackQueue, EndingCutsOffTheClipThatIsPlayingAndDropsTheWaitingOnes)
+{
+    GatedPlayer player;
+    {
+        PlaybackQueue queue(player);
+        queue.playPcm({0x10, 0x00}, 24000, 1.0f);
+        queue.playPcm({0x20, 0x00}, 24000, 1.0f);
+        queue.playPcm({0x30, 0x00}, 24000, 1.0f);
+        ASSERT_TRUE(player.waitStarted(1));
+    } // the first clip is never let finish: only the cut-off ends it
+    EXPECT_TRUE(player.cut);
+    EXPECT_EQ(player.started.size(), 1u);
+    EXPECT_EQ(player.finished, 1);
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "host/audio/system_audio.h"
@@ -288,6 +289,17 @@ TEST_F(PulseAudioTest, TwoClipsPlayOneAfterTheOtherWithoutOverlap)
     // Each clip played to its end: about 30 windows of each.
     EXPECT_GE(std::count(kinds.begin(), kinds.end(), 'L'), 27) << sequence;
     EXPECT_GE(std::count(kinds.begin(), kinds.end(), 'H'), 27) << sequence;
+}
+
+TEST_F(PulseAudioTest, EndingTheAudioCutsOffTheClipThatIsPlaying)
+{
+    audio_->playPcm(tone(500, 40.0, 24000), 24000, 1.0f);
+    audio_->playPcm(tone(1500, 1.0, 24000), 24000, 1.0f);
+    ASSERT_TRUE(waitUntil([] { return sinkInputOfProcess(getpid()).has_value(); }, 10s));
+    auto ending = std::async(std::launch::async, [this] { audio_.reset(); });
+    // Playing the clip out would take 40 s; cut off, it ends at once. The bound only
+    // tells the two apart, with room for a loaded machine.
+    EXPECT_EQ(ending.wait_for(15s), std::future_status::ready);
 }
 
 TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsUntouched)

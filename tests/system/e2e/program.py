@@ -61,10 +61,14 @@ class Program:
         finally:
             connection.close()
 
-    def exit_from_tray(self):
-        """Picks the exit command in the tray icon's menu; returns the exit code."""
+    def choose_exit_in_tray(self):
+        """Picks the exit command in the tray icon's menu."""
         icon = wait_for(lambda: x11.tray_icon(self.env, self.pid), what="the tray icon")
         x11.choose_exit_in_tray_menu(self.env, icon)
+
+    def exit_from_tray(self):
+        """Picks the exit command in the tray icon's menu; returns the exit code."""
+        self.choose_exit_in_tray()
         return self.process.wait(timeout=WAIT)
 
     def screenshot(self, path):
