@@ -15,6 +15,7 @@
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
 #include "app/live/one_shot_event.h"
+#include "app/live/web_socket_error_signal.h"
 
 namespace quorlin {
 
@@ -116,16 +117,6 @@ std::optional<QString> transcriptionText(const json* transcription)
 bool isTrue(const json* value)
 {
     return value && value->is_boolean() && value->get<bool>();
-}
-
-// QWebSocket's error signal; Qt 6.5 renamed it and deprecated the old name.
-constexpr auto socketErrorSignal()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return &QWebSocket::errorOccurred;
-#else
-    return qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
-#endif
 }
 
 Clock& systemClock()
@@ -232,7 +223,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
                                               });
     const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
                                           [&opened] { opened.set(); });
-    const auto onFailed = QObject::connect(socket, socketErrorSignal(), context_.get(), [&opened] { opened.set(); });
+    const auto onFailed = QObject::connect(socket, webSocketErrorSignal(), context_.get(), [&opened] { opened.set(); });
     auto connectTimer = clock_->createTimer(true, [&opened, &timedOut] {
         timedOut = true;
         opened.set();
@@ -332,7 +323,7 @@ void GoogleAiStudioLiveSession::startListening()
                          [this](const QString& message) { onMessage(message.toUtf8(), false); }));
     listener_.append(QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context,
                          [this](const QByteArray& message) { onMessage(message, true); }));
-    listener_.append(QObject::connect(socket_, socketErrorSignal(), context, [this] { onConnectionError(); }));
+    listener_.append(QObject::connect(socket_, webSocketErrorSignal(), context, [this] { onConnectionError(); }));
     // Qt reports code 1000 also for a connection that ended without a closing frame;
     // a closing frame, received or sent, always passes through aboutToClose.
     closingFrameSeen_ = false;

@@ -5,10 +5,13 @@
 #include <utility>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/ui/quorlin_app.h"
@@ -69,6 +72,28 @@ void showOnFirstFrame(QQuickWindow* window)
     window->show();
 }
 
+// Waits for `ending`, then lets a waiting loop go.
+QCoro::Task<> signalWhenEnded(QCoro::Task<> ending, std::shared_ptr<bool> ended, QPointer<QEventLoop> loop)
+{
+    co_await ending;
+    *ended = true;
+    if (loop)
+        loop->quit();
+}
+
+// A session still running at exit ends as a stop would end it: the live connection is
+// closed with its normal close code and capture is stopped. The program's event loop has
+// already returned, so a loop of its own carries that work, for two seconds at most.
+void endRunningSession(quorlin::ui::QuorlinAppState& state)
+{
+    QEventLoop loop;
+    auto ended = std::make_shared<bool>(false);
+    QTimer::singleShot(std::chrono::seconds(2), &loop, &QEventLoop::quit);
+    signalWhenEnded(state.endSession(), ended, &loop);
+    if (!*ended)
+        loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +149,7 @@ int main(int argc, char** argv)
         }
         // From here on a new start runs on its own: this instance no longer shows windows.
         instance.release();
+        endRunningSession(state);
         tray.attachWindow(nullptr);
         channels.setWindow(nullptr);
     }

@@ -10,6 +10,8 @@
 #include <QWebSocketServer>
 #include <nlohmann/json.hpp>
 
+#include "app/live/web_socket_error_signal.h"
+
 namespace quorlin::test {
 
 namespace {
@@ -108,13 +110,23 @@ void FakeLiveServer::onNewConnection()
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
             addProblem(QStringLiteral("the client sent a binary frame"));
         });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        // A client that cuts the connection sends no close frame; Qt then still reports the
+        // default close code, so such an end is told apart by the socket error it causes
+        // and counted as 1006, the code for a connection closed abnormally.
+        auto cut = std::make_shared<bool>(false);
+        connect(socket, webSocketErrorSignal(), this, [cut](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                *cut = true;
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket, cut] {
+            const int code = *cut ? static_cast<int>(QWebSocketProtocol::CloseCodeAbnormalDisconnection)
+                                  : static_cast<int>(socket->closeCode());
             if (onDisconnected)
-                onDisconnected(static_cast<int>(socket->closeCode()));
+                onDisconnected(code);
             if (socket != connection_)
                 return;
             connectionEnded_ = true;
-            clientCloseCode_ = static_cast<int>(socket->closeCode());
+            clientCloseCode_ = code;
         });
     }
 }

@@ -338,8 +338,22 @@ def exit_during_a_long_dub(s):
         first.kill()
 
 
+def exit_during_a_live_session(s):
+    """Exit from the tray while a live session runs: the session ends as a stop would end
+    it, with the connection closed normally rather than cut."""
+    s.start_fake("live", {"key": KEY, "live": {"quietMs": 700, "turns": []}})
+    s.desktop.store_secret("google_ai_studio_api_key", KEY)
+    program = s.start_program(googleMode="aiStudio")
+    s.start_session()
+    s.fake.wait_for_events("live.connect", 1)
+    code = program.exit_from_tray()
+    expect(code == 0, f"exit code {code}")
+    closed = s.fake.wait_for_events("live.close", 1)
+    expect(closed[0]["code"] == 1000, f"the session closed normally: {closed}")
+
+
 SCENARIOS = [cloud_path, live_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray,
-             exit_during_a_long_dub]
+             exit_during_a_long_dub, exit_during_a_live_session]
 
 
 def keep_logs(folder, target):
