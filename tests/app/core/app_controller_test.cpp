@@ -246,6 +246,12 @@ TEST_F(AppControllerTest, ASaveTheKeyringDoesNotAnswerFailsThere)
     EXPECT_THAT(host.methodNames(), testing::Contains("writeSecret").Times(1)) << "the save stops there";
     EXPECT_EQ(storedSettings(), fileBefore);
     EXPECT_EQ(notified, 0);
+
+    // The keyring answers after all: the failed save stays as it ended.
+    host.held.front().send(channel::success());
+    QCoreApplication::processEvents();
+    EXPECT_THAT(host.methodNames(), testing::Contains("writeSecret").Times(1));
+    EXPECT_EQ(notified, 0);
 }
 
 TEST_F(AppControllerTest, SystemOptionsChangeOnlyWhenTheHostAccepts)
