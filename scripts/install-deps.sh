@@ -23,6 +23,8 @@ packages=(
   # end-to-end tests: the accessibility bus and its Python client, window messages,
   # private network namespaces
   at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib iproute2 util-linux
+  # a Secret Service that never answers, for the silent-keyring test
+  python3-dbus
 )
 
 # The audio tests also run against PipeWire's pulse server. Installing pipewire-pulse on a
