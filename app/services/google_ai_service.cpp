@@ -1,7 +1,5 @@
 #include "app/services/google_ai_service.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +12,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/net/send_once.h"
 #include "app/services/google_ai_wire.h"
 
 namespace quorlin {
@@ -41,36 +40,6 @@ struct ReplyCloser {
             reply->abort();
         reply->deleteLater();
     }
-};
-
-// The request body, readable once. Qt's HTTP layer sends a request again by itself when
-// the connection drops after it went out, and every copy is billed; a body that cannot be
-// rewound makes Qt fail the request with ContentReSendError instead.
-class OneShotBody final : public QIODevice {
-public:
-    OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), bytes_(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return bytes_.size() - read_ + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 count = std::min(maxSize, bytes_.size() - read_);
-        if (count <= 0)
-            return -1;
-        std::memcpy(data, bytes_.constData() + read_, static_cast<size_t>(count));
-        read_ += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-    qint64 read_ = 0;
 };
 
 QString describeLimit(std::chrono::milliseconds limit)
@@ -166,11 +135,6 @@ QNetworkRequest buildRequest(const GoogleAiConnection& connection, const QUrl& u
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Sent exactly once: Qt resends a request after a dropped connection unless its body
-    // cannot be rewound, so the body is a OneShotBody that Qt must not buffer (a buffer
-    // rewinds), and HTTP/2, where Qt does not ask the body, is not offered.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("accept", "application/json");
     if (!bearer.isEmpty())
@@ -201,12 +165,7 @@ HttpOutcome readOutcome(QNetworkReply* reply, const ReplyDeadlines& deadlines, c
         }
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
-        QString reason = reply->errorString();
-        // The connection dropped and the one-shot body refused Qt's resend.
-        if (error == QNetworkReply::ContentReSendError)
-            reason = QStringLiteral("Connection closed");
-        if (reason.isEmpty())
-            reason = QStringLiteral("Network error ") + QString::number(static_cast<int>(error));
+        const QString reason = net::transportFailureReason(*reply);
         // Qt's texts ("Connection refused") do not say which service could not be reached.
         outcome.failure = QStringLiteral("Could not reach ") + authorityOf(url) + QStringLiteral(": ") + reason;
         return outcome;
@@ -219,13 +178,11 @@ HttpOutcome readOutcome(QNetworkReply* reply, const ReplyDeadlines& deadlines, c
 QCoro::Task<HttpOutcome> exchange(GoogleAiConnection connection, QUrl url, QByteArray payload, QString apiKey,
                                   QString bearer)
 {
-    QNetworkRequest request = buildRequest(connection, url, apiKey, bearer);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    const QNetworkRequest request = buildRequest(connection, url, apiKey, bearer);
     // A client of its own for this one request: nothing is shared or reused.
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     manager->setAutoDeleteReplies(false);
-    auto* body = new OneShotBody(std::move(payload), manager.get());
-    std::unique_ptr<QNetworkReply, ReplyCloser> reply(manager->post(request, body));
+    std::unique_ptr<QNetworkReply, ReplyCloser> reply(net::sendOnce(*manager, request, "POST", std::move(payload)));
     const ReplyDeadlines deadlines(reply.get(), connection.connectTimeout, connection.responseStartTimeout);
 
     QNetworkReply* pending = reply.get();

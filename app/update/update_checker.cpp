@@ -14,6 +14,8 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
+#include "app/net/send_once.h"
+
 namespace quorlin {
 
 namespace {
@@ -36,20 +38,6 @@ struct ReplyCloser {
             reply->abort();
         reply->deleteLater();
     }
-};
-
-// The request body, readable once. Qt's HTTP layer sends a request again by itself when
-// the connection drops after it went out; a body that cannot be rewound (here an empty
-// one) makes Qt fail the request with ContentReSendError instead.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QObject* parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64) override { return -1; }
 };
 
 QString describeLimit(std::chrono::milliseconds limit)
@@ -140,13 +128,6 @@ QNetworkRequest buildRequest(const UpdateConnection& connection)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Sent exactly once: Qt resends a request after a dropped connection unless its body
-    // cannot be rewound, so even this GET carries a body, an empty OneShotBody that Qt
-    // must not buffer (a buffer rewinds), and HTTP/2, where Qt does not ask the body, is
-    // not offered.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     request.setRawHeader("user-agent", QByteArray("Quorlin/") + appVersion);
     request.setRawHeader("accept", "application/json");
     return request;
@@ -170,13 +151,7 @@ UpdateCheckResult readReply(QNetworkReply* reply, const ReplyLimits& limits, con
         }
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
-        QString failure = reply->errorString();
-        // The connection dropped and the one-shot body refused Qt's resend.
-        if (error == QNetworkReply::ContentReSendError)
-            failure = QStringLiteral("Connection closed");
-        if (failure.isEmpty())
-            failure = QStringLiteral("Network error ") + QString::number(static_cast<int>(error));
-        return messageOnly(checkFailedMessage(failure));
+        return messageOnly(checkFailedMessage(net::transportFailureReason(*reply)));
     }
     return UpdateChecker::interpretResponse(status.toInt(), reply->readAll());
 }
@@ -187,8 +162,7 @@ QCoro::Task<UpdateCheckResult> exchange(UpdateConnection connection)
     // A client of its own for this one check: nothing is shared or kept open after it.
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     manager->setAutoDeleteReplies(false);
-    auto* body = new OneShotBody(manager.get());
-    std::unique_ptr<QNetworkReply, ReplyCloser> reply(manager->sendCustomRequest(request, "GET", body));
+    std::unique_ptr<QNetworkReply, ReplyCloser> reply(net::sendOnce(*manager, request, "GET"));
     const ReplyLimits limits(reply.get(), connection);
     QNetworkReply* pending = reply.get();
     co_await pending;
