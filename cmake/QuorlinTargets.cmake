@@ -1,5 +1,9 @@
 # Common settings for every Quorlin target: warnings, sanitizers.
 
+if(QUORLIN_SANITIZE AND QUORLIN_SANITIZE_THREAD)
+  message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+endif()
+
 add_library(quorlin_options INTERFACE)
 if(MSVC)
   target_compile_options(quorlin_options INTERFACE /W4 /utf-8)
@@ -20,6 +24,10 @@ else()
     target_compile_options(quorlin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
     target_link_options(quorlin_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(QUORLIN_SANITIZE_THREAD)
+    target_compile_options(quorlin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(quorlin_options INTERFACE -fsanitize=thread)
   endif()
 endif()
 

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qcoro-qt6-dev
   nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # checks: formatting, the QML linter
+  clang-format qt6-declarative-dev-tools
   # run: Qt Quick, fonts, the X11 platform
   qt6-qpa-plugins libgl1-mesa-dri fonts-noto-core
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: the CI build
-# (optimised, warnings as errors) and the AddressSanitizer + UBSan build.
+# Installs what is missing, then builds and runs every test: the CI build (optimised,
+# warnings as errors) with the code checks (format, layering, qmllint), the
+# AddressSanitizer + UBSan build, and the ThreadSanitizer build of the modules whose work
+# crosses threads (channel, host core, host audio).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-for preset in ci asan; do
+for preset in ci asan tsan; do
   echo "== $preset build"
   cmake --preset "$preset"
   cmake --build --preset "$preset"
+  if [ "$preset" = ci ]; then
+    QUORLIN_BUILD_DIR=build/ci scripts/check-code.sh
+  fi
   echo "== $preset tests"
   ctest --preset "$preset" "$@"
 done
