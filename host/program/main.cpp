@@ -99,7 +99,6 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
 int main(int argc, char** argv)
 {
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.4"));
     QApplication::setDesktopFileName(QStringLiteral("quorlin"));
     // The Secret Service answers on GLib's main context, which only Qt's GLib event loop runs.
     qunsetenv("QT_NO_GLIB");
