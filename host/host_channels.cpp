@@ -1,6 +1,6 @@
 #include "host/host_channels.h"
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 
 namespace quorlin::host {
 

@@ -1,5 +1,6 @@
 #include "host/platform_request_handler.h"
 
+#include "channel/contract.h"
 #include "host/argument_readers.h"
 #include "host/text_conversion.h"
 #include "host/url_policy.h"
@@ -8,18 +9,13 @@ namespace quorlin::host {
 
 using channel::MethodReply;
 using channel::Value;
-
-namespace {
-constexpr double defaultSourceVolume = 0.24;
-constexpr double defaultDubVolume = 0.92;
-constexpr double defaultSampleRate = 24000;
-} // namespace
+using namespace channel::platform;
 
 void PlatformRequestHandler::handle(const channel::MethodCall& call, channel::MethodResult result)
 {
-    if (call.method == "readSecret")
+    if (call.method == ReadSecret::method)
         readSecret(call.arguments, std::move(result));
-    else if (call.method == "writeSecret")
+    else if (call.method == WriteSecret::method)
         writeSecret(call.arguments, std::move(result));
     else
         result.send(answerAtOnce(call));
@@ -30,34 +26,34 @@ MethodReply PlatformRequestHandler::answerAtOnce(const channel::MethodCall& call
     const std::string& method = call.method;
     const Value& arguments = call.arguments;
 
-    if (method == "getAppDataDirectory")
+    if (method == GetAppDataDirectory::method)
         return channel::success(services_.appDataDirectory());
-    if (method == "setRunAtStartup")
+    if (method == SetRunAtStartup::method)
         return setRunAtStartup(arguments);
-    if (method == "setCloseToTray")
+    if (method == SetCloseToTray::method)
         return setCloseToTray(arguments);
-    if (method == "startAudioCapture") {
+    if (method == StartAudioCapture::method) {
         audio_.startCapture();
         return channel::success(true);
     }
-    if (method == "stopAudioCapture") {
+    if (method == StopAudioCapture::method) {
         audio_.stopCapture();
         return channel::success();
     }
-    if (method == "setSourceVolume")
+    if (method == SetSourceVolume::method)
         return setSourceVolume(arguments);
-    if (method == "setDubVolume")
+    if (method == SetDubVolume::method)
         return setDubVolume(arguments);
-    if (method == "playPcm")
+    if (method == PlayPcm::method)
         return playPcm(arguments);
-    if (method == "openUrl")
+    if (method == OpenUrl::method)
         return openUrl(arguments);
     return channel::notImplemented();
 }
 
 void PlatformRequestHandler::readSecret(const Value& arguments, channel::MethodResult result)
 {
-    const auto name = toSystemText(readText(arguments, "name"));
+    const auto name = toSystemText(readText(arguments, ReadSecret::nameKey));
     if (name.empty()) {
         result.send(channel::success(std::string()));
         return;
@@ -67,8 +63,8 @@ void PlatformRequestHandler::readSecret(const Value& arguments, channel::MethodR
 
 void PlatformRequestHandler::writeSecret(const Value& arguments, channel::MethodResult result)
 {
-    const auto value = readText(arguments, "value");
-    const auto name = toSystemText(readText(arguments, "name"));
+    const auto value = readText(arguments, WriteSecret::valueKey);
+    const auto name = toSystemText(readText(arguments, WriteSecret::nameKey));
     if (name.empty()) {
         result.send(channel::error(secretStoreCode, secretStoreMessage));
         return;
@@ -80,7 +76,7 @@ void PlatformRequestHandler::writeSecret(const Value& arguments, channel::Method
 
 MethodReply PlatformRequestHandler::setRunAtStartup(const Value& arguments)
 {
-    if (!services_.setRunAtStartup(readFlag(arguments, "enabled")))
+    if (!services_.setRunAtStartup(readFlag(arguments, SetRunAtStartup::enabledKey)))
         return channel::error(startupRegistryCode, startupRegistryMessage);
     return channel::success();
 }
@@ -88,13 +84,13 @@ MethodReply PlatformRequestHandler::setRunAtStartup(const Value& arguments)
 MethodReply PlatformRequestHandler::setCloseToTray(const Value& arguments)
 {
     if (window_)
-        window_->setCloseToTray(readFlag(arguments, "enabled"));
+        window_->setCloseToTray(readFlag(arguments, SetCloseToTray::enabledKey));
     return channel::success();
 }
 
 MethodReply PlatformRequestHandler::setSourceVolume(const Value& arguments)
 {
-    const float volume = readVolume(arguments, "volume", defaultSourceVolume);
+    const float volume = readVolume(arguments, SetSourceVolume::volumeKey, SetSourceVolume::defaultVolume);
     volumes_.sourceVolume.exchange(volume);
     audio_.applySourceVolume(volume);
     return channel::success();
@@ -102,15 +98,15 @@ MethodReply PlatformRequestHandler::setSourceVolume(const Value& arguments)
 
 MethodReply PlatformRequestHandler::setDubVolume(const Value& arguments)
 {
-    volumes_.dubVolume.exchange(readVolume(arguments, "volume", defaultDubVolume));
+    volumes_.dubVolume.exchange(readVolume(arguments, SetDubVolume::volumeKey, SetDubVolume::defaultVolume));
     return channel::success();
 }
 
 MethodReply PlatformRequestHandler::playPcm(const Value& arguments)
 {
-    const auto& data = readBytes(arguments, "data");
-    const auto sampleRate = truncateToInt32(readNumber(arguments, "sampleRate", defaultSampleRate));
-    const float volume = readVolume(arguments, "volume", volumes_.dubVolume.load());
+    const auto& data = readBytes(arguments, PlayPcm::dataKey);
+    const auto sampleRate = truncateToInt32(readNumber(arguments, PlayPcm::sampleRateKey, PlayPcm::dubSampleRate));
+    const float volume = readVolume(arguments, PlayPcm::volumeKey, volumes_.dubVolume.load());
     if (data.size() >= 2 && sampleRate > 0)
         audio_.playPcm(data, sampleRate, volume);
     return channel::success();
@@ -118,7 +114,7 @@ MethodReply PlatformRequestHandler::playPcm(const Value& arguments)
 
 MethodReply PlatformRequestHandler::openUrl(const Value& arguments)
 {
-    const auto url = toSystemText(readText(arguments, "url"));
+    const auto url = toSystemText(readText(arguments, OpenUrl::urlKey));
     if (url.empty())
         return channel::error(openUrlCode, openUrlEmptyMessage);
     if (!isOpenableWebAddress(url))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quorlin::host {
@@ -36,5 +37,9 @@ public:
     // Hands an http or https address to the desktop's handler; the outcome is not reported.
     virtual void openUrl(const std::string& url) = 0;
 };
+
+// The services of the operating system the program is built for: defined once in each
+// host/platform/<os>/ folder, of which the build compiles one.
+std::unique_ptr<PlatformServices> createPlatformServices();
 
 } // namespace quorlin::host

@@ -5,16 +5,18 @@
 #include <QStringList>
 
 #include "app/core/exception.h"
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 
 namespace quorlin {
+
+using namespace channel::platform;
 
 namespace {
 
 // Built outside the coroutines: g++ 12 rejects braced maps with string literals in them.
-channel::Value enabledArgument(bool enabled)
+channel::Value flagArgument(const char* key, bool enabled)
 {
-    return channel::ValueMap{{"enabled", enabled}};
+    return channel::ValueMap{{key, enabled}};
 }
 
 QString keyringSilentText(bool fa)
@@ -58,8 +60,8 @@ QCoro::Task<> AppController::initialize()
     }
 
     try {
-        co_await platform_.invoke("setCloseToTray",
-                                  enabledArgument(preferences_.closeToTray));
+        co_await platform_.invoke(SetCloseToTray::method,
+                                  flagArgument(SetCloseToTray::enabledKey, preferences_.closeToTray));
     } catch (const std::exception&) {
         // The window keeps its own default; nothing to tell the user.
     }
@@ -138,14 +140,14 @@ QCoro::Task<> AppController::saveApiKeys(QString googleCloud, QString googleAiSt
 
 QCoro::Task<> AppController::setCloseToTray(bool enabled)
 {
-    co_await platform_.invoke("setCloseToTray", enabledArgument(enabled));
+    co_await platform_.invoke(SetCloseToTray::method, flagArgument(SetCloseToTray::enabledKey, enabled));
     preferences_.closeToTray = enabled;
     co_await updatePreferences(preferences_);
 }
 
 QCoro::Task<> AppController::setLaunchAtStartup(bool enabled)
 {
-    co_await platform_.invoke("setRunAtStartup", enabledArgument(enabled));
+    co_await platform_.invoke(SetRunAtStartup::method, flagArgument(SetRunAtStartup::enabledKey, enabled));
     preferences_.launchAtStartup = enabled;
     co_await updatePreferences(preferences_);
 }

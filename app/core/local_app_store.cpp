@@ -7,9 +7,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/core/time_limit.h"
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 
 namespace quorlin {
+
+using namespace channel::platform;
 
 namespace {
 
@@ -46,12 +48,13 @@ QString writeFileAtomically(const QString& path, const QByteArray& content)
 // Built outside the coroutines: g++ 12 rejects braced maps with string literals in them.
 channel::Value secretArguments(const QString& name)
 {
-    return channel::ValueMap{{"name", name.toStdString()}};
+    return channel::ValueMap{{ReadSecret::nameKey, name.toStdString()}};
 }
 
 channel::Value secretArguments(const QString& name, const QString& value)
 {
-    return channel::ValueMap{{"name", name.toStdString()}, {"value", value.toStdString()}};
+    return channel::ValueMap{{WriteSecret::nameKey, name.toStdString()},
+                             {WriteSecret::valueKey, value.toStdString()}};
 }
 
 QString keyringSilence()
@@ -79,7 +82,7 @@ QCoro::Task<> LocalAppStore::initialize()
 {
     QString folder;
     try {
-        const channel::Value answer = co_await platform_.invoke("getAppDataDirectory");
+        const channel::Value answer = co_await platform_.invoke(GetAppDataDirectory::method);
         if (const auto* path = answer.as<std::string>())
             folder = QString::fromStdString(*path);
     } catch (const channel::PlatformException&) {
@@ -119,7 +122,7 @@ QCoro::Task<QString> LocalAppStore::readSecret(QString name)
     channel::Value arguments = secretArguments(name);
     std::optional<channel::Value> answer;
     try {
-        QCoro::Task<channel::Value> request = platform_.invoke("readSecret", std::move(arguments));
+        QCoro::Task<channel::Value> request = platform_.invoke(ReadSecret::method, std::move(arguments));
         answer = co_await withinTimeLimit(std::move(request), clock_, secretAnswerLimit);
     } catch (const channel::PlatformException&) {
         co_return QString();
@@ -133,7 +136,7 @@ QCoro::Task<QString> LocalAppStore::readSecret(QString name)
 QCoro::Task<> LocalAppStore::writeSecret(QString name, QString value)
 {
     channel::Value arguments = secretArguments(name, value);
-    QCoro::Task<channel::Value> request = platform_.invoke("writeSecret", std::move(arguments));
+    QCoro::Task<channel::Value> request = platform_.invoke(WriteSecret::method, std::move(arguments));
     const std::optional<channel::Value> answer =
         co_await withinTimeLimit(std::move(request), clock_, secretAnswerLimit);
     if (!answer)

@@ -8,11 +8,12 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 
 namespace quorlin {
 
 using namespace std::chrono_literals;
+using namespace channel::platform;
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr qsizetype shortestUtterance = 32000;  // one second
 constexpr qsizetype longestUtterance = 320000;  // ten seconds
 constexpr qsizetype studioBatchBytes = 24000;   // half a second at 24 kHz
 constexpr auto studioBatchQuiet = 150ms;
-constexpr int dubSampleRate = 24000;
 constexpr auto echoGuardMargin = 400ms;
 
 // Status texts and speaker names (Persian in both interface languages).
@@ -37,14 +37,14 @@ const QString liveSpeaker = QString::fromUtf8("گوینده 1");
 // string literals inside them.
 channel::Value volumeArgument(double volume)
 {
-    return channel::ValueMap{{"volume", volume}};
+    return channel::ValueMap{{SetSourceVolume::volumeKey, volume}};
 }
 
 channel::Value playPcmArguments(const QByteArray& pcm, double volume)
 {
-    return channel::ValueMap{{"data", channel::Bytes(pcm.begin(), pcm.end())},
-                             {"sampleRate", dubSampleRate},
-                             {"volume", volume}};
+    return channel::ValueMap{{PlayPcm::dataKey, channel::Bytes(pcm.begin(), pcm.end())},
+                             {PlayPcm::sampleRateKey, PlayPcm::dubSampleRate},
+                             {PlayPcm::volumeKey, volume}};
 }
 
 TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
@@ -119,10 +119,10 @@ QCoro::Task<> LiveDubbingEngine::start()
         if (running_) {
             audioListener_ = channel::EventSubscription(*environment_.messenger, channel::audioChannelName,
                                                         [this](const channel::Value& chunk) { onAudio(chunk); });
-            co_await platform_.invoke("startAudioCapture");
+            co_await platform_.invoke(StartAudioCapture::method);
         }
         if (running_)
-            co_await platform_.invoke("setSourceVolume", volumeArgument(preferences_.originalVolume));
+            co_await platform_.invoke(SetSourceVolume::method, volumeArgument(preferences_.originalVolume));
         if (running_)
             onStatus_(listeningStatus);
     } catch (...) {
@@ -148,7 +148,7 @@ QCoro::Task<> LiveDubbingEngine::stop()
     }
     audioListener_.cancel();
     try {
-        co_await platform_.invoke("stopAudioCapture");
+        co_await platform_.invoke(StopAudioCapture::method);
     } catch (...) {
         // Capture that cannot be stopped is not the user's concern here.
     }
@@ -161,8 +161,8 @@ QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
 {
     const auto self = shared_from_this();
     try {
-        co_await platform_.invoke("setSourceVolume", volumeArgument(original));
-        co_await platform_.invoke("setDubVolume", volumeArgument(dubbed));
+        co_await platform_.invoke(SetSourceVolume::method, volumeArgument(original));
+        co_await platform_.invoke(SetDubVolume::method, volumeArgument(dubbed));
     } catch (...) {
         // A volume that could not be set stays as it was.
     }
@@ -276,7 +276,7 @@ void LiveDubbingEngine::muteUntilQueuedDubEnds(qsizetype synthesisedBytes)
 
 QCoro::Task<> LiveDubbingEngine::playDub(QByteArray pcm)
 {
-    co_await platform_.invoke("playPcm", playPcmArguments(pcm, preferences_.dubbedVolume));
+    co_await platform_.invoke(PlayPcm::method, playPcmArguments(pcm, preferences_.dubbedVolume));
 }
 
 void LiveDubbingEngine::enqueueStudioAudio(const QByteArray& pcm)

@@ -46,10 +46,13 @@ QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request,
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    auto* device = new OneShotBody(std::move(body), &manager);
-    if (verb == "POST")
-        return manager.post(request, device);
-    return manager.sendCustomRequest(request, verb, device);
+    auto* device = new OneShotBody(std::move(body), nullptr);
+    QNetworkReply* reply =
+        verb == "POST" ? manager.post(request, device) : manager.sendCustomRequest(request, verb, device);
+    // The body goes with its reply, as with QNetworkAccessManager's own calls, so that a
+    // manager serving many requests does not collect them.
+    device->setParent(reply);
+    return reply;
 }
 
 QString transportFailureReason(const QNetworkReply& reply)

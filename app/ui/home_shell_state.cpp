@@ -5,7 +5,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 
 namespace quorlin::ui {
 
@@ -102,7 +102,7 @@ QCoro::Task<> storeRecord(QPointer<HomeShellState> shell, AppController* app, Ap
 
 channel::Value urlArgument(const QString& url)
 {
-    return channel::ValueMap{{"url", url.toStdString()}};
+    return channel::ValueMap{{channel::platform::OpenUrl::urlKey, url.toStdString()}};
 }
 
 // By value: the shell may be gone when the host answers.
@@ -111,7 +111,7 @@ QCoro::Task<> openUrlOnHost(QPointer<HomeShellState> shell, channel::MethodChann
 {
     bool failed = false;
     try {
-        co_await platform.invoke("openUrl", urlArgument(url));
+        co_await platform.invoke(channel::platform::OpenUrl::method, urlArgument(url));
     } catch (const std::exception&) {
         failed = true;
     }

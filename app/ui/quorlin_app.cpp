@@ -1,5 +1,6 @@
 #include "app/ui/quorlin_app.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLocale>
@@ -8,11 +9,13 @@
 #include <QQuickWindow>
 
 #include "app/ui/quorlin_app_state.h"
+#include "app/update/app_version.h"
 
 namespace quorlin::ui {
 
 void prepareApplication()
 {
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(appVersion));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Without Segoe UI, Latin text falls back to Noto Sans and Persian to Noto Sans Arabic.

@@ -11,9 +11,10 @@ class QuorlinAppState;
 
 inline constexpr const char* windowTitle = "کورلین | Quorlin";
 
-// Process-wide settings the views rely on: the Basic controls style under our theme,
-// English (United States) as the toolkit's locale, and a Persian-capable fallback for
-// the "Segoe UI" font where it is missing. Call once, before the first view loads.
+// Process-wide settings the views rely on: the application's version (read as
+// Qt.application.version), the Basic controls style under our theme, English (United
+// States) as the toolkit's locale, and a Persian-capable fallback for the "Segoe UI"
+// font where it is missing. Call once, before the first view loads.
 void prepareApplication();
 
 // Loads the main window with `state`; the window starts hidden. Returns nullptr (with

@@ -6,6 +6,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "channel/contract.h"
 
 namespace quorlin::ui {
 
@@ -65,9 +66,9 @@ QCoro::Task<> runUpdateCheck(QPointer<SettingsPageState> page, UpdateConnection 
 QCoro::Task<> openOnHost(QPointer<SettingsPageState> page, channel::MethodChannel platform, QString url)
 {
     channel::ValueMap arguments;
-    arguments.emplace("url", channel::Value(url.toStdString()));
+    arguments.emplace(channel::platform::OpenUrl::urlKey, channel::Value(url.toStdString()));
     try {
-        co_await platform.invoke("openUrl", channel::Value(std::move(arguments)));
+        co_await platform.invoke(channel::platform::OpenUrl::method, channel::Value(std::move(arguments)));
     } catch (const std::exception& failure) {
         if (page)
             page->reportOpenFailure(describeFailure(failure));

@@ -1,20 +1,15 @@
 #include "app/update/update_checker.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
-#include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
-#include "app/net/send_once.h"
+#include "app/net/http_exchange.h"
 
 namespace quorlin {
 
@@ -24,90 +19,6 @@ namespace {
 struct CheckFailure {
     QString text;
 };
-
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-// Aborts the reply if it still runs; deleted later because it may be emitting the
-// signal that resumed the check.
-struct ReplyCloser {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
-QString describeLimit(std::chrono::milliseconds limit)
-{
-    if (limit.count() % 1000 == 0)
-        return QString::number(limit.count() / 1000) + QStringLiteral(" s");
-    return QString::number(limit.count()) + QStringLiteral(" ms");
-}
-
-// The connection limit runs from issuing the request until TLS is established (for a
-// plain connection: until the request is written); the response limit from there until
-// the status line and headers arrive. Expiry aborts the reply from the event loop.
-class ReplyLimits {
-public:
-    enum class Expired { None, Connect, Response };
-
-    ReplyLimits(QNetworkReply* reply, const UpdateConnection& connection)
-        : responseLimit_(connection.responseStartTimeout)
-    {
-        connectTimer_.setSingleShot(true);
-        connectTimer_.setTimerType(Qt::PreciseTimer);
-        responseTimer_.setSingleShot(true);
-        responseTimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&connectTimer_, &QTimer::timeout, reply, [this, reply] { expire(reply, Expired::Connect); });
-        QObject::connect(&responseTimer_, &QTimer::timeout, reply, [this, reply] { expire(reply, Expired::Response); });
-        QObject::connect(reply, &QNetworkReply::encrypted, &connectTimer_, [this] { connected(); });
-        QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer_, [this] { connected(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &responseTimer_, [this] {
-            connected();
-            responseTimer_.stop();
-            headersArrived_ = true;
-        });
-        connectTimer_.start(connection.connectTimeout);
-    }
-
-    Expired expired() const { return expired_; }
-
-private:
-    void connected()
-    {
-        if (!connectTimer_.isActive())
-            return;
-        connectTimer_.stop();
-        if (!headersArrived_)
-            responseTimer_.start(responseLimit_);
-    }
-
-    void expire(QNetworkReply* reply, Expired which)
-    {
-        if (expired_ != Expired::None)
-            return;
-        expired_ = which;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-
-    std::chrono::milliseconds responseLimit_;
-    QTimer connectTimer_;
-    QTimer responseTimer_;
-    Expired expired_ = Expired::None;
-    bool headersArrived_ = false;
-};
-
-// Errors that mean no complete HTTP response arrived (Qt also reports 4xx and 5xx
-// statuses as errors; those responses are complete).
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return (code >= 1 && code <= 199) || error == QNetworkReply::ProtocolUnknownError
-        || error == QNetworkReply::ProtocolFailure;
-}
 
 QString checkFailedMessage(const QString& failure)
 {
@@ -125,48 +36,36 @@ QNetworkRequest buildRequest(const UpdateConnection& connection)
 {
     QNetworkRequest request(connection.address);
     request.setSslConfiguration(connection.tlsConfiguration);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("user-agent", QByteArray("Quorlin/") + appVersion);
     request.setRawHeader("accept", "application/json");
     return request;
 }
 
-// The outcome of the exchange once the reply has finished.
-UpdateCheckResult readReply(QNetworkReply* reply, const ReplyLimits& limits, const UpdateConnection& connection)
+// The result for the way the exchange ended.
+UpdateCheckResult resultOf(const net::ExchangeResult& exchange)
 {
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error == QNetworkReply::OperationCanceledError) {
-        if (limits.expired() == ReplyLimits::Expired::Response)
-            return messageOnly(QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
-        if (limits.expired() == ReplyLimits::Expired::Connect) {
-            const QUrl& url = connection.address;
-            const QString authority =
-                url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
-            return messageOnly(checkFailedMessage(QStringLiteral("No connection to ") + authority
-                                                  + QStringLiteral(" within ")
-                                                  + describeLimit(connection.connectTimeout) + QLatin1Char('.')));
-        }
+    switch (exchange.outcome) {
+    case net::ExchangeResult::Outcome::Answered:
+        break;
+    case net::ExchangeResult::Outcome::ResponseLimitExpired:
+        return messageOnly(QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    case net::ExchangeResult::Outcome::ConnectLimitExpired:
+        return messageOnly(checkFailedMessage(exchange.failure));
+    case net::ExchangeResult::Outcome::TransportFailed:
+        // Qt's reason alone: the message is about the update server already.
+        return messageOnly(checkFailedMessage(exchange.reason));
     }
-    if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
-        return messageOnly(checkFailedMessage(net::transportFailureReason(*reply)));
-    }
-    return UpdateChecker::interpretResponse(status.toInt(), reply->readAll());
+    return UpdateChecker::interpretResponse(exchange.status, exchange.body);
 }
 
-QCoro::Task<UpdateCheckResult> exchange(UpdateConnection connection)
+QCoro::Task<UpdateCheckResult> check(UpdateConnection connection)
 {
-    const QNetworkRequest request = buildRequest(connection);
+    QNetworkRequest request = buildRequest(connection);
+    const net::ExchangeLimits limits{connection.connectTimeout, connection.responseStartTimeout};
     // A client of its own for this one check: nothing is shared or kept open after it.
-    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
-    manager->setAutoDeleteReplies(false);
-    std::unique_ptr<QNetworkReply, ReplyCloser> reply(net::sendOnce(*manager, request, "GET"));
-    const ReplyLimits limits(reply.get(), connection);
-    QNetworkReply* pending = reply.get();
-    co_await pending;
-    co_return readReply(pending, limits, connection);
+    const net::ExchangeResult exchange =
+        co_await net::exchangeOnOwnClient(std::move(request), QByteArray("GET"), QByteArray(), limits);
+    co_return resultOf(exchange);
 }
 
 // A JSON value "as text": a string as it is, null as missing, anything else in its
@@ -252,7 +151,7 @@ UpdateChecker::UpdateChecker(UpdateConnection connection) : connection_(std::mov
 
 QCoro::Task<UpdateCheckResult> UpdateChecker::checkForUpdate() const
 {
-    return exchange(connection_);
+    return check(connection_);
 }
 
 int UpdateChecker::compareVersions(const QString& remote)

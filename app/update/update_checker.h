@@ -8,11 +8,9 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
-namespace quorlin {
+#include "app/update/app_version.h"
 
-// The application's own version: shown on the settings page, sent in the user agent
-// and compared with the update service's newest version.
-inline constexpr const char* appVersion = "1.1.4";
+namespace quorlin {
 
 // The answer of one update check, ready to show.
 struct UpdateCheckResult {

@@ -22,7 +22,7 @@
 #include "host/audio_event_sink.h"
 #include "host/host_channels.h"
 #include "host/host_volumes.h"
-#include "host/platform/linux/linux_platform_services.h"
+#include "host/platform_services.h"
 #include "host/program/graphics_backend.h"
 #include "host/program/single_instance.h"
 #include "host/program/termination_signals.h"
@@ -99,7 +99,6 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
 int main(int argc, char** argv)
 {
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.4"));
     QApplication::setDesktopFileName(QStringLiteral("quorlin"));
     // The Secret Service answers on GLib's main context, which only Qt's GLib event loop runs.
     qunsetenv("QT_NO_GLIB");
@@ -117,12 +116,12 @@ int main(int argc, char** argv)
     quorlin::ui::prepareApplication();
 
     quorlin::channel::Messenger messenger(quorlin::channel::qtMainThreadExecutor(&application));
-    quorlin::host::LinuxPlatformServices services;
+    const std::unique_ptr<quorlin::host::PlatformServices> services = quorlin::host::createPlatformServices();
     quorlin::host::HostVolumes volumes;
     quorlin::host::AudioEventSink audioSink;
     const std::unique_ptr<quorlin::host::AudioControl> audio =
         quorlin::host::createSystemAudio(volumes, audioSink);
-    quorlin::host::HostChannels channels(services, *audio, volumes, audioSink);
+    quorlin::host::HostChannels channels(*services, *audio, volumes, audioSink);
     channels.registerChannels(messenger);
 
     quorlin::host::TrayController tray(*audio);

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "channel/event_channel.h"
 #include "host/host_channels.h"
 #include "tests/host/host_fakes.h"

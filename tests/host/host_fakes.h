@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "channel/messenger.h"
 #include "host/audio_control.h"
 #include "host/platform_request_handler.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "channel/messenger.h"
 
 namespace quorlin::test {
@@ -65,20 +65,21 @@ private:
         calls.push_back(call);
         if (const auto it = handlers_.find(call.method); it != handlers_.end())
             return it->second(call.arguments);
-        if (call.method == "getAppDataDirectory")
+        using namespace channel::platform;
+        if (call.method == GetAppDataDirectory::method)
             return channel::success(appDataDirectory_);
-        if (call.method == "readSecret") {
-            const auto it = secrets.find(text(call.arguments, "name"));
+        if (call.method == ReadSecret::method) {
+            const auto it = secrets.find(text(call.arguments, ReadSecret::nameKey));
             return channel::success(it == secrets.end() ? std::string() : it->second);
         }
-        if (call.method == "writeSecret") {
-            secrets[text(call.arguments, "name")] = text(call.arguments, "value");
+        if (call.method == WriteSecret::method) {
+            secrets[text(call.arguments, WriteSecret::nameKey)] = text(call.arguments, WriteSecret::valueKey);
             return channel::success();
         }
-        if (call.method == "startAudioCapture")
+        if (call.method == StartAudioCapture::method)
             return channel::success(true);
-        for (const char* known : {"setCloseToTray", "setRunAtStartup", "stopAudioCapture", "setSourceVolume",
-                                  "setDubVolume", "playPcm", "openUrl"}) {
+        for (const char* known : {SetCloseToTray::method, SetRunAtStartup::method, StopAudioCapture::method,
+                                  SetSourceVolume::method, SetDubVolume::method, PlayPcm::method, OpenUrl::method}) {
             if (call.method == known)
                 return channel::success();
         }

@@ -118,7 +118,7 @@ Rectangle {
 
         Label {
             objectName: "versionLabel"
-            text: "Version 1.1.4"
+            text: "Version " + Qt.application.version
             color: Theme.mutedText
             font.pixelSize: Theme.smallSize
             Layout.fillWidth: true

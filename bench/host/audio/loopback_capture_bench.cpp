@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "channel/messenger.h"
 #include "host/audio/system_audio.h"
 #include "host/host_channels.h"
@@ -114,7 +114,8 @@ void loopbackCapture(benchmark::State& state)
                 ++events;
             });
         test::ChildProcess player({"paplay", tone.string()});
-        messenger.invokeMethod(channel::platformChannelName, channel::MethodCall("startAudioCapture"),
+        messenger.invokeMethod(channel::platformChannelName,
+                               channel::MethodCall(channel::platform::StartAudioCapture::method),
                                [](channel::MethodReply) {});
         // Wait for the first audio, then measure both recorders over the same time.
         mainQueue.runUntil(std::chrono::steady_clock::now() + 100ms);

@@ -74,4 +74,9 @@ void LinuxPlatformServices::openUrl(const std::string& url)
     openWithDesktop(url);
 }
 
+std::unique_ptr<PlatformServices> createPlatformServices()
+{
+    return std::make_unique<LinuxPlatformServices>();
+}
+
 } // namespace quorlin::host

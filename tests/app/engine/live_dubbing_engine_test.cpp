@@ -7,7 +7,7 @@
 
 #include "app/core/exception.h"
 #include "app/engine/live_dubbing_engine.h"
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <gmock/gmock.h>
 
-#include "channel/channel_names.h"
+#include "channel/contract.h"
 #include "tests/app/ui/view_harness.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"

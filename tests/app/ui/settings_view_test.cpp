@@ -371,7 +371,8 @@ TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
     UpdateSectionView view;
     ASSERT_TRUE(view.ready);
     QQuickItem* checkButton = view.harness.find(QStringLiteral("checkUpdateButton"));
-    EXPECT_EQ(text(view.harness.find(QStringLiteral("currentVersion"))), QStringLiteral("Current version: 1.1.4"));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("currentVersion"))),
+              QStringLiteral("Current version: ") + QString::fromLatin1(appVersion));
     EXPECT_FALSE(shown(view.harness, "updateMessage"));
 
     // A stalled service: the button is disabled with a spinner until the limit expires.

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "app/ui/quorlin_app.h"
+#include "app/update/app_version.h"
 #include "tests/app/ui/view_harness.h"
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
@@ -92,6 +93,7 @@ TEST(ShellView, WideAndNarrowLayoutsSplitAt940)
     EXPECT_TRUE(harness.find(QStringLiteral("sidebar"))->isVisible());
     EXPECT_FALSE(harness.find(QStringLiteral("mobileNav"))->isVisible());
     EXPECT_EQ(harness.find(QStringLiteral("sidebar"))->width(), 244);
+    EXPECT_EQ(text(harness.find(QStringLiteral("versionLabel"))), QStringLiteral("Version ") + appVersion);
 
     harness.resize(939);
     EXPECT_FALSE(harness.find(QStringLiteral("sidebar"))->isVisible());

@@ -8,6 +8,13 @@ namespace {
 
 TEST(UpdateChecker, ComparesVersionsNumberByNumberWithTheAppVersion)
 {
+    const QString ours = QString::fromLatin1(appVersion);
+    EXPECT_EQ(UpdateChecker::compareVersions(ours), 0);
+    EXPECT_EQ(UpdateChecker::compareVersions(ours + QStringLiteral(".0")), 0);
+    EXPECT_EQ(UpdateChecker::compareVersions(ours + QStringLiteral(".1")), 1);
+    EXPECT_EQ(UpdateChecker::compareVersions(QStringLiteral("0.") + ours), -1);
+
+    // The rule itself, against a version of our own.
     struct Case {
         const char* remote;
         int expected;
@@ -28,7 +35,8 @@ TEST(UpdateChecker, ComparesVersionsNumberByNumberWithTheAppVersion)
         {"release 1 - 1 - 4 build", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(UpdateChecker::compareVersions(QString::fromUtf8(c.remote)), c.expected) << c.remote;
+        EXPECT_EQ(UpdateChecker::compareVersions(QString::fromUtf8(c.remote), QStringLiteral("1.1.4")), c.expected)
+            << c.remote;
 }
 
 UpdateCheckResult message(const char* text)
@@ -44,18 +52,21 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
         QByteArray body;
         UpdateCheckResult expected;
     };
+    const QString newer = QString::fromLatin1(appVersion) + QStringLiteral(".1");
+    const QString same = QString::fromLatin1(appVersion) + QStringLiteral(".0");
     const Case cases[] = {
         {"newer, data as an object", 200,
-         R"({"status":true,"data":{"new_version":"1.2.0","download_link":"https://quorlin.app/d/1.2.0",)"
+         R"({"status":true,"data":{"new_version":")" + newer.toUtf8()
+             + R"(","download_link":"https://quorlin.app/d/1.2.0",)"
          R"("sections":{"changelog":"<p>Faster</p>"}}})",
-         {true, QStringLiteral("نسخهٔ 1.2.0 آمادهٔ دریافت است."), QStringLiteral("1.2.0"),
+         {true, QStringLiteral("نسخهٔ ") + newer + QStringLiteral(" آمادهٔ دریافت است."), newer,
           QStringLiteral("https://quorlin.app/d/1.2.0"), QStringLiteral("<p>Faster</p>")}},
         {"data as a JSON text, version as a number, blanks around the body", 200,
          "  \n{\"status\":true,\"data\":\"{\\\"version\\\":2,\\\"sections\\\":\\\"none\\\"}\"}\n",
          {true, QStringLiteral("نسخهٔ 2 آمادهٔ دریافت است."), QStringLiteral("2"), {}, {}}},
         {"null new_version falls back to version; same version", 200,
-         R"({"status":true,"data":{"new_version":null,"version":"1.1.4.0","download_link":"x"}})",
-         {false, QStringLiteral("برنامه به‌روز است."), QStringLiteral("1.1.4.0"), QStringLiteral("x"), {}}},
+         R"({"status":true,"data":{"new_version":null,"version":")" + same.toUtf8() + R"(","download_link":"x"}})",
+         {false, QStringLiteral("برنامه به‌روز است."), same, QStringLiteral("x"), {}}},
         {"older version", 200, R"({"status":true,"data":{"new_version":"1.0.9"}})",
          {false, QStringLiteral("برنامه به‌روز است."), QStringLiteral("1.0.9"), {}, {}}},
         {"no version", 200, R"({"status":true,"data":{"download_link":"https://quorlin.app/d"}})",

@@ -23,16 +23,18 @@ UpdateConnection connectionTo(const QUrl& address)
 
 TEST(UpdateService, AsksWithTheUserAgentAndReadsTheAnswer)
 {
+    const QByteArray newer = appVersion + QByteArray(".1");
     FakeUpdateService service;
-    service.enqueue(200, R"({"status":true,"data":{"new_version":"1.1.5","download_link":"https://quorlin.app/get"}})");
+    service.enqueue(200,
+                    R"({"status":true,"data":{"new_version":")" + newer + R"(","download_link":"https://quorlin.app/get"}})");
     const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
     EXPECT_TRUE(result.updateAvailable);
-    EXPECT_EQ(result.message, QStringLiteral("نسخهٔ 1.1.5 آمادهٔ دریافت است."));
+    EXPECT_EQ(result.message, QStringLiteral("نسخهٔ %1 آمادهٔ دریافت است.").arg(QString::fromLatin1(newer)));
     EXPECT_EQ(result.downloadLink, QStringLiteral("https://quorlin.app/get"));
     ASSERT_EQ(service.requests().size(), 1u);
     const QByteArray head = service.requests().front().toLower();
     EXPECT_TRUE(head.startsWith("get /v1/latest http/1.1\r\n")) << head.toStdString();
-    EXPECT_TRUE(head.contains("\r\nuser-agent: quorlin/1.1.4")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nuser-agent: quorlin/" + QByteArray(appVersion).toLower())) << head.toStdString();
 }
 
 TEST(UpdateService, EveryTransportFailureBecomesAMessage)
