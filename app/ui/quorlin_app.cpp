@@ -7,6 +7,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include "app/ui/icon_image_provider.h"
 #include "app/ui/quorlin_app_state.h"
 
 namespace quorlin::ui {
@@ -24,6 +25,7 @@ void prepareApplication()
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& state)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)}});
     engine.load(QUrl(QStringLiteral("qrc:/Quorlin/Main.qml")));
     const QList<QObject*> roots = engine.rootObjects();
