@@ -13,8 +13,8 @@ Rectangle {
     readonly property bool fa: hero.shell.fa
     readonly property bool live: hero.shell.live
     readonly property bool starting: hero.shell.starting
-    // Measured on the card itself: 600 is already wide.
-    readonly property bool narrow: hero.width < 600
+    // Measured on the card itself.
+    readonly property bool narrow: hero.width < Theme.heroBreakpoint
 
     // The wave's fixed bar heights: ((13 i + 7) mod 21) mod 15 + 5 for i = 0..18.
     readonly property var waveHeights: {
@@ -92,7 +92,7 @@ Rectangle {
                 objectName: "heroHeading"
                 text: hero.t("Every voice, in your language", "هر صدا، به زبان شما")
                 color: Theme.text
-                font.pixelSize: 26
+                font.pixelSize: Theme.displaySize
                 font.bold: true
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft

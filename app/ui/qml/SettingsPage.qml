@@ -179,7 +179,7 @@ Item {
                         id: modelField
                         objectName: "modelField"
                         anchors.right: parent.right
-                        width: page.width >= 640 ? 220 : 130
+                        width: page.width >= Theme.modelFieldBreakpoint ? 220 : 130
                         secret: false
                         label: page.t("Model", "مدل")
                         hint: "model-name"
@@ -212,7 +212,7 @@ Item {
                     id: languageRow
                     spacing: 8
                     Layout.fillWidth: true
-                    readonly property real listWidth: page.width >= 650 ? (page.width - 64) / 2 : width
+                    readonly property real listWidth: page.width >= Theme.languageColumnsBreakpoint ? (page.width - 64) / 2 : width
 
                     SettingsDropdown {
                         objectName: "sourceLanguageList"

@@ -42,7 +42,7 @@ Rectangle {
             Label {
                 text: card.t("Live captions", "زیرنویس زنده")
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
@@ -144,7 +144,7 @@ Rectangle {
                         // its own first strong character, whatever the interface language.
                         text: caption.translatedText
                         color: Theme.text
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.largeSize
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
