@@ -205,8 +205,9 @@ Item {
                     Layout.fillWidth: true
                 }
 
-                TextButton {
+                ActionButton {
                     objectName: "websiteButton"
+                    look: "flat"
                     text: page.t("Website", "وب\u200cسایت")
                     iconName: "openInNew"
                     onClicked: page.shell.openWebsite(page.shell.websiteUrl)

@@ -48,8 +48,9 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
-            TextButton {
+            ActionButton {
                 objectName: "fullTranscriptButton"
+                look: "flat"
                 text: card.t("Full transcript", "همه متن\u200cها")
                 onClicked: card.shell.go(HomeShellState.History)
             }
