@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qcoro-qt6-dev
+  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # checks: formatting, the QML linter

@@ -8,6 +8,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include "app/ui/icon_image_provider.h"
 #include "app/ui/quorlin_app_state.h"
 #include "app/update/app_version.h"
 
@@ -27,6 +28,7 @@ void prepareApplication()
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& state)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)}});
     engine.load(QUrl(QStringLiteral("qrc:/Quorlin/Main.qml")));
     const QList<QObject*> roots = engine.rootObjects();

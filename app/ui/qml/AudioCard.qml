@@ -37,7 +37,7 @@ Rectangle {
             Label {
                 text: card.t("Audio balance", "تعادل صدا")
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
             }
         }

@@ -11,8 +11,8 @@ Item {
 
     required property HomeShellState shell
     readonly property bool fa: page.shell.fa
-    // Measured on the page itself, not the window: 780 is already wide.
-    readonly property bool narrow: page.width < 780
+    // Measured on the page itself, not the window.
+    readonly property bool narrow: page.width < Theme.livePageBreakpoint
 
     function t(english, persian) { return page.fa ? persian : english }
 
@@ -205,8 +205,9 @@ Item {
                     Layout.fillWidth: true
                 }
 
-                TextButton {
+                ActionButton {
                     objectName: "websiteButton"
+                    look: "flat"
                     text: page.t("Website", "وب\u200cسایت")
                     iconName: "openInNew"
                     onClicked: page.shell.openWebsite(page.shell.websiteUrl)

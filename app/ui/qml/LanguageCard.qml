@@ -145,7 +145,7 @@ Rectangle {
             Label {
                 text: card.t("Languages & output", "زبان\u200cها و خروجی")
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft

@@ -13,8 +13,8 @@ Rectangle {
     readonly property bool fa: hero.shell.fa
     readonly property bool live: hero.shell.live
     readonly property bool starting: hero.shell.starting
-    // Measured on the card itself: 600 is already wide.
-    readonly property bool narrow: hero.width < 600
+    // Measured on the card itself.
+    readonly property bool narrow: hero.width < Theme.heroBreakpoint
 
     // The wave's fixed bar heights: ((13 i + 7) mod 21) mod 15 + 5 for i = 0..18.
     readonly property var waveHeights: {
@@ -92,7 +92,7 @@ Rectangle {
                 objectName: "heroHeading"
                 text: hero.t("Every voice, in your language", "هر صدا، به زبان شما")
                 color: Theme.text
-                font.pixelSize: 26
+                font.pixelSize: Theme.displaySize
                 font.bold: true
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
@@ -157,68 +157,29 @@ Rectangle {
             }
         }
 
-        Button {
+        ActionButton {
             id: startButton
             objectName: "startButton"
 
             readonly property string mode: hero.starting ? "starting" : (hero.live ? "live" : "idle")
 
+            look: hero.live ? "stop" : "accent"
+            busy: hero.starting
+            iconName: hero.live ? "stop" : "play"
+            iconSize: 16
+            contentColor: "white"
+            spinner.objectName: "startSpinner"
+            // Keeps its colour under the mouse; only a press darkens it.
+            hoverEnabled: false
             enabled: !hero.starting
             text: hero.starting ? hero.t("Connecting", "درحال اتصال")
                                 : (hero.live ? hero.t("Stop session", "توقف") : hero.t("Start dubbing", "شروع دوبله"))
-            focusPolicy: Qt.StrongFocus
             implicitHeight: 48
             Layout.preferredWidth: hero.narrow ? -1 : 154
             Layout.fillWidth: hero.narrow
             Layout.alignment: hero.narrow ? Qt.AlignTop : Qt.AlignVCenter
 
-            Accessible.role: Accessible.Button
-            Accessible.name: startButton.text
-            Accessible.onPressAction: if (startButton.enabled) hero.shell.toggleLive()
-
             onClicked: hero.shell.toggleLive()
-
-            background: Rectangle {
-                radius: Theme.smallRadius
-                color: !startButton.enabled ? Theme.accentSoft
-                     : (hero.live ? Theme.stopColour : (startButton.down ? Theme.accentStrong : Theme.accent))
-                border.width: startButton.visualFocus ? 2 : 0
-                border.color: Theme.text
-            }
-
-            contentItem: Item {
-                implicitWidth: content.implicitWidth
-                implicitHeight: content.implicitHeight
-
-                RowLayout {
-                    id: content
-                    anchors.centerIn: parent
-                    spacing: 8
-
-                    BusyIndicator {
-                        objectName: "startSpinner"
-                        visible: hero.starting
-                        running: hero.starting
-                        Layout.preferredWidth: 18
-                        Layout.preferredHeight: 18
-                    }
-
-                    Icon {
-                        objectName: "startIcon"
-                        visible: !hero.starting
-                        name: hero.live ? "stop" : "play"
-                        color: "white"
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                    }
-
-                    Label {
-                        text: startButton.text
-                        color: startButton.enabled ? "white" : Theme.mutedText
-                        font.bold: true
-                    }
-                }
-            }
         }
     }
 }

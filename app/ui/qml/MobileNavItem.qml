@@ -39,7 +39,7 @@ AbstractButton {
         Label {
             text: item.text
             color: item.selected ? Theme.accent : Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.tinySize
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }

@@ -179,7 +179,7 @@ Item {
                         id: modelField
                         objectName: "modelField"
                         anchors.right: parent.right
-                        width: page.width >= 640 ? 220 : 130
+                        width: page.width >= Theme.modelFieldBreakpoint ? 220 : 130
                         secret: false
                         label: page.t("Model", "مدل")
                         hint: "model-name"
@@ -212,7 +212,7 @@ Item {
                     id: languageRow
                     spacing: 8
                     Layout.fillWidth: true
-                    readonly property real listWidth: page.width >= 650 ? (page.width - 64) / 2 : width
+                    readonly property real listWidth: page.width >= Theme.languageColumnsBreakpoint ? (page.width - 64) / 2 : width
 
                     SettingsDropdown {
                         objectName: "sourceLanguageList"
@@ -322,7 +322,7 @@ Item {
                     spacing: 10
                     Layout.fillWidth: true
 
-                    PageButton {
+                    ActionButton {
                         objectName: "checkUpdateButton"
                         text: page.t("Check for updates", "بررسی به‌روزرسانی")
                         iconName: "refresh"
@@ -331,12 +331,12 @@ Item {
                         onClicked: settingsState.checkForUpdates()
                     }
 
-                    PageButton {
+                    ActionButton {
                         objectName: "openUpdateButton"
                         visible: settingsState.updateAvailable && settingsState.downloadLink !== ""
                         text: page.t("Open update", "دریافت نسخه جدید")
                         iconName: "download"
-                        accent: true
+                        look: "accent"
                         onClicked: settingsState.openUpdate()
                     }
                 }
@@ -383,11 +383,11 @@ Item {
                 spacing: 12
                 Layout.fillWidth: true
 
-                PageButton {
+                ActionButton {
                     objectName: "saveButton"
                     text: settingsState.saved ? page.t("Saved", "ذخیره شد") : page.t("Save settings", "ذخیره تنظیمات")
                     iconName: settingsState.saved ? "check" : "save"
-                    accent: true
+                    look: "accent"
                     onClicked: settingsState.save()
                 }
 
@@ -402,62 +402,6 @@ Item {
             }
 
             Item { Layout.preferredHeight: 16 }
-        }
-    }
-
-    // A page button: an icon (or a small progress indicator while busy) and a text.
-    component PageButton: AbstractButton {
-        id: button
-
-        property string iconName
-        property bool accent
-        property bool busy
-
-        implicitHeight: 40
-        implicitWidth: buttonRow.implicitWidth + 28
-        focusPolicy: Qt.StrongFocus
-        hoverEnabled: true
-        Accessible.role: Accessible.Button
-        Accessible.name: button.text
-        Accessible.onPressAction: if (button.enabled) button.clicked()
-
-        background: Rectangle {
-            radius: Theme.smallRadius
-            opacity: button.enabled ? 1 : 0.55
-            color: button.accent ? (button.hovered ? Theme.accentStrong : Theme.accent)
-                                 : (button.hovered ? Theme.hover : Theme.surfaceRaised)
-            border.color: button.visualFocus ? Theme.text : (button.accent ? "transparent" : Theme.border)
-            border.width: button.visualFocus ? 2 : 1
-        }
-
-        contentItem: Item {
-            RowLayout {
-                id: buttonRow
-                anchors.centerIn: parent
-                spacing: 8
-
-                BusyIndicator {
-                    objectName: "busyIndicator"
-                    visible: button.busy
-                    running: button.busy
-                    Layout.preferredWidth: 18
-                    Layout.preferredHeight: 18
-                }
-
-                Icon {
-                    visible: !button.busy
-                    name: button.iconName
-                    color: Theme.text
-                    Layout.preferredWidth: 18
-                    Layout.preferredHeight: 18
-                }
-
-                Label {
-                    text: button.text
-                    color: Theme.text
-                    font.bold: button.accent
-                }
-            }
         }
     }
 }

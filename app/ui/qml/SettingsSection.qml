@@ -33,7 +33,7 @@ Rectangle {
                 objectName: "sectionTitle"
                 text: section.title
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true

@@ -43,7 +43,7 @@ Rectangle {
                 Label {
                     text: "کورلین"
                     color: Theme.text
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.brandSize
                     font.bold: true
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignLeft
@@ -51,7 +51,7 @@ Rectangle {
                 Label {
                     text: "AI VOICE STUDIO"
                     color: Theme.mutedText
-                    font.pixelSize: 10
+                    font.pixelSize: Theme.microSize
                     font.letterSpacing: 1.4
                     font.capitalization: Font.SmallCaps
                     Layout.fillWidth: true
@@ -64,7 +64,7 @@ Rectangle {
             objectName: "workspaceSection"
             text: sidebar.t("WORKSPACE", "فضای کار")
             color: Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.tinySize
             font.letterSpacing: 1
             Layout.fillWidth: true
             Layout.leftMargin: 10
@@ -94,7 +94,7 @@ Rectangle {
             objectName: "accountSection"
             text: sidebar.t("ACCOUNT", "حساب کاربری")
             color: Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.tinySize
             font.letterSpacing: 1
             Layout.fillWidth: true
             Layout.leftMargin: 10

@@ -60,7 +60,7 @@ Rectangle {
                 objectName: "statValue"
                 text: card.value
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
                 maximumLineCount: 1
                 elide: Text.ElideRight

@@ -42,14 +42,15 @@ Rectangle {
             Label {
                 text: card.t("Live captions", "زیرنویس زنده")
                 color: Theme.text
-                font.pixelSize: 16
+                font.pixelSize: Theme.largeSize
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
             }
 
-            TextButton {
+            ActionButton {
                 objectName: "fullTranscriptButton"
+                look: "flat"
                 text: card.t("Full transcript", "همه متن\u200cها")
                 onClicked: card.shell.go(HomeShellState.History)
             }
@@ -144,7 +145,7 @@ Rectangle {
                         // its own first strong character, whatever the interface language.
                         text: caption.translatedText
                         color: Theme.text
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.largeSize
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }

@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The program's one dark theme: colours, radii, type sizes and animation times.
+// The program's one dark theme: colours, radii, type sizes, animation times and the widths
+// at which layouts change.
 QtObject {
     readonly property color background: "#0e1016"
     readonly property color surface: "#161922"
@@ -26,14 +27,31 @@ QtObject {
 
     readonly property int radius: 14
     readonly property int smallRadius: 10
-    readonly property int bodySize: 14
+    // Type sizes, in pixels, smallest first.
+    readonly property int microSize: 10
+    readonly property int tinySize: 11
     readonly property int smallSize: 12
+    readonly property int bodySize: 14
+    readonly property int largeSize: 16
+    readonly property int brandSize: 18
     readonly property int titleSize: 20
     readonly property int headingSize: 22
+    readonly property int displaySize: 26
 
     readonly property string fontFamily: "Segoe UI"
     readonly property int themeAnimation: 200
     readonly property int pageFade: 220
     readonly property int sidebarWidth: 244
+
+    // Breakpoints: each width is already the wide layout.
+    // The window: the sidebar instead of the strip under the top bar.
     readonly property int wideBreakpoint: 940
+    // The live page: the "Gemini AI" tag, the summaries and the two cards side by side.
+    readonly property int livePageBreakpoint: 780
+    // The session card: the start button beside the text instead of below it.
+    readonly property int heroBreakpoint: 600
+    // The settings page: the language lists two to a row.
+    readonly property int languageColumnsBreakpoint: 650
+    // The settings page: the wide model field beside the custom provider's key.
+    readonly property int modelFieldBreakpoint: 640
 }

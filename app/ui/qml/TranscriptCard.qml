@@ -83,7 +83,7 @@ Rectangle {
             // its own first strong character, whatever the interface language.
             text: card.translatedText
             color: Theme.text
-            font.pixelSize: 16
+            font.pixelSize: Theme.largeSize
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
