@@ -84,7 +84,7 @@ SettingsPageState::~SettingsPageState()
         app->removeListener(listener_);
 }
 
-void SettingsPageState::setShell(HomeShellState* shell)
+void SettingsPageState::setShell(ShellState* shell)
 {
     if (shell_ == shell)
         return;
@@ -95,7 +95,7 @@ void SettingsPageState::setShell(HomeShellState* shell)
     shell_ = shell;
     if (shell_) {
         listener_ = shell_->app().addListener([this] { emit preferencesChanged(); });
-        connect(shell_, &HomeShellState::faChanged, this, &SettingsPageState::faChanged);
+        connect(shell_, &ShellState::faChanged, this, &SettingsPageState::faChanged);
     }
     emit shellChanged();
     emit faChanged();

@@ -12,7 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/clock.h"
-#include "app/ui/home_shell_state.h"
+#include "app/ui/shell_state.h"
 #include "app/update/update_checker.h"
 
 namespace quorlin::ui {
@@ -27,7 +27,7 @@ class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(quorlin::ui::ShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
 
     // The preferences the page shows; all change together when the controller notifies.
@@ -59,8 +59,8 @@ public:
     explicit SettingsPageState(QObject* parent = nullptr);
     ~SettingsPageState() override;
 
-    HomeShellState* shell() const { return shell_; }
-    void setShell(HomeShellState* shell);
+    ShellState* shell() const { return shell_; }
+    void setShell(ShellState* shell);
     bool fa() const;
 
     QString provider() const { return preferences().provider; }
@@ -135,7 +135,7 @@ private:
     QString& editor(const QString& name);
     void setSaved(bool saved);
 
-    QPointer<HomeShellState> shell_;
+    QPointer<ShellState> shell_;
     AppController::ListenerId listener_ = 0;
     std::map<QString, QString> editors_;
     bool showGoogleKeys_ = false;

@@ -9,7 +9,8 @@ Item {
     id: page
     objectName: "homePage"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool fa: page.shell.fa
     // Measured on the page itself, not the window: 780 is already wide.
     readonly property bool narrow: page.width < 780
@@ -108,12 +109,13 @@ Item {
 
             LiveHero {
                 shell: page.shell
+                session: page.session
                 Layout.fillWidth: true
             }
 
             ErrorBanner {
-                visible: page.shell.error !== ""
-                text: page.shell.error
+                visible: page.session.error !== ""
+                text: page.session.error
                 Layout.fillWidth: true
             }
 
@@ -132,7 +134,7 @@ Item {
                     objectName: "statLanguage"
                     iconName: "translate"
                     label: page.t("Dubbing language", "زبان دوبله")
-                    value: page.shell.targetLanguageLabel
+                    value: page.session.targetLanguageLabel
                     accent: Theme.accent
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -154,7 +156,7 @@ Item {
                     objectName: "statCaptions"
                     iconName: "captions"
                     label: page.t("Live captions", "زیرنویس زنده")
-                    value: page.shell.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
+                    value: page.session.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
                     accent: Theme.captionColour
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -174,6 +176,7 @@ Item {
 
                 AudioCard {
                     shell: page.shell
+                    session: page.session
                     Layout.fillWidth: true
                     Layout.fillHeight: !page.narrow
                     Layout.preferredWidth: page.narrow ? cards.width : 5 * cards.share
@@ -181,6 +184,7 @@ Item {
 
                 LanguageCard {
                     shell: page.shell
+                    session: page.session
                     Layout.fillWidth: true
                     Layout.fillHeight: !page.narrow
                     Layout.preferredWidth: page.narrow ? cards.width : 4 * cards.share
@@ -189,6 +193,7 @@ Item {
 
             SubtitleCard {
                 shell: page.shell
+                session: page.session
                 Layout.fillWidth: true
             }
 

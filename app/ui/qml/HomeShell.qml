@@ -8,7 +8,8 @@ Item {
     id: view
     objectName: "homeShell"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool wide: width >= Theme.wideBreakpoint
 
     RowLayout {
@@ -40,6 +41,7 @@ Item {
 
             PageArea {
                 shell: view.shell
+                session: view.session
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }

@@ -9,10 +9,11 @@ Rectangle {
     id: hero
     objectName: "liveHero"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool fa: hero.shell.fa
-    readonly property bool live: hero.shell.live
-    readonly property bool starting: hero.shell.starting
+    readonly property bool live: hero.session.live
+    readonly property bool starting: hero.session.starting
     // Measured on the card itself: 600 is already wide.
     readonly property bool narrow: hero.width < 600
 
@@ -140,7 +141,7 @@ Rectangle {
                     objectName: "heroStatus"
                     // Text from outside the view: with no alignment set, it is aligned and ordered by
                     // its own first strong character, whatever the interface language.
-                    text: hero.shell.status
+                    text: hero.session.status
                     color: Theme.text
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -174,9 +175,9 @@ Rectangle {
 
             Accessible.role: Accessible.Button
             Accessible.name: startButton.text
-            Accessible.onPressAction: if (startButton.enabled) hero.shell.toggleLive()
+            Accessible.onPressAction: if (startButton.enabled) hero.session.toggleLive()
 
-            onClicked: hero.shell.toggleLive()
+            onClicked: hero.session.toggleLive()
 
             background: Rectangle {
                 radius: Theme.smallRadius

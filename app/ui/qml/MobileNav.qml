@@ -7,7 +7,7 @@ Rectangle {
     id: strip
     objectName: "mobileNav"
 
-    required property HomeShellState shell
+    required property ShellState shell
 
     function t(english, persian) { return strip.shell.fa ? persian : english }
 
@@ -32,8 +32,8 @@ Rectangle {
             objectName: "mobileItem-home"
             iconName: "equaliser"
             text: strip.t("Live", "زنده")
-            selected: strip.shell.page === HomeShellState.Home
-            onClicked: strip.shell.go(HomeShellState.Home)
+            selected: strip.shell.page === ShellState.Home
+            onClicked: strip.shell.go(ShellState.Home)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true
@@ -44,8 +44,8 @@ Rectangle {
             objectName: "mobileItem-history"
             iconName: "captions"
             text: strip.t("Text", "متن")
-            selected: strip.shell.page === HomeShellState.History
-            onClicked: strip.shell.go(HomeShellState.History)
+            selected: strip.shell.page === ShellState.History
+            onClicked: strip.shell.go(ShellState.History)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true
@@ -56,8 +56,8 @@ Rectangle {
             objectName: "mobileItem-settings"
             iconName: "sliders"
             text: strip.t("Settings", "تنظیمات")
-            selected: strip.shell.page === HomeShellState.Settings
-            onClicked: strip.shell.go(HomeShellState.Settings)
+            selected: strip.shell.page === ShellState.Settings
+            onClicked: strip.shell.go(ShellState.Settings)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true

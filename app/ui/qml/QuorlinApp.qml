@@ -30,6 +30,7 @@ Item {
         id: shellComponent
         HomeShell {
             shell: root.appState.shell
+            session: root.appState.session
         }
     }
 }

@@ -10,7 +10,9 @@ Item {
     id: page
     objectName: "settingsPage"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    // The shell's error banner text; "" when there is none.
+    required property string error
     readonly property SettingsPageState pageState: settingsState
     readonly property bool fa: settingsState.fa
     readonly property bool google: settingsState.provider === "google"
@@ -66,8 +68,8 @@ Item {
             }
 
             ErrorBanner {
-                visible: page.shell.error !== ""
-                text: page.shell.error
+                visible: page.error !== ""
+                text: page.error
                 Layout.fillWidth: true
             }
 

@@ -22,7 +22,7 @@ namespace quorlin::test {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::HomeShellState;
+using ui::ShellState;
 using ui::SettingsPageState;
 
 QString text(QQuickItem* item)
@@ -45,7 +45,7 @@ public:
         if (!ready)
             return;
         harness.setLanguage(language);
-        harness.shell().go(HomeShellState::Settings);
+        harness.shell().go(ShellState::Settings);
         harness.settle();
         QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
         state = page ? qobject_cast<SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
@@ -210,7 +210,7 @@ TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
     EXPECT_EQ(view.harness.state->controller().preferences().customEndpoint,
               QStringLiteral("https://api.openai.com/v1/chat/completions"));
     EXPECT_EQ(view.harness.state->controller().preferences().customModel, QStringLiteral("gpt-4o-mini"));
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
     // The typed text stays for another try.
     EXPECT_EQ(text(view.input("modelField")), QStringLiteral("gpt-4o-mini-large"));
 }
@@ -237,9 +237,9 @@ TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
 
     // Opening the page anew hides the keys again.
     view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleCloudKey")), QStringLiteral("eyeButton")));
-    view.harness.shell().go(HomeShellState::Home);
+    view.harness.shell().go(ShellState::Home);
     view.harness.settle();
-    view.harness.shell().go(HomeShellState::Settings);
+    view.harness.shell().go(ShellState::Settings);
     view.harness.settle();
     EXPECT_EQ(echo("googleCloudKey"), hidden);
 }
@@ -306,7 +306,7 @@ TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
     }
     EXPECT_FALSE(view.harness.state->controller().preferences().launchAtStartup);
     EXPECT_FALSE(view.harness.state->controller().preferences().closeToTray);
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
 }
 
 // Every control a user can press, toggle or open has a name in the interface language
@@ -417,7 +417,7 @@ TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.check();
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
 }
 
 } // namespace

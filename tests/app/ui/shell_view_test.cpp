@@ -16,7 +16,7 @@ Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 namespace quorlin::test {
 namespace {
 
-using ui::HomeShellState;
+using ui::ShellState;
 
 QString text(QQuickItem* item)
 {
@@ -105,27 +105,28 @@ TEST(ShellView, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
-    HomeShellState& shell = harness.shell();
+    ShellState& shell = harness.shell();
+    ui::LiveSessionState& session = harness.session();
     refuseOpenUrl(*harness.host);
     shell.openWebsite(QStringLiteral("https://example.com"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shell.error().isEmpty(); }));
-    shell.addLine(line(QStringLiteral("first"), QDateTime::currentDateTime()));
-    shell.go(HomeShellState::History);
+    ASSERT_TRUE(processEventsUntil([&] { return !session.error().isEmpty(); }));
+    session.addLine(line(QStringLiteral("first"), QDateTime::currentDateTime()));
+    shell.go(ShellState::History);
     harness.settle();
 
     QQuickItem* sidebar = harness.find(QStringLiteral("sidebar"));
     EXPECT_EQ(sceneX(sidebar), 0);
     EXPECT_EQ(text(harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Live transcript"));
-    EXPECT_EQ(shell.status(), QStringLiteral("آماده برای شروع"));
+    EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
 
     harness.setLanguage("fa");
     EXPECT_EQ(sceneX(sidebar) + sidebar->width(), harness.window->width());
     EXPECT_EQ(text(harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("متن زنده"));
     EXPECT_EQ(text(harness.find(QStringLiteral("historyHeading"))), QStringLiteral("گفتار اصلی و ترجمه"));
-    EXPECT_EQ(shell.page(), HomeShellState::History);
-    EXPECT_EQ(shell.error(), QStringLiteral("Unable to open the browser."));
-    EXPECT_EQ(shell.status(), QStringLiteral("آماده برای شروع"));
-    EXPECT_EQ(shell.lines()->rowCount(), 1);
+    EXPECT_EQ(shell.page(), ShellState::History);
+    EXPECT_EQ(session.error(), QStringLiteral("Unable to open the browser."));
+    EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
+    EXPECT_EQ(session.lines()->rowCount(), 1);
 
     harness.setLanguage("en");
     EXPECT_EQ(sceneX(sidebar), 0);
@@ -138,10 +139,10 @@ TEST(ShellView, FailedBrowserOpenShowsOnTheLiveAndSettingsPages)
     ASSERT_TRUE(harness.waitForShell());
     refuseOpenUrl(*harness.host);
     harness.shell().openWebsite(QStringLiteral("https://example.com/download"));
-    ASSERT_TRUE(processEventsUntil([&] { return !harness.shell().error().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !harness.session().error().isEmpty(); }));
     harness.settle();
 
-    for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::Settings}) {
+    for (ShellState::Page page : {ShellState::Home, ShellState::Settings}) {
         harness.shell().go(page);
         harness.settle();
         QQuickItem* pageItem = harness.find(QStringLiteral("page-") + harness.shell().pageKey());
@@ -161,16 +162,16 @@ TEST(ShellView, EveryNavigationControlGoesToItsPageAndAgreesWithIt)
     struct Step {
         int width;
         const char* control;
-        HomeShellState::Page page;
+        ShellState::Page page;
         const char* title;
     };
     const Step steps[] = {
-        {1280, "sidebarItem-history", HomeShellState::History, "Live transcript"},
-        {1280, "settingsButton", HomeShellState::Settings, "Settings"},
-        {1280, "sidebarItem-home", HomeShellState::Home, "Live dubbing"},
-        {700, "mobileItem-history", HomeShellState::History, "Live transcript"},
-        {700, "mobileItem-settings", HomeShellState::Settings, "Settings"},
-        {700, "mobileItem-home", HomeShellState::Home, "Live dubbing"},
+        {1280, "sidebarItem-history", ShellState::History, "Live transcript"},
+        {1280, "settingsButton", ShellState::Settings, "Settings"},
+        {1280, "sidebarItem-home", ShellState::Home, "Live dubbing"},
+        {700, "mobileItem-history", ShellState::History, "Live transcript"},
+        {700, "mobileItem-settings", ShellState::Settings, "Settings"},
+        {700, "mobileItem-home", ShellState::Home, "Live dubbing"},
     };
     const QStringList keys = {QStringLiteral("home"), QStringLiteral("history"), QStringLiteral("settings")};
     for (const Step& step : steps) {
@@ -198,16 +199,16 @@ TEST(ShellView, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
         int width;
         const char* english;
         const char* persian;
-        HomeShellState::Page page;
+        ShellState::Page page;
     };
     const Case cases[] = {
-        {"sidebarItem-history", 1280, "Transcript", "متن زنده", HomeShellState::History},
-        {"sidebarItem-home", 1280, "Live dubbing", "دوبله زنده", HomeShellState::Home},
-        {"sidebarItem-settings", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
-        {"mobileItem-home", 700, "Live", "زنده", HomeShellState::Home},
-        {"settingsButton", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
-        {"mobileItem-history", 700, "Text", "متن", HomeShellState::History},
-        {"mobileItem-settings", 700, "Settings", "تنظیمات", HomeShellState::Settings},
+        {"sidebarItem-history", 1280, "Transcript", "متن زنده", ShellState::History},
+        {"sidebarItem-home", 1280, "Live dubbing", "دوبله زنده", ShellState::Home},
+        {"sidebarItem-settings", 1280, "Settings", "تنظیمات", ShellState::Settings},
+        {"mobileItem-home", 700, "Live", "زنده", ShellState::Home},
+        {"settingsButton", 1280, "Settings", "تنظیمات", ShellState::Settings},
+        {"mobileItem-history", 700, "Text", "متن", ShellState::History},
+        {"mobileItem-settings", 700, "Settings", "تنظیمات", ShellState::Settings},
     };
     for (const char* language : {"en", "fa"}) {
         harness.setLanguage(language);
@@ -242,14 +243,14 @@ TEST(ShellView, TabMovesFocusThroughTheNavigation)
     EXPECT_EQ(visited, (QStringList{QStringLiteral("sidebarItem-home"), QStringLiteral("sidebarItem-history"),
                                     QStringLiteral("sidebarItem-settings"), QStringLiteral("settingsButton")}));
     QTest::keyClick(harness.window, Qt::Key_Space);
-    EXPECT_EQ(harness.shell().page(), HomeShellState::Settings);
+    EXPECT_EQ(harness.shell().page(), ShellState::Settings);
 }
 
 TEST(TranscriptView, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
-    harness.shell().go(HomeShellState::History);
+    harness.shell().go(ShellState::History);
     harness.settle();
     EXPECT_TRUE(harness.find(QStringLiteral("historyEmpty"))->isVisible());
     EXPECT_EQ(text(harness.find(QStringLiteral("historyEmptyText"))), QStringLiteral("No speech captured yet"));
@@ -270,7 +271,7 @@ TEST(TranscriptView, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
     };
     // Added oldest first; the list shows the newest on top.
     for (const Case& c : cases)
-        harness.shell().addLine(line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time),
+        harness.session().addLine(line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time),
                                      QString::fromLatin1(c.gender)));
     harness.settle();
     EXPECT_FALSE(harness.find(QStringLiteral("historyEmpty"))->isVisible());
@@ -301,13 +302,13 @@ TEST(TranscriptView, HoldsTheNewestSixtyLines)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
-    harness.shell().go(HomeShellState::History);
+    harness.shell().go(ShellState::History);
     const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
     for (int i = 0; i < 61; ++i)
-        harness.shell().addLine(line(QString::number(i), start.addSecs(60 * i)));
+        harness.session().addLine(line(QString::number(i), start.addSecs(60 * i)));
     harness.settle();
 
-    const auto& lines = harness.shell().lines()->lines();
+    const auto& lines = harness.session().lines()->lines();
     ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines.front().translatedText, QStringLiteral("60"));
     EXPECT_EQ(lines.back().translatedText, QStringLiteral("1"));

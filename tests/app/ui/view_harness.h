@@ -75,7 +75,8 @@ public:
         return processEventsUntil([this] { return find("homeShell") != nullptr; });
     }
 
-    ui::HomeShellState& shell() { return *state->shell(); }
+    ui::ShellState& shell() { return *state->shell(); }
+    ui::LiveSessionState& session() { return *state->session(); }
 
     void setLanguage(const char* language)
     {
