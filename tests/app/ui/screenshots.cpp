@@ -44,7 +44,7 @@ void addSampleLines(LiveSessionState& session)
 
 void setProvider(ViewHarness& harness, const QString& provider)
 {
-    quorlin::AppPreferences& preferences = harness.state->controller().preferences();
+    AppPreferences preferences = harness.state->controller().preferences();
     preferences.provider = provider;
     quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
     harness.settle();

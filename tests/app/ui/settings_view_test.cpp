@@ -56,7 +56,7 @@ public:
 
     void set(const char* provider, const char* mode)
     {
-        AppPreferences& preferences = harness.state->controller().preferences();
+        AppPreferences preferences = harness.state->controller().preferences();
         preferences.provider = QString::fromLatin1(provider);
         preferences.googleMode = QString::fromLatin1(mode);
         runTask(harness.state->controller().updatePreferences(preferences));
@@ -265,7 +265,7 @@ TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
 {
     SettingsView view;
     ASSERT_TRUE(view.ready);
-    AppPreferences& preferences = view.harness.state->controller().preferences();
+    AppPreferences preferences = view.harness.state->controller().preferences();
     preferences.sourceLanguage = QStringLiteral("xx-YY");
     runTask(view.harness.state->controller().updatePreferences(preferences));
     view.harness.settle();
