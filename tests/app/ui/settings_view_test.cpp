@@ -278,6 +278,40 @@ TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
     EXPECT_EQ(box->property("count").toInt(), 13);
 }
 
+TEST(SettingsView, EachChoiceStoresItsOwnFieldAndNoOther)
+{
+    SettingsView view;
+    ASSERT_TRUE(view.ready);
+    struct Case {
+        const char* control;
+        int item; // a list's item to choose; -1 for a switch, which is pressed
+        const char* field;
+        QJsonValue stored;
+    };
+    const Case cases[] = {
+        {"googleModeList", 0, "googleMode", QStringLiteral("aiStudio")},
+        {"sourceLanguageList", 2, "sourceLanguage", QStringLiteral("ar-XA")},
+        {"targetLanguageList", 2, "targetLanguage", QStringLiteral("ar-XA")},
+        {"dubbingSwitch", -1, "dubbingEnabled", false},
+        {"captionsSwitch", -1, "subtitlesEnabled", false},
+        {"genderSwitch", -1, "automaticGender", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QJsonObject expected = view.settingsFile();
+        ASSERT_NE(expected.value(QString::fromLatin1(c.field)), c.stored);
+        expected.insert(QString::fromLatin1(c.field), c.stored);
+        QQuickItem* control = view.harness.find(QString::fromLatin1(c.control));
+        if (c.item >= 0)
+            QMetaObject::invokeMethod(ViewHarness::findIn(control, QStringLiteral("dropdownBox")), "activated",
+                                      Q_ARG(int, c.item));
+        else
+            view.press(ViewHarness::findIn(control, QStringLiteral("switchControl")));
+        ASSERT_TRUE(processEventsUntil([&] { return view.settingsFile() == expected; }))
+            << QJsonDocument(view.settingsFile()).toJson().toStdString();
+    }
+}
+
 TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
 {
     SettingsView view;
