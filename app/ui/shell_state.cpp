@@ -27,10 +27,10 @@ ShellState::~ShellState()
 QString ShellState::pageKey() const
 {
     switch (page_) {
-    case Home:
-        return QStringLiteral("home");
-    case History:
-        return QStringLiteral("history");
+    case Live:
+        return QStringLiteral("live");
+    case Transcript:
+        return QStringLiteral("transcript");
     case Settings:
         return QStringLiteral("settings");
     }
@@ -54,9 +54,9 @@ void ShellState::go(Page page)
 QString ShellState::title(Page page) const
 {
     switch (page) {
-    case Home:
+    case Live:
         return tr(QStringLiteral("Live dubbing"), QStringLiteral("دوبله زنده"));
-    case History:
+    case Transcript:
         return tr(QStringLiteral("Live transcript"), QStringLiteral("متن زنده"));
     case Settings:
         return tr(QStringLiteral("Settings"), QStringLiteral("تنظیمات"));

@@ -21,7 +21,7 @@ class ShellState : public QObject {
 
     // The page in the page area.
     Q_PROPERTY(Page page READ page NOTIFY pageChanged)
-    // The key of the page element: "home", "history" or "settings".
+    // The key of the page element: "live", "transcript" or "settings".
     Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
     // The title of the current page in the interface language.
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
@@ -31,7 +31,7 @@ class ShellState : public QObject {
     Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
 
 public:
-    enum Page { Home, History, Settings };
+    enum Page { Live, Transcript, Settings };
     Q_ENUM(Page)
 
     ShellState(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
@@ -67,7 +67,7 @@ private:
     channel::MethodChannel platform_;
     AppController::ListenerId listener_ = 0;
     bool lastFa_ = false;
-    Page page_ = Home;
+    Page page_ = Live;
 };
 
 } // namespace quorlin::ui

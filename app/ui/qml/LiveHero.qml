@@ -62,7 +62,6 @@ Rectangle {
                     implicitHeight: 10
                     radius: 5
                     color: hero.live ? Theme.accent : Theme.mutedDot
-                    property bool lit: hero.live
 
                     // The glow around the lit dot.
                     Rectangle {

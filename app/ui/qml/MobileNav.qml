@@ -29,11 +29,11 @@ Rectangle {
         spacing: 6
 
         MobileNavItem {
-            objectName: "mobileItem-home"
+            objectName: "mobileItem-live"
             iconName: "equaliser"
             text: strip.t("Live", "زنده")
-            selected: strip.shell.page === ShellState.Home
-            onClicked: strip.shell.go(ShellState.Home)
+            selected: strip.shell.page === ShellState.Live
+            onClicked: strip.shell.go(ShellState.Live)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true
@@ -41,11 +41,11 @@ Rectangle {
         }
 
         MobileNavItem {
-            objectName: "mobileItem-history"
+            objectName: "mobileItem-transcript"
             iconName: "captions"
             text: strip.t("Text", "متن")
-            selected: strip.shell.page === ShellState.History
-            onClicked: strip.shell.go(ShellState.History)
+            selected: strip.shell.page === ShellState.Transcript
+            onClicked: strip.shell.go(ShellState.Transcript)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true

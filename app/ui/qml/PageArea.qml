@@ -19,8 +19,8 @@ Item {
     }
 
     PageSlot {
-        key: "home"
-        HomePage {
+        key: "live"
+        LivePage {
             anchors.fill: parent
             shell: area.shell
             session: area.session
@@ -28,8 +28,8 @@ Item {
     }
 
     PageSlot {
-        key: "history"
-        HistoryPage {
+        key: "transcript"
+        TranscriptPage {
             anchors.fill: parent
             fa: area.shell.fa
             lines: area.session.lines

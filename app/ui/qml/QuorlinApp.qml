@@ -28,7 +28,7 @@ Item {
 
     Component {
         id: shellComponent
-        HomeShell {
+        Shell {
             shell: root.appState.shell
             session: root.appState.session
         }

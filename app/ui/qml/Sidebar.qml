@@ -73,20 +73,20 @@ Rectangle {
         }
 
         NavItem {
-            objectName: "sidebarItem-home"
+            objectName: "sidebarItem-live"
             iconName: "equaliser"
             text: sidebar.t("Live dubbing", "دوبله زنده")
-            selected: sidebar.shell.page === ShellState.Home
-            onClicked: sidebar.shell.go(ShellState.Home)
+            selected: sidebar.shell.page === ShellState.Live
+            onClicked: sidebar.shell.go(ShellState.Live)
             Layout.fillWidth: true
         }
 
         NavItem {
-            objectName: "sidebarItem-history"
+            objectName: "sidebarItem-transcript"
             iconName: "captions"
             text: sidebar.t("Transcript", "متن زنده")
-            selected: sidebar.shell.page === ShellState.History
-            onClicked: sidebar.shell.go(ShellState.History)
+            selected: sidebar.shell.page === ShellState.Transcript
+            onClicked: sidebar.shell.go(ShellState.Transcript)
             Layout.fillWidth: true
         }
 

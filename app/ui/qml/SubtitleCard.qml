@@ -52,7 +52,7 @@ Rectangle {
             TextButton {
                 objectName: "fullTranscriptButton"
                 text: card.t("Full transcript", "همه متن\u200cها")
-                onClicked: card.shell.go(ShellState.History)
+                onClicked: card.shell.go(ShellState.Transcript)
             }
         }
 

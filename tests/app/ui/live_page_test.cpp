@@ -21,11 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using ui::ShellState;
 
-QString text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 bool shows(QQuickItem* item)
 {
     return item && item->isVisible();
@@ -161,7 +156,7 @@ TEST_F(LivePage, VoiceDubWithoutTheModesKeyLeadsToSettingsAndStartsNothing)
         SCOPED_TRACE(c.mode);
         runTask(controller().saveApiKeys(c.cloudKey ? QStringLiteral("cloud-key") : QString(), {}, {}));
         setPreferences([&](AppPreferences& p) { p.googleMode = QString::fromLatin1(c.mode); });
-        shell().go(ShellState::Home);
+        shell().go(ShellState::Live);
         harness.settle();
         click(find("startButton"));
         harness.settle();
@@ -321,10 +316,10 @@ TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
             session().setError(outside);
             session().setStatus(outside);
             session().addLine({outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
-            shell().go(ShellState::Home);
+            shell().go(ShellState::Live);
             harness.settle();
             expectAlignedByContent(language, {"errorText", "heroStatus", "captionTranslated", "captionSource"});
-            shell().go(ShellState::History);
+            shell().go(ShellState::Transcript);
             harness.settle();
             expectAlignedByContent(language, {"cardTranslated", "cardSource"});
         }
@@ -491,7 +486,7 @@ TEST_F(LivePage, LayoutsSplitAtPageWidth780AndHeroWidth600)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         harness.resize(c.window);
-        QQuickItem* page = find("homePage");
+        QQuickItem* page = find("livePage");
         EXPECT_EQ(page->width(), c.window >= 940 ? c.window - 244 : c.window);
         EXPECT_EQ(shows(find("geminiPill")), !c.narrowPage);
         const double languageY = find("statLanguage")->mapToScene({0, 0}).y();
@@ -528,7 +523,7 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
         harness.setLanguage(language);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.control) + " " + language);
-            shell().go(ShellState::Home);
+            shell().go(ShellState::Live);
             harness.settle();
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find(c.control));
             ASSERT_NE(accessible, nullptr);
@@ -548,7 +543,7 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
     }
 
     // A screen reader's toggle of a switch changes the preference it stands for.
-    shell().go(ShellState::Home);
+    shell().go(ShellState::Live);
     harness.settle();
     QAccessibleInterface* dub = QAccessible::queryAccessibleInterface(
         ViewHarness::findIn(find("dubToggle"), QStringLiteral("toggleSwitch")));

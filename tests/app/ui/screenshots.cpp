@@ -103,8 +103,8 @@ int main(int argc, char** argv)
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {
-            harness.shell().go(ShellState::Home);
-            shoot(language, width, QStringLiteral("home"), 1500);
+            harness.shell().go(ShellState::Live);
+            shoot(language, width, QStringLiteral("live"), 1500);
         }
         for (int width : {1280, 760}) {
             harness.shell().go(ShellState::Settings);
@@ -133,12 +133,12 @@ int main(int argc, char** argv)
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {
-            harness.shell().go(ShellState::Home);
-            shoot(language, width, QStringLiteral("home-running"), 1500);
+            harness.shell().go(ShellState::Live);
+            shoot(language, width, QStringLiteral("live-running"), 1500);
         }
         for (int width : {1280, 760}) {
-            harness.shell().go(ShellState::History);
-            shoot(language, width, QStringLiteral("history"), 800);
+            harness.shell().go(ShellState::Transcript);
+            shoot(language, width, QStringLiteral("transcript"), 800);
         }
     }
     harness.session().toggleLive();

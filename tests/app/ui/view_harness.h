@@ -20,6 +20,12 @@
 
 namespace quorlin::test {
 
+// The text an item shows; "<missing>" when there is no item.
+inline QString text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
 struct HarnessOptions {
     QString localeName = QStringLiteral("en_US");
     // Without a host every request is answered "not implemented".
@@ -72,7 +78,7 @@ public:
 
     bool waitForShell()
     {
-        return processEventsUntil([this] { return find("homeShell") != nullptr; });
+        return processEventsUntil([this] { return find("shell") != nullptr; });
     }
 
     ui::ShellState& shell() { return *state->shell(); }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // ones, the top bar and the page area.
 Item {
     id: view
-    objectName: "homeShell"
+    objectName: "shell"
 
     required property ShellState shell
     required property LiveSessionState session

@@ -2,21 +2,16 @@
 // on the offscreen platform.
 #include <QAccessible>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gmock/gmock.h>
 
 #include "app/core/language_catalogue.h"
-#include "app/ui/quorlin_app.h"
 #include "app/ui/settings_page_state.h"
 #include "tests/app/ui/view_harness.h"
 #include "tests/support/fake_update_service.h"
 #include "tests/support/manual_clock.h"
-
-Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 
 namespace quorlin::test {
 namespace {
@@ -25,11 +20,6 @@ using namespace std::chrono_literals;
 using ui::ShellState;
 using ui::SettingsPageState;
 
-QString text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 bool shown(ViewHarness& harness, const char* name)
 {
     QQuickItem* item = harness.find(QString::fromLatin1(name));
@@ -37,9 +27,9 @@ bool shown(ViewHarness& harness, const char* name)
 }
 
 // The settings page of a started shell, in English unless told otherwise.
-class SettingsView {
+class SettingsPageView {
 public:
-    explicit SettingsView(const char* language = "en")
+    explicit SettingsPageView(const char* language = "en")
     {
         ready = harness.waitForShell();
         if (!ready)
@@ -103,9 +93,9 @@ public:
     bool ready = false;
 };
 
-TEST(SettingsView, ProviderAndModeDecideWhichFieldsAndNotesShow)
+TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     struct Case {
         const char* provider;
@@ -138,9 +128,9 @@ TEST(SettingsView, ProviderAndModeDecideWhichFieldsAndNotesShow)
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
 }
 
-TEST(SettingsView, ModelFieldAndLanguageListsFollowThePageWidth)
+TEST(SettingsPage, ModelFieldAndLanguageListsFollowThePageWidth)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     struct Case {
@@ -161,9 +151,9 @@ TEST(SettingsView, ModelFieldAndLanguageListsFollowThePageWidth)
     }
 }
 
-TEST(SettingsView, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
+TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("google", "aiStudio");
     view.type("googleAiStudioKey", QStringLiteral("  studio-key "));
@@ -193,9 +183,9 @@ TEST(SettingsView, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
     EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Save settings"));
 }
 
-TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
+TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     view.harness.host->on("writeSecret", [](const channel::Value&) {
@@ -215,9 +205,9 @@ TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
     EXPECT_EQ(text(view.input("modelField")), QStringLiteral("gpt-4o-mini-large"));
 }
 
-TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
+TEST(SettingsPage, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     auto echo = [&](const char* field) { return view.input(field)->property("echoMode").toInt(); };
@@ -237,16 +227,16 @@ TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
 
     // Opening the page anew hides the keys again.
     view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleCloudKey")), QStringLiteral("eyeButton")));
-    view.harness.shell().go(ShellState::Home);
+    view.harness.shell().go(ShellState::Live);
     view.harness.settle();
     view.harness.shell().go(ShellState::Settings);
     view.harness.settle();
     EXPECT_EQ(echo("googleCloudKey"), hidden);
 }
 
-TEST(SettingsView, AppLanguageSwitchesTheWholeInterfaceAtOnce)
+TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
 {
-    SettingsView view("fa");
+    SettingsPageView view("fa");
     ASSERT_TRUE(view.ready);
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("تنظیمات هوش مصنوعی و برنامه"));
     QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
@@ -261,9 +251,9 @@ TEST(SettingsView, AppLanguageSwitchesTheWholeInterfaceAtOnce)
     EXPECT_FALSE(view.state->saved());
 }
 
-TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
+TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     AppPreferences preferences = view.harness.state->controller().preferences();
     preferences.sourceLanguage = QStringLiteral("xx-YY");
@@ -278,9 +268,9 @@ TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
     EXPECT_EQ(box->property("count").toInt(), 13);
 }
 
-TEST(SettingsView, EachChoiceStoresItsOwnFieldAndNoOther)
+TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     struct Case {
         const char* control;
@@ -312,9 +302,9 @@ TEST(SettingsView, EachChoiceStoresItsOwnFieldAndNoOther)
     }
 }
 
-TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
+TEST(SettingsPage, SystemSwitchesMoveOnlyWhenTheHostAccepts)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.harness.host->on("setRunAtStartup", [](const channel::Value&) {
         return channel::error("RUN_AT_STARTUP_FAILED", "Access denied.");
@@ -345,9 +335,9 @@ TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
 
 // Every control a user can press, toggle or open has a name in the interface language
 // and a press action for screen readers.
-TEST(SettingsView, EveryControlIsNamedAndPressable)
+TEST(SettingsPage, EveryControlIsNamedAndPressable)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     for (const char* language : {"en", "fa"}) {
@@ -376,7 +366,7 @@ TEST(SettingsView, EveryControlIsNamedAndPressable)
     }
 }
 
-class UpdateSectionView : public SettingsView {
+class UpdateSectionView : public SettingsPageView {
 public:
     UpdateSectionView()
     {
@@ -400,7 +390,7 @@ public:
     FakeUpdateService service;
 };
 
-TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
+TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
 {
     UpdateSectionView view;
     ASSERT_TRUE(view.ready);
@@ -456,12 +446,3 @@ TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
 
 } // namespace
 } // namespace quorlin::test
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    quorlin::ui::prepareApplication();
-    testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // languages with their switches and the newest captions. Holds no state of its own.
 Item {
     id: page
-    objectName: "homePage"
+    objectName: "livePage"
 
     required property ShellState shell
     required property LiveSessionState session
@@ -35,7 +35,7 @@ Item {
             spacing: 18
 
             Item {
-                objectName: "homeHeader"
+                objectName: "liveHeader"
                 implicitHeight: Math.max(headerText.implicitHeight, pill.implicitHeight)
                 Layout.fillWidth: true
 
@@ -48,7 +48,7 @@ Item {
                     spacing: 4
 
                     Label {
-                        objectName: "homeOverline"
+                        objectName: "liveOverline"
                         text: page.t("Your voice, translated in real time", "صدای شما، ترجمه\u200cشده در لحظه")
                         color: Theme.mutedText
                         font.pixelSize: Theme.smallSize
@@ -57,7 +57,7 @@ Item {
                     }
 
                     Label {
-                        objectName: "homeHeading"
+                        objectName: "liveHeading"
                         text: page.t("Live audio dubbing", "دوبله زنده صدا")
                         color: Theme.text
                         font.pixelSize: Theme.headingSize
@@ -198,7 +198,7 @@ Item {
             }
 
             RowLayout {
-                objectName: "homeFooter"
+                objectName: "liveFooter"
                 spacing: 12
                 Layout.fillWidth: true
 
