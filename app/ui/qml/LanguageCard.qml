@@ -117,7 +117,7 @@ Rectangle {
                         height: 16
                         radius: 8
                         color: "white"
-                        Behavior on x { NumberAnimation { duration: 120 } }
+                        Behavior on x { NumberAnimation { duration: Theme.toggleAnimation } }
                     }
                 }
             }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -81,6 +82,17 @@ public:
 
     void press(const char* name) { press(harness.find(QString::fromLatin1(name))); }
 
+    // Runs `change`, then waits until the controller has stored the record it made and
+    // the page has heard so (the file is written by then).
+    template <typename Change>
+    void storing(Change change)
+    {
+        QSignalSpy stored(state, &SettingsPageState::preferencesChanged);
+        change();
+        ASSERT_TRUE(processEventsUntil([&] { return !stored.isEmpty(); }));
+        harness.settle();
+    }
+
     QJsonObject settingsFile() const
     {
         QFile file(harness.folder() + QStringLiteral("/settings.json"));
@@ -123,7 +135,7 @@ TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
     }
 
     // A card press writes the provider, also when the card is already selected.
-    view.press("providerGoogle");
+    view.storing([&] { view.press("providerGoogle"); });
     EXPECT_EQ(view.state->provider(), QStringLiteral("google"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
 }
@@ -242,8 +254,7 @@ TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
     QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
-    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1));
-    view.harness.settle();
+    view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1)); });
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("AI & app settings"));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
@@ -262,8 +273,7 @@ TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
     QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("sourceLanguageList")), QStringLiteral("dropdownBox"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("xx-YY"));
     EXPECT_EQ(box->property("count").toInt(), 14);
-    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
-    view.harness.settle();
+    view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0)); });
     EXPECT_EQ(view.state->sourceLanguage(), QString::fromLatin1(languageCatalogue()[0].code));
     EXPECT_EQ(box->property("count").toInt(), 13);
 }
@@ -322,9 +332,8 @@ TEST(SettingsPage, SystemSwitchesMoveOnlyWhenTheHostAccepts)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->property("checked").toBool(), c.before);
         const size_t calls = view.harness.host->calls.size();
-        view.press(control);
-        ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->calls.size() > calls; }));
-        view.harness.settle();
+        view.storing([&] { view.press(control); });
+        ASSERT_GT(view.harness.host->calls.size(), calls);
         EXPECT_EQ(view.harness.host->calls.back().method, c.method);
         EXPECT_EQ(control->property("checked").toBool(), c.after);
     }

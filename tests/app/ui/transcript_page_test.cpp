@@ -1,6 +1,8 @@
 // The transcript page with real state objects over a fake host, on the offscreen platform.
 #include <algorithm>
+#include <optional>
 
+#include <QAbstractItemModelTester>
 #include <gmock/gmock.h>
 
 #include "tests/app/ui/view_harness.h"
@@ -15,10 +17,22 @@ TranscriptLine line(const QString& translated, const QDateTime& at, const QStrin
     return {QStringLiteral("source of ") + translated, translated, QStringLiteral("گوینده 1"), gender, at};
 }
 
-TEST(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
-{
+// A started shell whose transcript model Qt's model tester watches from before its
+// first line: a change the model does not announce properly ends the test program.
+class TranscriptPage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.waitForShell());
+        tester.emplace(harness.session().lines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
     ViewHarness harness;
-    ASSERT_TRUE(harness.waitForShell());
+    std::optional<QAbstractItemModelTester> tester;
+};
+
+TEST_F(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
+{
     harness.shell().go(ShellState::Transcript);
     harness.settle();
     EXPECT_TRUE(harness.find(QStringLiteral("transcriptEmpty"))->isVisible());
@@ -67,10 +81,8 @@ TEST(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
     }
 }
 
-TEST(TranscriptPage, HoldsTheNewestSixtyLines)
+TEST_F(TranscriptPage, HoldsTheNewestSixtyLines)
 {
-    ViewHarness harness;
-    ASSERT_TRUE(harness.waitForShell());
     harness.shell().go(ShellState::Transcript);
     const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
     for (int i = 0; i < 61; ++i)
