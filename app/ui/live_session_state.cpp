@@ -268,19 +268,20 @@ QCoro::Task<> LiveSessionState::storeVolumes(QPointer<LiveSessionState> session,
 
 void LiveSessionState::setDubbingEnabled(bool enabled)
 {
-    if (disposed_ || app_.preferences().dubbingEnabled == enabled)
-        return;
-    AppPreferences record = app_.preferences();
-    record.dubbingEnabled = enabled;
-    storeRecord(QPointer<LiveSessionState>(this), std::move(record));
+    storeSwitch(&AppPreferences::dubbingEnabled, enabled);
 }
 
 void LiveSessionState::setSubtitlesEnabled(bool enabled)
 {
-    if (disposed_ || app_.preferences().subtitlesEnabled == enabled)
+    storeSwitch(&AppPreferences::subtitlesEnabled, enabled);
+}
+
+void LiveSessionState::storeSwitch(bool AppPreferences::*field, bool enabled)
+{
+    if (disposed_ || app_.preferences().*field == enabled)
         return;
     AppPreferences record = app_.preferences();
-    record.subtitlesEnabled = enabled;
+    record.*field = enabled;
     storeRecord(QPointer<LiveSessionState>(this), std::move(record));
 }
 

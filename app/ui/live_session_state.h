@@ -114,6 +114,8 @@ private:
     static QCoro::Task<> storeRecord(QPointer<LiveSessionState> session, AppPreferences record);
 
     void changeVolumes(std::optional<double> original, std::optional<double> dubbed);
+    // Stores the record with the switch changed, unless it already has that value.
+    void storeSwitch(bool AppPreferences::*field, bool enabled);
     // The missing-key path: shows the message, asks for the settings page and returns
     // true; false when a start may go on.
     bool refuseStartWithoutKey();
