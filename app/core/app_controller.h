@@ -42,8 +42,8 @@ public:
     // answer; in the interface language then.
     const QString& startupProblem() const { return startupProblem_; }
 
-    // The one preferences record; pages change fields in place, then updatePreferences.
-    AppPreferences& preferences() { return preferences_; }
+    // The one preferences record. It changes only through the calls below.
+    const AppPreferences& preferences() const { return preferences_; }
     const QString& googleCloudApiKey() const { return googleCloudApiKey_; }
     const QString& googleAiStudioApiKey() const { return googleAiStudioApiKey_; }
     const QString& customApiKey() const { return customApiKey_; }
@@ -51,12 +51,11 @@ public:
     // The Google key the chosen speech path needs.
     QString activeGoogleKey() const;
 
+    // Takes the record at once, then writes it and notifies the listeners.
     QCoro::Task<> updatePreferences(AppPreferences record);
     QCoro::Task<> saveApiKeys(QString googleCloud, QString googleAiStudio, QString custom);
     QCoro::Task<> setCloseToTray(bool enabled);
     QCoro::Task<> setLaunchAtStartup(bool enabled);
-    // Writes the preferences as they are now; writes never overlap and keep call order.
-    QCoro::Task<> persist();
 
     using ListenerId = int;
     ListenerId addListener(std::function<void()> listener);
@@ -65,6 +64,8 @@ public:
     LocalAppStore& store() { return store_; }
 
 private:
+    // Writes the preferences as they are now; writes never overlap and keep call order.
+    QCoro::Task<> persist();
     void notifyListeners();
     QCoro::Task<bool> readKeysAtStartup();
     QCoro::Task<QString> readKeyAtStartup(QString name);

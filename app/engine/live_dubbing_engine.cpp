@@ -63,7 +63,7 @@ std::chrono::milliseconds clipLength(qsizetype synthesisedBytes)
 
 } // namespace
 
-std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(AppPreferences& preferences, QString googleCloudApiKey,
+std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(const AppPreferences& preferences, QString googleCloudApiKey,
                                                              QString googleAiStudioApiKey, QString customApiKey,
                                                              LineCallback onLine, TextCallback onStatus,
                                                              TextCallback onError, EngineEnvironment environment)
@@ -74,7 +74,7 @@ std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(AppPreferences& pre
                                                std::move(environment));
 }
 
-LiveDubbingEngine::LiveDubbingEngine(Passkey, AppPreferences& preferences, QString googleCloudApiKey,
+LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences, QString googleCloudApiKey,
                                      QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine,
                                      TextCallback onStatus, TextCallback onError, EngineEnvironment environment)
     : preferences_(preferences), googleCloudApiKey_(std::move(googleCloudApiKey)),

@@ -48,12 +48,12 @@ public:
     using TextCallback = std::function<void(const QString&)>;
 
     // `preferences` is the application's record, read at each use; it must outlive the engine.
-    static std::shared_ptr<LiveDubbingEngine> create(AppPreferences& preferences, QString googleCloudApiKey,
+    static std::shared_ptr<LiveDubbingEngine> create(const AppPreferences& preferences, QString googleCloudApiKey,
                                                      QString googleAiStudioApiKey, QString customApiKey,
                                                      LineCallback onLine, TextCallback onStatus,
                                                      TextCallback onError, EngineEnvironment environment);
 
-    LiveDubbingEngine(Passkey, AppPreferences& preferences, QString googleCloudApiKey,
+    LiveDubbingEngine(Passkey, const AppPreferences& preferences, QString googleCloudApiKey,
                       QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine,
                       TextCallback onStatus, TextCallback onError, EngineEnvironment environment);
     ~LiveDubbingEngine();
@@ -87,7 +87,7 @@ private:
     static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
-    AppPreferences& preferences_;
+    const AppPreferences& preferences_;
     QString googleCloudApiKey_;
     QString googleAiStudioApiKey_;
     QString customApiKey_;

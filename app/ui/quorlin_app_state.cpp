@@ -44,9 +44,10 @@ QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::O
 
 QuorlinAppState::~QuorlinAppState()
 {
-    if (shell_)
-        shell_->dispose();
+    if (session_)
+        session_->dispose();
     shell_.reset();
+    session_.reset();
     controller_->removeListener(listener_);
 }
 
@@ -60,9 +61,9 @@ void QuorlinAppState::start()
 
 QCoro::Task<> QuorlinAppState::endSession()
 {
-    if (!shell_)
+    if (!session_)
         return noSession();
-    return shell_->dispose();
+    return session_->dispose();
 }
 
 bool QuorlinAppState::fa() const
@@ -74,9 +75,14 @@ void QuorlinAppState::finishStartup(const QString& unexpectedFailure)
 {
     if (shell_)
         return;
-    shell_ = std::make_unique<HomeShellState>(*controller_, messenger_);
+    session_ = std::make_unique<LiveSessionState>(*controller_, messenger_);
+    shell_ = std::make_unique<ShellState>(*controller_, messenger_);
+    // A refused start sends the user to the key on the settings page; a browser that
+    // cannot be opened shows in the session's error banner.
+    connect(session_.get(), &LiveSessionState::keyMissing, shell_.get(), [this] { shell_->go(ShellState::Settings); });
+    connect(shell_.get(), &ShellState::openFailed, session_.get(), &LiveSessionState::setError);
     if (!unexpectedFailure.isEmpty())
-        shell_->setError(unexpectedFailure);
+        session_->setError(unexpectedFailure);
     emit initializedChanged();
 }
 

@@ -7,12 +7,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/app_controller.h"
-#include "app/ui/home_shell_state.h"
+#include "app/ui/live_session_state.h"
+#include "app/ui/shell_state.h"
 
 namespace quorlin::ui {
 
 // The root state of the user interface: owns the one AppController of the run, starts
-// its initialisation, and holds the shell's state once the controller is ready.
+// its initialisation, and holds the shell's and the live session's state once the
+// controller is ready.
 // Main thread only.
 class QuorlinAppState : public QObject {
     Q_OBJECT
@@ -24,7 +26,9 @@ class QuorlinAppState : public QObject {
     // True when the interface language is Persian (right to left).
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
     // The shell's state; null until initialized.
-    Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell NOTIFY initializedChanged)
+    Q_PROPERTY(quorlin::ui::ShellState* shell READ shell NOTIFY initializedChanged)
+    // The live session's state; null until initialized.
+    Q_PROPERTY(quorlin::ui::LiveSessionState* session READ session NOTIFY initializedChanged)
 
 public:
     QuorlinAppState(channel::Messenger& messenger,
@@ -37,15 +41,16 @@ public:
 
     bool initialized() const { return shell_ != nullptr; }
     bool fa() const;
-    HomeShellState* shell() { return shell_.get(); }
+    ShellState* shell() { return shell_.get(); }
+    LiveSessionState* session() { return session_.get(); }
     AppController& controller() { return *controller_; }
 
     // The program's command-line arguments after its name; the logic defines no options.
     const QStringList& arguments() const { return arguments_; }
     void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
 
-    // For the program's exit: ends the shell and with it a running session. The task ends
-    // when that session has stopped (the live connection closed, capture stopped).
+    // For the program's exit: ends the session state and with it a running session. The
+    // task ends when that session has stopped (the live connection closed, capture stopped).
     QCoro::Task<> endSession();
 
     // Called when the controller's start-up has ended, however it ended.
@@ -58,7 +63,8 @@ signals:
 private:
     channel::Messenger& messenger_;
     std::unique_ptr<AppController> controller_;
-    std::unique_ptr<HomeShellState> shell_;
+    std::unique_ptr<LiveSessionState> session_;
+    std::unique_ptr<ShellState> shell_;
     AppController::ListenerId listener_ = 0;
     bool lastFa_ = false;
     bool started_ = false;

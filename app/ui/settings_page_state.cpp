@@ -30,10 +30,10 @@ QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QStr
 {
     try {
         co_await app->saveApiKeys(googleCloud, googleAiStudio, custom);
-        AppPreferences& preferences = app->preferences();
-        preferences.customEndpoint = endpoint.trimmed();
-        preferences.customModel = model.trimmed();
-        co_await app->updatePreferences(preferences);
+        AppPreferences record = app->preferences();
+        record.customEndpoint = endpoint.trimmed();
+        record.customModel = model.trimmed();
+        co_await app->updatePreferences(std::move(record));
     } catch (const std::exception&) {
         co_return;
     }
@@ -85,7 +85,7 @@ SettingsPageState::~SettingsPageState()
         app->removeListener(listener_);
 }
 
-void SettingsPageState::setShell(HomeShellState* shell)
+void SettingsPageState::setShell(ShellState* shell)
 {
     if (shell_ == shell)
         return;
@@ -96,7 +96,7 @@ void SettingsPageState::setShell(HomeShellState* shell)
     shell_ = shell;
     if (shell_) {
         listener_ = shell_->app().addListener([this] { emit preferencesChanged(); });
-        connect(shell_, &HomeShellState::faChanged, this, &SettingsPageState::faChanged);
+        connect(shell_, &ShellState::faChanged, this, &SettingsPageState::faChanged);
     }
     emit shellChanged();
     emit faChanged();
@@ -124,63 +124,92 @@ QString SettingsPageState::changelog() const
     return updateResult_ ? UpdateChecker::plainChangelog(updateResult_->changelog) : QString();
 }
 
-QString& SettingsPageState::editor(const QString& name)
+QString& SettingsPageState::editor(Editor which)
 {
-    const auto it = editors_.find(name);
-    if (it != editors_.end())
-        return it->second;
-    QString initial;
+    std::optional<QString>& text = editors_[static_cast<std::size_t>(which)];
+    if (text)
+        return *text;
+    text.emplace();
     if (AppController* app = controller()) {
-        if (name == QLatin1String("googleCloud"))
-            initial = app->googleCloudApiKey();
-        else if (name == QLatin1String("googleAiStudio"))
-            initial = app->googleAiStudioApiKey();
-        else if (name == QLatin1String("custom"))
-            initial = app->customApiKey();
-        else if (name == QLatin1String("endpoint"))
-            initial = app->preferences().customEndpoint;
-        else if (name == QLatin1String("model"))
-            initial = app->preferences().customModel;
+        switch (which) {
+        case Editor::GoogleCloudKey:
+            *text = app->googleCloudApiKey();
+            break;
+        case Editor::GoogleAiStudioKey:
+            *text = app->googleAiStudioApiKey();
+            break;
+        case Editor::CustomKey:
+            *text = app->customApiKey();
+            break;
+        case Editor::Endpoint:
+            *text = app->preferences().customEndpoint;
+            break;
+        case Editor::Model:
+            *text = app->preferences().customModel;
+            break;
+        }
     }
-    return editors_.emplace(name, initial).first->second;
+    return *text;
 }
 
-QString SettingsPageState::editorText(const QString& name)
+void SettingsPageState::setEditor(Editor which, const QString& text)
 {
-    return editor(name);
+    QString& current = editor(which);
+    if (current == text)
+        return;
+    current = text;
+    emit editorTextChanged();
 }
 
-void SettingsPageState::setEditorText(const QString& name, const QString& text)
-{
-    editor(name) = text;
-}
-
-void SettingsPageState::choose(const QString& field, const QVariant& value)
+template <typename Value>
+void SettingsPageState::change(Value AppPreferences::*field, Value value)
 {
     AppController* app = controller();
     if (!app)
         return;
-    AppPreferences& preferences = app->preferences();
-    const QString text = value.toString();
-    if (field == QLatin1String("provider"))
-        preferences.provider = text;
-    else if (field == QLatin1String("googleMode"))
-        preferences.googleMode = text;
-    else if (field == QLatin1String("sourceLanguage"))
-        preferences.sourceLanguage = text;
-    else if (field == QLatin1String("targetLanguage"))
-        preferences.targetLanguage = text;
-    else if (field == QLatin1String("interfaceLanguage"))
-        preferences.interfaceLanguage = text;
-    else if (field == QLatin1String("dubbingEnabled"))
-        preferences.dubbingEnabled = value.toBool();
-    else if (field == QLatin1String("subtitlesEnabled"))
-        preferences.subtitlesEnabled = value.toBool();
-    else if (field == QLatin1String("automaticGender"))
-        preferences.automaticGender = value.toBool();
-    else
-        return;
-    app->updatePreferences(preferences);
+    AppPreferences record = app->preferences();
+    record.*field = std::move(value);
+    app->updatePreferences(std::move(record));
+}
+
+void SettingsPageState::setProvider(const QString& provider)
+{
+    change(&AppPreferences::provider, provider);
+}
+
+void SettingsPageState::setGoogleMode(const QString& mode)
+{
+    change(&AppPreferences::googleMode, mode);
+}
+
+void SettingsPageState::setSourceLanguage(const QString& code)
+{
+    change(&AppPreferences::sourceLanguage, code);
+}
+
+void SettingsPageState::setTargetLanguage(const QString& code)
+{
+    change(&AppPreferences::targetLanguage, code);
+}
+
+void SettingsPageState::setInterfaceLanguage(const QString& code)
+{
+    change(&AppPreferences::interfaceLanguage, code);
+}
+
+void SettingsPageState::setDubbingEnabled(bool enabled)
+{
+    change(&AppPreferences::dubbingEnabled, enabled);
+}
+
+void SettingsPageState::setSubtitlesEnabled(bool enabled)
+{
+    change(&AppPreferences::subtitlesEnabled, enabled);
+}
+
+void SettingsPageState::setAutomaticGender(bool enabled)
+{
+    change(&AppPreferences::automaticGender, enabled);
 }
 
 void SettingsPageState::setLaunchAtStartup(bool enabled)
@@ -234,9 +263,8 @@ void SettingsPageState::save()
     AppController* app = controller();
     if (!app)
         return;
-    saveAll(QPointer<SettingsPageState>(this), app, editor(QStringLiteral("googleCloud")),
-            editor(QStringLiteral("googleAiStudio")), editor(QStringLiteral("custom")),
-            editor(QStringLiteral("endpoint")), editor(QStringLiteral("model")));
+    saveAll(QPointer<SettingsPageState>(this), app, editor(Editor::GoogleCloudKey), editor(Editor::GoogleAiStudioKey),
+            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model));
 }
 
 void SettingsPageState::finishSave()

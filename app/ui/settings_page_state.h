@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,7 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/clock.h"
-#include "app/ui/home_shell_state.h"
+#include "app/ui/shell_state.h"
 #include "app/update/update_checker.h"
 
 namespace quorlin::ui {
@@ -21,13 +21,13 @@ namespace quorlin::ui {
 // (each created the first time it is needed and kept while the page is shown), the two
 // eye switches, the save confirmation and the update check. Created when the page is
 // shown and destroyed when it is left, which drops unsaved text and late results.
-// Choices are written to the controller's preferences at once; texts only by save().
+// Choices are stored through the controller at once; texts only by save().
 // Main thread only.
 class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(quorlin::ui::ShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
 
     // The preferences the page shows; all change together when the controller notifies.
@@ -41,6 +41,15 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool automaticGender READ automaticGender NOTIFY preferencesChanged)
     Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY preferencesChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY preferencesChanged)
+
+    // The texts of the editors. The first read of one creates it from what the controller
+    // holds at that moment; the page writes each change, and save() stores them all.
+    Q_PROPERTY(QString googleCloudKeyText READ googleCloudKeyText WRITE setGoogleCloudKeyText NOTIFY editorTextChanged)
+    Q_PROPERTY(QString googleAiStudioKeyText READ googleAiStudioKeyText WRITE setGoogleAiStudioKeyText
+                   NOTIFY editorTextChanged)
+    Q_PROPERTY(QString customKeyText READ customKeyText WRITE setCustomKeyText NOTIFY editorTextChanged)
+    Q_PROPERTY(QString endpointText READ endpointText WRITE setEndpointText NOTIFY editorTextChanged)
+    Q_PROPERTY(QString modelText READ modelText WRITE setModelText NOTIFY editorTextChanged)
 
     Q_PROPERTY(bool showGoogleKeys READ showGoogleKeys NOTIFY showGoogleKeysChanged)
     Q_PROPERTY(bool showCustomKey READ showCustomKey NOTIFY showCustomKeyChanged)
@@ -59,8 +68,8 @@ public:
     explicit SettingsPageState(QObject* parent = nullptr);
     ~SettingsPageState() override;
 
-    HomeShellState* shell() const { return shell_; }
-    void setShell(HomeShellState* shell);
+    ShellState* shell() const { return shell_; }
+    void setShell(ShellState* shell);
     bool fa() const;
 
     QString provider() const { return preferences().provider; }
@@ -86,13 +95,27 @@ public:
     QString downloadLink() const { return updateResult_ ? updateResult_->downloadLink : QString(); }
     QString changelog() const;
 
-    // The editors: "googleCloud", "googleAiStudio", "custom", "endpoint" and "model".
-    // The first read creates the editor from what the controller holds at that moment.
-    Q_INVOKABLE QString editorText(const QString& editor);
-    Q_INVOKABLE void setEditorText(const QString& editor, const QString& text);
+    QString googleCloudKeyText() { return editor(Editor::GoogleCloudKey); }
+    QString googleAiStudioKeyText() { return editor(Editor::GoogleAiStudioKey); }
+    QString customKeyText() { return editor(Editor::CustomKey); }
+    QString endpointText() { return editor(Editor::Endpoint); }
+    QString modelText() { return editor(Editor::Model); }
+    void setGoogleCloudKeyText(const QString& text) { setEditor(Editor::GoogleCloudKey, text); }
+    void setGoogleAiStudioKeyText(const QString& text) { setEditor(Editor::GoogleAiStudioKey, text); }
+    void setCustomKeyText(const QString& text) { setEditor(Editor::CustomKey, text); }
+    void setEndpointText(const QString& text) { setEditor(Editor::Endpoint, text); }
+    void setModelText(const QString& text) { setEditor(Editor::Model, text); }
 
-    // Sets one preference by its settings.json name and writes the settings at once.
-    Q_INVOKABLE void choose(const QString& field, const QVariant& value);
+    // The choices: each stores the record with the new value and writes the settings at
+    // once, also when the value is the one already chosen.
+    Q_INVOKABLE void setProvider(const QString& provider);
+    Q_INVOKABLE void setGoogleMode(const QString& mode);
+    Q_INVOKABLE void setSourceLanguage(const QString& code);
+    Q_INVOKABLE void setTargetLanguage(const QString& code);
+    Q_INVOKABLE void setInterfaceLanguage(const QString& code);
+    Q_INVOKABLE void setDubbingEnabled(bool enabled);
+    Q_INVOKABLE void setSubtitlesEnabled(bool enabled);
+    Q_INVOKABLE void setAutomaticGender(bool enabled);
     // The two system options: they change only once the host has accepted them.
     Q_INVOKABLE void setLaunchAtStartup(bool enabled);
     Q_INVOKABLE void setCloseToTray(bool enabled);
@@ -123,6 +146,7 @@ signals:
     void shellChanged();
     void faChanged();
     void preferencesChanged();
+    void editorTextChanged();
     void showGoogleKeysChanged();
     void showCustomKeyChanged();
     void savedChanged();
@@ -130,14 +154,20 @@ signals:
     void updateResultChanged();
 
 private:
+    enum class Editor { GoogleCloudKey, GoogleAiStudioKey, CustomKey, Endpoint, Model };
+
     const AppPreferences& preferences() const;
     AppController* controller() const;
-    QString& editor(const QString& name);
+    QString& editor(Editor which);
+    void setEditor(Editor which, const QString& text);
+    // Stores the record with one field changed.
+    template <typename Value>
+    void change(Value AppPreferences::*field, Value value);
     void setSaved(bool saved);
 
-    QPointer<HomeShellState> shell_;
+    QPointer<ShellState> shell_;
     AppController::ListenerId listener_ = 0;
-    std::map<QString, QString> editors_;
+    std::array<std::optional<QString>, 5> editors_;
     bool showGoogleKeys_ = false;
     bool showCustomKey_ = false;
     bool saved_ = false;

@@ -9,12 +9,12 @@
 
 namespace quorlin::ui {
 
-// The shell's transcript: newest line first, at most `capacity` lines. The pages
-// only read it; lines come from the dubbing sessions through HomeShellState.
+// The session's transcript: newest line first, at most `capacity` lines. The pages
+// only read it; lines come from the dubbing sessions through LiveSessionState.
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The transcript belongs to the shell")
+    QML_UNCREATABLE("The transcript belongs to the live session state")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:

@@ -8,7 +8,8 @@ Rectangle {
     id: card
     objectName: "audioCard"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
 
     function t(english, persian) { return card.shell.fa ? persian : english }
 
@@ -46,20 +47,20 @@ Rectangle {
             objectName: "originalVolumeRow"
             iconName: "volumeDown"
             label: card.t("Original audio", "صدای اصلی")
-            value: card.shell.originalVolume
+            value: card.session.originalVolume
             accent: Theme.captionColour
             Layout.fillWidth: true
-            onVolumeMoved: value => card.shell.changeOriginalVolume(value)
+            onVolumeMoved: value => card.session.changeOriginalVolume(value)
         }
 
         VolumeRow {
             objectName: "dubbedVolumeRow"
             iconName: "speaker"
             label: card.t("Dubbed voice", "صدای دوبله")
-            value: card.shell.dubbedVolume
+            value: card.session.dubbedVolume
             accent: Theme.accent
             Layout.fillWidth: true
-            onVolumeMoved: value => card.shell.changeDubbedVolume(value)
+            onVolumeMoved: value => card.session.changeDubbedVolume(value)
         }
 
         Label {

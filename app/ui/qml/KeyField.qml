@@ -16,7 +16,6 @@ ColumnLayout {
     property string showText
     property string hideText
     property alias text: input.text
-    property alias input: input
     signal edited(string text)
     signal eyePressed()
 

@@ -9,7 +9,8 @@ Rectangle {
     id: card
     objectName: "languageCard"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
 
     function t(english, persian) { return card.shell.fa ? persian : english }
 
@@ -116,7 +117,7 @@ Rectangle {
                         height: 16
                         radius: 8
                         color: "white"
-                        Behavior on x { NumberAnimation { duration: 120 } }
+                        Behavior on x { NumberAnimation { duration: Theme.toggleAnimation } }
                     }
                 }
             }
@@ -162,7 +163,7 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: card.t("Settings", "تنظیمات")
                 Accessible.onPressAction: editButton.clicked()
-                onClicked: card.shell.go(HomeShellState.Settings)
+                onClicked: card.shell.go(ShellState.Settings)
 
                 background: Rectangle {
                     radius: Theme.smallRadius
@@ -187,7 +188,7 @@ Rectangle {
             objectName: "sourceLanguageRow"
             iconName: "ear"
             label: card.t("SOURCE", "ورودی")
-            value: card.shell.sourceLanguageLabel
+            value: card.session.sourceLanguageLabel
             Layout.fillWidth: true
         }
 
@@ -195,7 +196,7 @@ Rectangle {
             objectName: "targetLanguageRow"
             iconName: "translate"
             label: card.t("DUB / CAPTION", "خروجی")
-            value: card.shell.targetLanguageLabel
+            value: card.session.targetLanguageLabel
             Layout.fillWidth: true
         }
 
@@ -206,8 +207,8 @@ Rectangle {
             SmallToggle {
                 objectName: "dubToggle"
                 label: card.t("Voice dub", "دوبله صوتی")
-                on: card.shell.dubbingEnabled
-                onSwitched: checked => card.shell.setDubbingEnabled(checked)
+                on: card.session.dubbingEnabled
+                onSwitched: checked => card.session.setDubbingEnabled(checked)
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }
@@ -215,8 +216,8 @@ Rectangle {
             SmallToggle {
                 objectName: "captionsToggle"
                 label: card.t("Captions", "زیرنویس")
-                on: card.shell.subtitlesEnabled
-                onSwitched: checked => card.shell.setSubtitlesEnabled(checked)
+                on: card.session.subtitlesEnabled
+                onSwitched: checked => card.session.setSubtitlesEnabled(checked)
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }

@@ -9,10 +9,11 @@ Rectangle {
     id: hero
     objectName: "liveHero"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool fa: hero.shell.fa
-    readonly property bool live: hero.shell.live
-    readonly property bool starting: hero.shell.starting
+    readonly property bool live: hero.session.live
+    readonly property bool starting: hero.session.starting
     // Measured on the card itself.
     readonly property bool narrow: hero.width < Theme.heroBreakpoint
 
@@ -61,7 +62,6 @@ Rectangle {
                     implicitHeight: 10
                     radius: 5
                     color: hero.live ? Theme.accent : Theme.mutedDot
-                    property bool lit: hero.live
 
                     // The glow around the lit dot.
                     Rectangle {
@@ -140,7 +140,7 @@ Rectangle {
                     objectName: "heroStatus"
                     // Text from outside the view: with no alignment set, it is aligned and ordered by
                     // its own first strong character, whatever the interface language.
-                    text: hero.shell.status
+                    text: hero.session.status
                     color: Theme.text
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -179,7 +179,7 @@ Rectangle {
             Layout.fillWidth: hero.narrow
             Layout.alignment: hero.narrow ? Qt.AlignTop : Qt.AlignVCenter
 
-            onClicked: hero.shell.toggleLive()
+            onClicked: hero.session.toggleLive()
         }
     }
 }

@@ -7,7 +7,7 @@ Rectangle {
     id: strip
     objectName: "mobileNav"
 
-    required property HomeShellState shell
+    required property ShellState shell
 
     function t(english, persian) { return strip.shell.fa ? persian : english }
 
@@ -29,11 +29,11 @@ Rectangle {
         spacing: 6
 
         MobileNavItem {
-            objectName: "mobileItem-home"
+            objectName: "mobileItem-live"
             iconName: "equaliser"
             text: strip.t("Live", "زنده")
-            selected: strip.shell.page === HomeShellState.Home
-            onClicked: strip.shell.go(HomeShellState.Home)
+            selected: strip.shell.page === ShellState.Live
+            onClicked: strip.shell.go(ShellState.Live)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true
@@ -41,11 +41,11 @@ Rectangle {
         }
 
         MobileNavItem {
-            objectName: "mobileItem-history"
+            objectName: "mobileItem-transcript"
             iconName: "captions"
             text: strip.t("Text", "متن")
-            selected: strip.shell.page === HomeShellState.History
-            onClicked: strip.shell.go(HomeShellState.History)
+            selected: strip.shell.page === ShellState.Transcript
+            onClicked: strip.shell.go(ShellState.Transcript)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true
@@ -56,8 +56,8 @@ Rectangle {
             objectName: "mobileItem-settings"
             iconName: "sliders"
             text: strip.t("Settings", "تنظیمات")
-            selected: strip.shell.page === HomeShellState.Settings
-            onClicked: strip.shell.go(HomeShellState.Settings)
+            selected: strip.shell.page === ShellState.Settings
+            onClicked: strip.shell.go(ShellState.Settings)
             // Equal shares of the strip, whatever the labels' lengths.
             Layout.preferredWidth: 1
             Layout.fillWidth: true

@@ -6,7 +6,8 @@ Item {
     id: area
     objectName: "pageArea"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
 
     component PageSlot: Item {
         required property string key
@@ -18,19 +19,20 @@ Item {
     }
 
     PageSlot {
-        key: "home"
-        HomePage {
+        key: "live"
+        LivePage {
             anchors.fill: parent
             shell: area.shell
+            session: area.session
         }
     }
 
     PageSlot {
-        key: "history"
-        HistoryPage {
+        key: "transcript"
+        TranscriptPage {
             anchors.fill: parent
             fa: area.shell.fa
-            lines: area.shell.lines
+            lines: area.session.lines
         }
     }
 
@@ -42,6 +44,7 @@ Item {
             active: area.shell.pageKey === "settings"
             sourceComponent: SettingsPage {
                 shell: area.shell
+                error: area.session.error
             }
         }
     }

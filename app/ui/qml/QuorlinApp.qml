@@ -28,8 +28,9 @@ Item {
 
     Component {
         id: shellComponent
-        HomeShell {
+        Shell {
             shell: root.appState.shell
+            session: root.appState.session
         }
     }
 }

@@ -10,7 +10,9 @@ Item {
     id: page
     objectName: "settingsPage"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    // The shell's error banner text; "" when there is none.
+    required property string error
     readonly property SettingsPageState pageState: settingsState
     readonly property bool fa: settingsState.fa
     readonly property bool google: settingsState.provider === "google"
@@ -66,8 +68,8 @@ Item {
             }
 
             ErrorBanner {
-                visible: page.shell.error !== ""
-                text: page.shell.error
+                visible: page.error !== ""
+                text: page.error
                 Layout.fillWidth: true
             }
 
@@ -84,7 +86,7 @@ Item {
                     iconName: "sparkle"
                     accentColor: "#4f8df7"
                     selected: page.google
-                    onClicked: settingsState.choose("provider", "google")
+                    onClicked: settingsState.setProvider("google")
                     Layout.fillWidth: true
                 }
 
@@ -94,7 +96,7 @@ Item {
                     iconName: "code"
                     accentColor: "#2fbf8f"
                     selected: page.custom
-                    onClicked: settingsState.choose("provider", "custom")
+                    onClicked: settingsState.setProvider("custom")
                     Layout.fillWidth: true
                 }
 
@@ -107,7 +109,7 @@ Item {
                         { value: "cloud", label: page.t("Google Cloud · Speech services", "Google Cloud · سرویس‌های گفتار") }
                     ]
                     value: settingsState.googleMode
-                    onSelected: value => settingsState.choose("googleMode", value)
+                    onSelected: value => settingsState.setGoogleMode(value)
                     Layout.fillWidth: true
                 }
 
@@ -118,11 +120,11 @@ Item {
                     label: page.t("Google Cloud API key", "کلید Google Cloud API")
                     help: page.t("Used for Cloud Speech-to-Text and dubbed speech.",
                                  "برای Cloud Speech-to-Text و تولید صدای دوبله استفاده می‌شود.")
-                    text: visible ? settingsState.editorText("googleCloud") : ""
+                    text: visible ? settingsState.googleCloudKeyText : ""
                     revealed: settingsState.showGoogleKeys
                     showText: page.t("Show the key", "نمایش کلید")
                     hideText: page.t("Hide the key", "پنهان کردن کلید")
-                    onEdited: text => settingsState.setEditorText("googleCloud", text)
+                    onEdited: text => settingsState.googleCloudKeyText = text
                     onEyePressed: settingsState.toggleGoogleKeys()
                     Layout.fillWidth: true
                 }
@@ -133,11 +135,11 @@ Item {
                     label: page.t("Google AI Studio API key", "کلید Google AI Studio API")
                     help: page.t("Uses gemini-3.5-live-translate-preview for live audio translation.",
                                  "از مدل gemini-3.5-live-translate-preview برای ترجمه زنده صدا استفاده می‌کند.")
-                    text: visible ? settingsState.editorText("googleAiStudio") : ""
+                    text: visible ? settingsState.googleAiStudioKeyText : ""
                     revealed: settingsState.showGoogleKeys
                     showText: googleCloudField.showText
                     hideText: googleCloudField.hideText
-                    onEdited: text => settingsState.setEditorText("googleAiStudio", text)
+                    onEdited: text => settingsState.googleAiStudioKeyText = text
                     onEyePressed: settingsState.toggleGoogleKeys()
                     Layout.fillWidth: true
                 }
@@ -148,8 +150,8 @@ Item {
                     secret: false
                     label: page.t("API URL", "آدرس API")
                     hint: "https://api.example.com/v1/chat/completions"
-                    text: visible ? settingsState.editorText("endpoint") : ""
-                    onEdited: text => settingsState.setEditorText("endpoint", text)
+                    text: visible ? settingsState.endpointText : ""
+                    onEdited: text => settingsState.endpointText = text
                     Layout.fillWidth: true
                 }
 
@@ -167,11 +169,11 @@ Item {
                         anchors.right: modelField.left
                         anchors.rightMargin: 12
                         label: page.t("Provider API key", "کلید API اختصاصی")
-                        text: visible ? settingsState.editorText("custom") : ""
+                        text: visible ? settingsState.customKeyText : ""
                         revealed: settingsState.showCustomKey
                         showText: googleCloudField.showText
                         hideText: googleCloudField.hideText
-                        onEdited: text => settingsState.setEditorText("custom", text)
+                        onEdited: text => settingsState.customKeyText = text
                         onEyePressed: settingsState.toggleCustomKey()
                     }
 
@@ -183,8 +185,8 @@ Item {
                         secret: false
                         label: page.t("Model", "مدل")
                         hint: "model-name"
-                        text: visible ? settingsState.editorText("model") : ""
-                        onEdited: text => settingsState.setEditorText("model", text)
+                        text: visible ? settingsState.modelText : ""
+                        onEdited: text => settingsState.modelText = text
                     }
                 }
 
@@ -220,7 +222,7 @@ Item {
                         label: page.t("Source audio", "زبان صدای اصلی")
                         items: settingsState.languageItems(value)
                         value: settingsState.sourceLanguage
-                        onSelected: value => settingsState.choose("sourceLanguage", value)
+                        onSelected: value => settingsState.setSourceLanguage(value)
                     }
 
                     SettingsDropdown {
@@ -229,7 +231,7 @@ Item {
                         label: page.t("Dub & captions", "زبان دوبله و زیرنویس")
                         items: settingsState.languageItems(value)
                         value: settingsState.targetLanguage
-                        onSelected: value => settingsState.choose("targetLanguage", value)
+                        onSelected: value => settingsState.setTargetLanguage(value)
                     }
 
                     SettingsDropdown {
@@ -238,7 +240,7 @@ Item {
                         label: page.t("App language", "زبان برنامه")
                         items: settingsState.interfaceLanguageItems(value, page.fa)
                         value: settingsState.interfaceLanguage
-                        onSelected: value => settingsState.choose("interfaceLanguage", value)
+                        onSelected: value => settingsState.setInterfaceLanguage(value)
                     }
                 }
             }
@@ -256,7 +258,7 @@ Item {
                     subtitle: page.t("Turn captions on without voice dubbing if you prefer.",
                                      "اگر بخواهید می‌توانید فقط زیرنویس را فعال کنید.")
                     value: settingsState.dubbingEnabled
-                    onSwitched: on => settingsState.choose("dubbingEnabled", on)
+                    onSwitched: on => settingsState.setDubbingEnabled(on)
                     Layout.fillWidth: true
                 }
 
@@ -264,7 +266,7 @@ Item {
                     objectName: "captionsSwitch"
                     title: page.t("Show live captions", "نمایش زیرنویس زنده")
                     value: settingsState.subtitlesEnabled
-                    onSwitched: on => settingsState.choose("subtitlesEnabled", on)
+                    onSwitched: on => settingsState.setSubtitlesEnabled(on)
                     Layout.fillWidth: true
                 }
 
@@ -272,7 +274,7 @@ Item {
                     objectName: "genderSwitch"
                     title: page.t("Choose male / female voice automatically", "انتخاب خودکار صدای مردانه / زنانه")
                     value: settingsState.automaticGender
-                    onSwitched: on => settingsState.choose("automaticGender", on)
+                    onSwitched: on => settingsState.setAutomaticGender(on)
                     Layout.fillWidth: true
                 }
             }

@@ -8,7 +8,7 @@ Rectangle {
     id: sidebar
     objectName: "sidebar"
 
-    required property HomeShellState shell
+    required property ShellState shell
 
     function t(english, persian) { return sidebar.shell.fa ? persian : english }
 
@@ -73,20 +73,20 @@ Rectangle {
         }
 
         NavItem {
-            objectName: "sidebarItem-home"
+            objectName: "sidebarItem-live"
             iconName: "equaliser"
             text: sidebar.t("Live dubbing", "دوبله زنده")
-            selected: sidebar.shell.page === HomeShellState.Home
-            onClicked: sidebar.shell.go(HomeShellState.Home)
+            selected: sidebar.shell.page === ShellState.Live
+            onClicked: sidebar.shell.go(ShellState.Live)
             Layout.fillWidth: true
         }
 
         NavItem {
-            objectName: "sidebarItem-history"
+            objectName: "sidebarItem-transcript"
             iconName: "captions"
             text: sidebar.t("Transcript", "متن زنده")
-            selected: sidebar.shell.page === HomeShellState.History
-            onClicked: sidebar.shell.go(HomeShellState.History)
+            selected: sidebar.shell.page === ShellState.Transcript
+            onClicked: sidebar.shell.go(ShellState.Transcript)
             Layout.fillWidth: true
         }
 
@@ -107,8 +107,8 @@ Rectangle {
             objectName: "sidebarItem-settings"
             iconName: "sliders"
             text: sidebar.t("Settings", "تنظیمات")
-            selected: sidebar.shell.page === HomeShellState.Settings
-            onClicked: sidebar.shell.go(HomeShellState.Settings)
+            selected: sidebar.shell.page === ShellState.Settings
+            onClicked: sidebar.shell.go(ShellState.Settings)
             Layout.fillWidth: true
         }
 

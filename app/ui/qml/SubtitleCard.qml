@@ -9,8 +9,9 @@ Rectangle {
     id: card
     objectName: "subtitleCard"
 
-    required property HomeShellState shell
-    readonly property bool captionsOn: card.shell.subtitlesEnabled
+    required property ShellState shell
+    required property LiveSessionState session
+    readonly property bool captionsOn: card.session.subtitlesEnabled
 
     function t(english, persian) { return card.shell.fa ? persian : english }
 
@@ -52,7 +53,7 @@ Rectangle {
                 objectName: "fullTranscriptButton"
                 look: "flat"
                 text: card.t("Full transcript", "همه متن\u200cها")
-                onClicked: card.shell.go(HomeShellState.History)
+                onClicked: card.shell.go(ShellState.Transcript)
             }
         }
 
@@ -69,7 +70,7 @@ Rectangle {
 
         Rectangle {
             objectName: "captionsPlaceholder"
-            visible: card.captionsOn && card.shell.lines.count === 0
+            visible: card.captionsOn && card.session.lines.count === 0
             implicitHeight: placeholderText.implicitHeight + 36
             radius: Theme.smallRadius
             color: Theme.surfaceRaised
@@ -93,7 +94,7 @@ Rectangle {
 
         Repeater {
             // The transcript lists the newest line first; only the first two show.
-            model: card.shell.lines
+            model: card.session.lines
 
             delegate: Rectangle {
                 id: caption

@@ -39,8 +39,12 @@ QtObject {
     readonly property int displaySize: 26
 
     readonly property string fontFamily: "Segoe UI"
-    readonly property int themeAnimation: 200
-    readonly property int pageFade: 220
+    // False turns every animation of the views into an immediate change (the view tests
+    // set it, so that what they check is there at once).
+    property bool animated: true
+    readonly property int themeAnimation: animated ? 200 : 0
+    readonly property int pageFade: animated ? 220 : 0
+    readonly property int toggleAnimation: animated ? 120 : 0
     readonly property int sidebarWidth: 244
 
     // Breakpoints: each width is already the wide layout.

@@ -8,7 +8,7 @@ Rectangle {
     id: bar
     objectName: "topBar"
 
-    required property HomeShellState shell
+    required property ShellState shell
 
     implicitHeight: 64
     color: Theme.background
@@ -50,7 +50,7 @@ Rectangle {
             hoverEnabled: true
             text: label
             display: AbstractButton.IconOnly
-            onClicked: bar.shell.go(HomeShellState.Settings)
+            onClicked: bar.shell.go(ShellState.Settings)
 
             ToolTip.visible: hovered || visualFocus
             ToolTip.delay: 500
@@ -73,7 +73,7 @@ Rectangle {
                     width: 20
                     height: 20
                     name: "gear"
-                    color: bar.shell.page === HomeShellState.Settings ? Theme.accent : Theme.text
+                    color: bar.shell.page === ShellState.Settings ? Theme.accent : Theme.text
                 }
             }
         }

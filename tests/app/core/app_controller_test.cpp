@@ -155,7 +155,8 @@ TEST_F(AppControllerTest, SavedKeysAreTrimmedAndEmptyOnesAreWrittenToo)
 TEST_F(AppControllerTest, ARefusedSecretStopsTheSaveThere)
 {
     runTask(controller().initialize());
-    controller().preferences().customModel = "changed-but-not-saved";
+    // Not byte for byte what the program writes, so that any rewrite shows.
+    writeSettings(storedSettings() + "\n");
     const auto fileBefore = storedSettings();
     host.on("writeSecret", [this](const Value& arguments) {
         if (FakePlatformHost::text(arguments, "name") == "google_ai_studio_api_key")
@@ -280,9 +281,10 @@ TEST_F(AppControllerTest, RapidUpdatesLeaveTheFileWithTheLastState)
     int finished = 0;
     std::vector<QCoro::Task<>> updates;
     for (int i = 1; i <= 50; ++i) {
-        controller().preferences().originalVolume = i / 100.0;
-        controller().preferences().customModel = QString(i * 100, QChar('m')); // writes of varied length
-        updates.push_back(controller().updatePreferences(controller().preferences()));
+        AppPreferences record = controller().preferences();
+        record.originalVolume = i / 100.0;
+        record.customModel = QString(i * 100, QChar('m')); // writes of varied length
+        updates.push_back(controller().updatePreferences(record));
     }
     controller().addListener([&] { ++finished; });
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished == 50; }));
@@ -349,8 +351,10 @@ TEST_P(ActiveGoogleKeyTest, FollowsTheChosenSpeechPath)
     host.secrets["google_cloud_api_key"] = c.cloudKey.toStdString();
     host.secrets["google_ai_studio_api_key"] = c.studioKey.toStdString();
     runTask(controller().initialize());
-    controller().preferences().provider = c.provider;
-    controller().preferences().googleMode = c.mode;
+    AppPreferences record = controller().preferences();
+    record.provider = c.provider;
+    record.googleMode = c.mode;
+    runTask(controller().updatePreferences(record));
     EXPECT_EQ(controller().activeGoogleKey(), c.expected);
 }
 

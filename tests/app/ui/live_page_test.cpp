@@ -19,12 +19,7 @@ namespace quorlin::test {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::HomeShellState;
-
-QString text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
+using ui::ShellState;
 
 bool shows(QQuickItem* item)
 {
@@ -69,7 +64,7 @@ protected:
         environment.services.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
         environment.liveServer = live.url();
         environment.liveTls = clientTlsConfigurationTrustingTestAuthority();
-        shell().setEngineEnvironment(environment);
+        session().setEngineEnvironment(environment);
         setPreferences([](AppPreferences& p) { p.interfaceLanguage = QStringLiteral("en"); });
     }
 
@@ -77,13 +72,14 @@ protected:
     {
         EXPECT_EQ(google.unexpectedRequestCount(), 0);
         // Stops a running session so its work ends before the fakes go away.
-        if (harness.state && shell().engine() && shell().engine()->running()) {
-            shell().toggleLive();
-            EXPECT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+        if (harness.state && session().engine() && session().engine()->running()) {
+            session().toggleLive();
+            EXPECT_TRUE(processEventsUntil([&] { return !session().stopping(); }));
         }
     }
 
-    HomeShellState& shell() { return harness.shell(); }
+    ShellState& shell() { return harness.shell(); }
+    ui::LiveSessionState& session() { return harness.session(); }
     AppController& controller() { return harness.state->controller(); }
     QQuickItem* find(const char* name) { return harness.find(QString::fromLatin1(name)); }
 
@@ -123,9 +119,9 @@ protected:
     void startWithoutVoiceDub()
     {
         setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
-        shell().toggleLive();
-        ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
-        ASSERT_TRUE(shell().live());
+        session().toggleLive();
+        ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+        ASSERT_TRUE(session().live());
         harness.settle();
     }
 
@@ -160,14 +156,14 @@ TEST_F(LivePage, VoiceDubWithoutTheModesKeyLeadsToSettingsAndStartsNothing)
         SCOPED_TRACE(c.mode);
         runTask(controller().saveApiKeys(c.cloudKey ? QStringLiteral("cloud-key") : QString(), {}, {}));
         setPreferences([&](AppPreferences& p) { p.googleMode = QString::fromLatin1(c.mode); });
-        shell().go(HomeShellState::Home);
+        shell().go(ShellState::Live);
         harness.settle();
         click(find("startButton"));
         harness.settle();
-        EXPECT_EQ(shell().page(), HomeShellState::Settings);
-        EXPECT_EQ(shell().error(), QStringLiteral("Add your Google API key before starting."));
-        EXPECT_EQ(shell().engine(), nullptr);
-        EXPECT_FALSE(shell().starting());
+        EXPECT_EQ(shell().page(), ShellState::Settings);
+        EXPECT_EQ(session().error(), QStringLiteral("Add your Google API key before starting."));
+        EXPECT_EQ(session().engine(), nullptr);
+        EXPECT_FALSE(session().starting());
         EXPECT_EQ(callCount("startAudioCapture"), 0);
     }
 }
@@ -175,21 +171,21 @@ TEST_F(LivePage, VoiceDubWithoutTheModesKeyLeadsToSettingsAndStartsNothing)
 TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
 {
     setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
-    shell().addLine(line(QStringLiteral("kept"), "MALE"));
+    session().addLine(line(QStringLiteral("kept"), "MALE"));
     click(find("startButton"));
     // The start is under way: the button is disabled with a spinner and ignores presses.
     QQuickItem* button = find("startButton");
     EXPECT_EQ(text(button), QStringLiteral("Connecting"));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(shows(find("startSpinner")));
-    EXPECT_EQ(shell().status(), QStringLiteral("Requesting system audio access…"));
-    const auto firstEngine = shell().engine();
-    shell().toggleLive();
-    EXPECT_EQ(shell().engine(), firstEngine);
+    EXPECT_EQ(session().status(), QStringLiteral("Requesting system audio access…"));
+    const auto firstEngine = session().engine();
+    session().toggleLive();
+    EXPECT_EQ(session().engine(), firstEngine);
 
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     harness.settle();
-    EXPECT_TRUE(shell().live());
+    EXPECT_TRUE(session().live());
     EXPECT_EQ(text(find("startButton")), QStringLiteral("Stop session"));
     EXPECT_EQ(text(find("liveCaption")), QStringLiteral("CAPTURING SYSTEM AUDIO"));
     EXPECT_TRUE(shows(find("liveEqualiser")));
@@ -203,39 +199,39 @@ TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
     audio->sink->success(channel::Bytes(speech.begin(), speech.end()));
     QCoreApplication::processEvents();
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().error().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().error().isEmpty(); }));
     harness.settle();
-    EXPECT_FALSE(shell().error().startsWith(QStringLiteral("Exception")));
-    EXPECT_THAT(shell().error().toStdString(), testing::HasSubstr("Google API"));
-    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), shell().error());
-    EXPECT_TRUE(shell().live());
+    EXPECT_FALSE(session().error().startsWith(QStringLiteral("Exception")));
+    EXPECT_THAT(session().error().toStdString(), testing::HasSubstr("Google API"));
+    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), session().error());
+    EXPECT_TRUE(session().live());
 
-    const QString error = shell().error();
+    const QString error = session().error();
     click(find("startButton"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().stopping(); }));
     harness.settle();
-    EXPECT_FALSE(shell().live());
-    EXPECT_EQ(shell().status(), QStringLiteral("Ready to start"));
+    EXPECT_FALSE(session().live());
+    EXPECT_EQ(session().status(), QStringLiteral("Ready to start"));
     EXPECT_EQ(text(find("startButton")), QStringLiteral("Start dubbing"));
     EXPECT_EQ(text(find("liveCaption")), QStringLiteral("LIVE DUBBING MODE"));
     EXPECT_FALSE(shows(find("liveEqualiser")));
-    EXPECT_EQ(shell().error(), error);
-    EXPECT_EQ(shell().lines()->rowCount(), 1);
+    EXPECT_EQ(session().error(), error);
+    EXPECT_EQ(session().lines()->rowCount(), 1);
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
 }
 
 TEST_F(LivePage, EngineReportsAfterTheShellIsGoneChangeNothing)
 {
     startWithoutVoiceDub();
-    const auto engine = shell().engine();
-    const QString status = shell().status();
-    shell().dispose();
+    const auto engine = session().engine();
+    const QString status = session().status();
+    session().dispose();
     // The engine's stop reports its own status, and a line finished late may follow.
     runTask(engine->stop());
-    EXPECT_EQ(shell().status(), status);
-    EXPECT_TRUE(shell().live());
-    EXPECT_EQ(shell().lines()->rowCount(), 0);
-    EXPECT_TRUE(shell().error().isEmpty());
+    EXPECT_EQ(session().status(), status);
+    EXPECT_TRUE(session().live());
+    EXPECT_EQ(session().lines()->rowCount(), 0);
+    EXPECT_TRUE(session().error().isEmpty());
 }
 
 TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
@@ -245,12 +241,12 @@ TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
     });
     setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
     click(find("startButton"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     harness.settle();
-    EXPECT_EQ(shell().status(), QStringLiteral("Capture could not start"));
-    EXPECT_EQ(shell().error(), QStringLiteral("AUDIO_CAPTURE, No output device (PlatformException( inside), null, null)"));
-    EXPECT_EQ(shell().engine(), nullptr);
-    EXPECT_FALSE(shell().live());
+    EXPECT_EQ(session().status(), QStringLiteral("Capture could not start"));
+    EXPECT_EQ(session().error(), QStringLiteral("AUDIO_CAPTURE, No output device (PlatformException( inside), null, null)"));
+    EXPECT_EQ(session().engine(), nullptr);
+    EXPECT_FALSE(session().live());
     QQuickItem* button = find("startButton");
     EXPECT_EQ(text(button), QStringLiteral("Start dubbing"));
     EXPECT_TRUE(button->isEnabled());
@@ -270,11 +266,11 @@ TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
         p.dubbingEnabled = false;
     });
     click(find("startButton"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     harness.settle();
-    EXPECT_EQ(shell().status(), QStringLiteral("Capture could not start"));
-    EXPECT_EQ(shell().error().toStdString(), "Request contains an invalid argument.");
-    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), shell().error());
+    EXPECT_EQ(session().status(), QStringLiteral("Capture could not start"));
+    EXPECT_EQ(session().error().toStdString(), "Request contains an invalid argument.");
+    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), session().error());
 }
 
 TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
@@ -285,10 +281,10 @@ TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
         p.googleMode = QStringLiteral("aiStudio");
         p.dubbingEnabled = false;
     });
-    shell().toggleLive();
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
-    ASSERT_TRUE(shell().live()) << shell().error().toStdString();
-    const std::weak_ptr<LiveDubbingEngine> engine = shell().engine();
+    session().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+    ASSERT_TRUE(session().live()) << session().error().toStdString();
+    const std::weak_ptr<LiveDubbingEngine> engine = session().engine();
 
     harness.closeShell(); // what the program's exit does
     ASSERT_TRUE(processEventsUntil([&] { return live.connectionEnded(); }));
@@ -317,13 +313,13 @@ TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
     for (const char* language : {"en", "fa"}) {
         harness.setLanguage(language);
         for (const QString& outside : {persian, english}) {
-            shell().engineError(outside);
-            shell().setStatus(outside);
-            shell().addLine({outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
-            shell().go(HomeShellState::Home);
+            session().setError(outside);
+            session().setStatus(outside);
+            session().addLine({outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
+            shell().go(ShellState::Live);
             harness.settle();
             expectAlignedByContent(language, {"errorText", "heroStatus", "captionTranslated", "captionSource"});
-            shell().go(HomeShellState::History);
+            shell().go(ShellState::Transcript);
             harness.settle();
             expectAlignedByContent(language, {"cardTranslated", "cardSource"});
         }
@@ -338,45 +334,48 @@ TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
     live.setExpectedTargetCode(QStringLiteral("fa"));
     runTask(controller().saveApiKeys(QStringLiteral("cloud-key"), QStringLiteral("studio-key"), {}));
     setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("aiStudio"); });
-    shell().toggleLive();
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
-    ASSERT_TRUE(shell().live()) << shell().error().toStdString();
-    const auto first = shell().engine();
+    session().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+    ASSERT_TRUE(session().live()) << session().error().toStdString();
+    const auto first = session().engine();
 
     setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("cloud"); });
-    shell().toggleLive();
-    ASSERT_TRUE(shell().stopping());
+    session().toggleLive();
+    ASSERT_TRUE(session().stopping());
     // Idle look during the stop; a press now starts, disabled until the new start ends.
-    EXPECT_FALSE(shell().live());
+    EXPECT_FALSE(session().live());
     QQuickItem* button = find("startButton");
     EXPECT_EQ(text(button), QStringLiteral("Start dubbing"));
     ASSERT_TRUE(button->isEnabled());
     // Pressed through the button's own handler: a synthetic mouse click would let the
     // stop run on before the press arrives.
     QMetaObject::invokeMethod(button, "clicked");
-    EXPECT_TRUE(shell().starting());
+    EXPECT_TRUE(session().starting());
     EXPECT_FALSE(find("startButton")->isEnabled());
 
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
-    EXPECT_TRUE(shell().live());
-    EXPECT_NE(shell().engine(), first);
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+    EXPECT_TRUE(session().live());
+    EXPECT_NE(session().engine(), first);
     EXPECT_EQ(callCount("startAudioCapture"), 2);
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
     EXPECT_GT(lastCall("startAudioCapture"), lastCall("stopAudioCapture"));
-    EXPECT_EQ(shell().status(), QStringLiteral("درحال شنیدن صدای سیستم"));
+    EXPECT_EQ(session().status(), QStringLiteral("درحال شنیدن صدای سیستم"));
 
-    // However long a stop takes, no engine is made for the new session before it ends.
-    shell().toggleLive();
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().stopping(); }));
-    const auto second = shell().engine();
-    shell().beginStop(); // a stop still under way
-    shell().toggleLive();
-    EXPECT_TRUE(shell().starting());
-    EXPECT_EQ(shell().engine(), second);
-    shell().finishStop();
-    ASSERT_TRUE(processEventsUntil([&] { return !shell().starting(); }));
-    EXPECT_NE(shell().engine(), second);
-    EXPECT_TRUE(shell().live());
+    // However long a stop takes, no engine is made for the new session before it ends:
+    // here the host holds its answer to the end of capture until the test releases it.
+    const auto second = session().engine();
+    harness.host->holding.insert("stopAudioCapture");
+    session().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return harness.host->held.size() == 1; }));
+    ASSERT_TRUE(session().stopping());
+    session().toggleLive();
+    EXPECT_TRUE(session().starting());
+    EXPECT_EQ(session().engine(), second);
+    harness.host->holding.clear();
+    harness.host->held.front().send(channel::success());
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+    EXPECT_NE(session().engine(), second);
+    EXPECT_TRUE(session().live());
     EXPECT_EQ(callCount("startAudioCapture"), 3);
 }
 
@@ -388,9 +387,9 @@ TEST_F(LivePage, CaptionsCardShowsTheNoteThePlaceholderOrTheTwoNewestLines)
               QStringLiteral("Spoken audio and its translation will appear here after you start."));
     EXPECT_FALSE(shows(find("captionsOffNote")));
 
-    shell().addLine(line(QStringLiteral("oldest"), "MALE"));
-    shell().addLine(line(QStringLiteral("middle"), "MALE"));
-    shell().addLine(line(QStringLiteral("newest"), "AUTO"));
+    session().addLine(line(QStringLiteral("oldest"), "MALE"));
+    session().addLine(line(QStringLiteral("middle"), "MALE"));
+    session().addLine(line(QStringLiteral("newest"), "AUTO"));
     harness.settle();
     EXPECT_FALSE(shows(find("captionsPlaceholder")));
     QList<QQuickItem*> shown;
@@ -464,7 +463,7 @@ TEST_F(LivePage, EverySliderStepIsStoredInOrderAndReachesAPresentEngine)
     QTest::keyClick(harness.window, Qt::Key_Right);
     QTest::keyClick(harness.window, Qt::Key_Right);
     QTest::keyClick(harness.window, Qt::Key_Right);
-    EXPECT_NEAR(shell().originalVolume(), 0.64, 1e-9);
+    EXPECT_NEAR(session().originalVolume(), 0.64, 1e-9);
     EXPECT_EQ(text(ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumePercent"))), QStringLiteral("64%"));
     ASSERT_TRUE(processEventsUntil([&] { return callCount("setDubVolume") == 3; }));
     EXPECT_NEAR(settingsFile().value("originalVolume").toDouble(), 0.64, 1e-9);
@@ -487,7 +486,7 @@ TEST_F(LivePage, LayoutsSplitAtPageWidth780AndHeroWidth600)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         harness.resize(c.window);
-        QQuickItem* page = find("homePage");
+        QQuickItem* page = find("livePage");
         EXPECT_EQ(page->width(), c.window >= 940 ? c.window - 244 : c.window);
         EXPECT_EQ(shows(find("geminiPill")), !c.narrowPage);
         const double languageY = find("statLanguage")->mapToScene({0, 0}).y();
@@ -524,7 +523,7 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
         harness.setLanguage(language);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.control) + " " + language);
-            shell().go(HomeShellState::Home);
+            shell().go(ShellState::Live);
             harness.settle();
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find(c.control));
             ASSERT_NE(accessible, nullptr);
@@ -538,13 +537,13 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
         EXPECT_TRUE(std::any_of(harness.host->calls.begin(), harness.host->calls.end(), [](const auto& call) {
             return call.method == "openUrl" && FakePlatformHost::text(call.arguments, "url") == "https://quorlin.app";
         }));
-        EXPECT_EQ(shell().page(), HomeShellState::Settings);
-        EXPECT_EQ(shell().error(), QString::fromUtf8(fa ? "برای شروع، کلید Google API را وارد کنید."
+        EXPECT_EQ(shell().page(), ShellState::Settings);
+        EXPECT_EQ(session().error(), QString::fromUtf8(fa ? "برای شروع، کلید Google API را وارد کنید."
                                                         : "Add your Google API key before starting."));
     }
 
     // A screen reader's toggle of a switch changes the preference it stands for.
-    shell().go(HomeShellState::Home);
+    shell().go(ShellState::Live);
     harness.settle();
     QAccessibleInterface* dub = QAccessible::queryAccessibleInterface(
         ViewHarness::findIn(find("dubToggle"), QStringLiteral("toggleSwitch")));

@@ -18,11 +18,12 @@ Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 using quorlin::AppPreferences;
 using quorlin::TranscriptLine;
 using quorlin::test::ViewHarness;
-using quorlin::ui::HomeShellState;
+using quorlin::ui::LiveSessionState;
+using quorlin::ui::ShellState;
 
 namespace {
 
-void addSampleLines(HomeShellState& shell)
+void addSampleLines(LiveSessionState& session)
 {
     const QDate day = QDate::currentDate();
     // Added oldest first; the live page shows the two newest.
@@ -38,12 +39,12 @@ void addSampleLines(HomeShellState& shell)
          QStringLiteral("گوینده 1"), QStringLiteral("AUTO"), QDateTime(day, QTime(23, 59))},
     };
     for (const TranscriptLine& line : lines)
-        shell.addLine(line);
+        session.addLine(line);
 }
 
 void setProvider(ViewHarness& harness, const QString& provider)
 {
-    quorlin::AppPreferences& preferences = harness.state->controller().preferences();
+    AppPreferences preferences = harness.state->controller().preferences();
     preferences.provider = provider;
     quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
     harness.settle();
@@ -102,11 +103,11 @@ int main(int argc, char** argv)
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {
-            harness.shell().go(HomeShellState::Home);
-            shoot(language, width, QStringLiteral("home"), 1500);
+            harness.shell().go(ShellState::Live);
+            shoot(language, width, QStringLiteral("live"), 1500);
         }
         for (int width : {1280, 760}) {
-            harness.shell().go(HomeShellState::Settings);
+            harness.shell().go(ShellState::Settings);
             shoot(language, width, QStringLiteral("settings"), 2100);
             showCustomProviderAndUpdate(harness);
             shoot(language, width, QStringLiteral("settings-custom"), 2100);
@@ -119,28 +120,28 @@ int main(int argc, char** argv)
     AppPreferences preferences = harness.state->controller().preferences();
     preferences.dubbingEnabled = false;
     quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
-    addSampleLines(harness.shell());
-    harness.shell().toggleLive();
-    if (!quorlin::test::processEventsUntil([&] { return !harness.shell().starting(); }) || !harness.shell().live()) {
+    addSampleLines(harness.session());
+    harness.session().toggleLive();
+    if (!quorlin::test::processEventsUntil([&] { return !harness.session().starting(); }) || !harness.session().live()) {
         std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
         return 1;
     }
     // A Persian text with Latin words and a number in it, as the live connection reports
     // its close: it must read right to left in both interface languages.
-    harness.shell().engineError(
+    harness.session().setError(
         QString::fromUtf8("اتصال Google Live API بسته شد — Internal error encountered. (کد 1011)"));
     for (const char* language : {"fa", "en"}) {
         harness.setLanguage(language);
         for (int width : widths) {
-            harness.shell().go(HomeShellState::Home);
-            shoot(language, width, QStringLiteral("home-running"), 1500);
+            harness.shell().go(ShellState::Live);
+            shoot(language, width, QStringLiteral("live-running"), 1500);
         }
         for (int width : {1280, 760}) {
-            harness.shell().go(HomeShellState::History);
-            shoot(language, width, QStringLiteral("history"), 800);
+            harness.shell().go(ShellState::Transcript);
+            shoot(language, width, QStringLiteral("transcript"), 800);
         }
     }
-    harness.shell().toggleLive();
-    quorlin::test::processEventsUntil([&] { return !harness.shell().stopping(); });
+    harness.session().toggleLive();
+    quorlin::test::processEventsUntil([&] { return !harness.session().stopping(); });
     return failures == 0 ? 0 : 1;
 }

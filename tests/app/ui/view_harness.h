@@ -6,11 +6,12 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
@@ -19,6 +20,12 @@
 #include "tests/support/run_task.h"
 
 namespace quorlin::test {
+
+// The text an item shows; "<missing>" when there is no item.
+inline QString text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
 
 struct HarnessOptions {
     QString localeName = QStringLiteral("en_US");
@@ -48,6 +55,7 @@ public:
         engine_ = std::make_unique<QQmlApplicationEngine>();
         window = ui::loadMainWindow(*engine_, *state);
         if (window) {
+            turnAnimationsOff();
             window->resize(1280, 720);
             window->show();
         }
@@ -72,10 +80,11 @@ public:
 
     bool waitForShell()
     {
-        return processEventsUntil([this] { return find("homeShell") != nullptr; });
+        return processEventsUntil([this] { return find("shell") != nullptr; });
     }
 
-    ui::HomeShellState& shell() { return *state->shell(); }
+    ui::ShellState& shell() { return *state->shell(); }
+    ui::LiveSessionState& session() { return *state->session(); }
 
     void setLanguage(const char* language)
     {
@@ -91,11 +100,12 @@ public:
         settle();
     }
 
-    // Lets bindings, layouts, animations (220 ms at most) and a frame run.
+    // Lets posted work run and the layouts take their places. With animations off every
+    // change shows at once, so there is nothing else to wait for.
     void settle()
     {
-        const auto until = QDateTime::currentMSecsSinceEpoch() + 300;
-        processEventsUntil([until] { return QDateTime::currentMSecsSinceEpoch() >= until; });
+        QCoreApplication::processEvents();
+        QQuickTest::qWaitForPolish(window);
     }
 
     // The first item with this object name that is visible, else the first one at all.
@@ -125,6 +135,15 @@ public:
     QQuickWindow* window = nullptr;
 
 private:
+    // Through the main window's own imports, where the theme is known by name.
+    void turnAnimationsOff()
+    {
+        QQmlExpression expression(qmlContext(window), window, QStringLiteral("Theme.animated = false"));
+        expression.evaluate();
+        if (expression.hasError())
+            qFatal("ViewHarness: %s", qPrintable(expression.error().toString()));
+    }
+
     static QQuickItem* search(QQuickItem* item, const QString& name, QQuickItem*& hidden)
     {
         if (!item)

@@ -6,9 +6,10 @@ import QtQuick.Layouts
 // ones, the top bar and the page area.
 Item {
     id: view
-    objectName: "homeShell"
+    objectName: "shell"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool wide: width >= Theme.wideBreakpoint
 
     RowLayout {
@@ -40,6 +41,7 @@ Item {
 
             PageArea {
                 shell: view.shell
+                session: view.session
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 # The window helpers are the system test's.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
 from e2e.x11 import TITLE, choose_exit_in_tray_menu, main_window, tray_icon  # noqa: E402
 WAIT = 20.0
 

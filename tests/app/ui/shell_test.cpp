@@ -1,28 +1,19 @@
-// The views with real state objects over a fake host, on the offscreen platform.
-#include <algorithm>
+// The shell (navigation, top bar, language and layout) with real state objects over a
+// fake host, on the offscreen platform.
 
 #include <QAccessible>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gmock/gmock.h>
 
 #include "app/ui/quorlin_app.h"
 #include "app/update/app_version.h"
 #include "tests/app/ui/view_harness.h"
 
-Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
-
 namespace quorlin::test {
 namespace {
 
-using ui::HomeShellState;
-
-QString text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
+using ui::ShellState;
 
 double sceneX(QQuickItem* item)
 {
@@ -46,7 +37,7 @@ void click(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
-TEST(ShellView, LoadingScreenGivesWayToTheShellWhicheverWayStartupEnds)
+TEST(Shell, LoadingScreenGivesWayToTheShellWhicheverWayStartupEnds)
 {
     struct Case {
         const char* name;
@@ -85,7 +76,7 @@ TEST(ShellView, LoadingScreenGivesWayToTheShellWhicheverWayStartupEnds)
     }
 }
 
-TEST(ShellView, WideAndNarrowLayoutsSplitAt940)
+TEST(Shell, WideAndNarrowLayoutsSplitAt940)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
@@ -103,47 +94,48 @@ TEST(ShellView, WideAndNarrowLayoutsSplitAt940)
     EXPECT_GE(strip->mapToScene({0, 0}).y(), topBar->mapToScene({0, topBar->height()}).y());
 }
 
-TEST(ShellView, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
+TEST(Shell, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
-    HomeShellState& shell = harness.shell();
+    ShellState& shell = harness.shell();
+    ui::LiveSessionState& session = harness.session();
     refuseOpenUrl(*harness.host);
     shell.openWebsite(QStringLiteral("https://example.com"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shell.error().isEmpty(); }));
-    shell.addLine(line(QStringLiteral("first"), QDateTime::currentDateTime()));
-    shell.go(HomeShellState::History);
+    ASSERT_TRUE(processEventsUntil([&] { return !session.error().isEmpty(); }));
+    session.addLine(line(QStringLiteral("first"), QDateTime::currentDateTime()));
+    shell.go(ShellState::Transcript);
     harness.settle();
 
     QQuickItem* sidebar = harness.find(QStringLiteral("sidebar"));
     EXPECT_EQ(sceneX(sidebar), 0);
     EXPECT_EQ(text(harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Live transcript"));
-    EXPECT_EQ(shell.status(), QStringLiteral("آماده برای شروع"));
+    EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
 
     harness.setLanguage("fa");
     EXPECT_EQ(sceneX(sidebar) + sidebar->width(), harness.window->width());
     EXPECT_EQ(text(harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("متن زنده"));
-    EXPECT_EQ(text(harness.find(QStringLiteral("historyHeading"))), QStringLiteral("گفتار اصلی و ترجمه"));
-    EXPECT_EQ(shell.page(), HomeShellState::History);
-    EXPECT_EQ(shell.error(), QStringLiteral("Unable to open the browser."));
-    EXPECT_EQ(shell.status(), QStringLiteral("آماده برای شروع"));
-    EXPECT_EQ(shell.lines()->rowCount(), 1);
+    EXPECT_EQ(text(harness.find(QStringLiteral("transcriptHeading"))), QStringLiteral("گفتار اصلی و ترجمه"));
+    EXPECT_EQ(shell.page(), ShellState::Transcript);
+    EXPECT_EQ(session.error(), QStringLiteral("Unable to open the browser."));
+    EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
+    EXPECT_EQ(session.lines()->rowCount(), 1);
 
     harness.setLanguage("en");
     EXPECT_EQ(sceneX(sidebar), 0);
-    EXPECT_EQ(text(harness.find(QStringLiteral("historyHeading"))), QStringLiteral("Source speech and translation"));
+    EXPECT_EQ(text(harness.find(QStringLiteral("transcriptHeading"))), QStringLiteral("Source speech and translation"));
 }
 
-TEST(ShellView, FailedBrowserOpenShowsOnTheLiveAndSettingsPages)
+TEST(Shell, FailedBrowserOpenShowsOnTheLiveAndSettingsPages)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
     refuseOpenUrl(*harness.host);
     harness.shell().openWebsite(QStringLiteral("https://example.com/download"));
-    ASSERT_TRUE(processEventsUntil([&] { return !harness.shell().error().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !harness.session().error().isEmpty(); }));
     harness.settle();
 
-    for (HomeShellState::Page page : {HomeShellState::Home, HomeShellState::Settings}) {
+    for (ShellState::Page page : {ShellState::Live, ShellState::Settings}) {
         harness.shell().go(page);
         harness.settle();
         QQuickItem* pageItem = harness.find(QStringLiteral("page-") + harness.shell().pageKey());
@@ -156,25 +148,25 @@ TEST(ShellView, FailedBrowserOpenShowsOnTheLiveAndSettingsPages)
     }
 }
 
-TEST(ShellView, EveryNavigationControlGoesToItsPageAndAgreesWithIt)
+TEST(Shell, EveryNavigationControlGoesToItsPageAndAgreesWithIt)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
     struct Step {
         int width;
         const char* control;
-        HomeShellState::Page page;
+        ShellState::Page page;
         const char* title;
     };
     const Step steps[] = {
-        {1280, "sidebarItem-history", HomeShellState::History, "Live transcript"},
-        {1280, "settingsButton", HomeShellState::Settings, "Settings"},
-        {1280, "sidebarItem-home", HomeShellState::Home, "Live dubbing"},
-        {700, "mobileItem-history", HomeShellState::History, "Live transcript"},
-        {700, "mobileItem-settings", HomeShellState::Settings, "Settings"},
-        {700, "mobileItem-home", HomeShellState::Home, "Live dubbing"},
+        {1280, "sidebarItem-transcript", ShellState::Transcript, "Live transcript"},
+        {1280, "settingsButton", ShellState::Settings, "Settings"},
+        {1280, "sidebarItem-live", ShellState::Live, "Live dubbing"},
+        {700, "mobileItem-transcript", ShellState::Transcript, "Live transcript"},
+        {700, "mobileItem-settings", ShellState::Settings, "Settings"},
+        {700, "mobileItem-live", ShellState::Live, "Live dubbing"},
     };
-    const QStringList keys = {QStringLiteral("home"), QStringLiteral("history"), QStringLiteral("settings")};
+    const QStringList keys = {QStringLiteral("live"), QStringLiteral("transcript"), QStringLiteral("settings")};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.control);
         harness.resize(step.width);
@@ -191,7 +183,7 @@ TEST(ShellView, EveryNavigationControlGoesToItsPageAndAgreesWithIt)
     }
 }
 
-TEST(ShellView, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
+TEST(Shell, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
@@ -200,16 +192,16 @@ TEST(ShellView, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
         int width;
         const char* english;
         const char* persian;
-        HomeShellState::Page page;
+        ShellState::Page page;
     };
     const Case cases[] = {
-        {"sidebarItem-history", 1280, "Transcript", "متن زنده", HomeShellState::History},
-        {"sidebarItem-home", 1280, "Live dubbing", "دوبله زنده", HomeShellState::Home},
-        {"sidebarItem-settings", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
-        {"mobileItem-home", 700, "Live", "زنده", HomeShellState::Home},
-        {"settingsButton", 1280, "Settings", "تنظیمات", HomeShellState::Settings},
-        {"mobileItem-history", 700, "Text", "متن", HomeShellState::History},
-        {"mobileItem-settings", 700, "Settings", "تنظیمات", HomeShellState::Settings},
+        {"sidebarItem-transcript", 1280, "Transcript", "متن زنده", ShellState::Transcript},
+        {"sidebarItem-live", 1280, "Live dubbing", "دوبله زنده", ShellState::Live},
+        {"sidebarItem-settings", 1280, "Settings", "تنظیمات", ShellState::Settings},
+        {"mobileItem-live", 700, "Live", "زنده", ShellState::Live},
+        {"settingsButton", 1280, "Settings", "تنظیمات", ShellState::Settings},
+        {"mobileItem-transcript", 700, "Text", "متن", ShellState::Transcript},
+        {"mobileItem-settings", 700, "Settings", "تنظیمات", ShellState::Settings},
     };
     for (const char* language : {"en", "fa"}) {
         harness.setLanguage(language);
@@ -229,7 +221,7 @@ TEST(ShellView, NavigationControlsAreNamedButtonsThatScreenReadersCanPress)
     }
 }
 
-TEST(ShellView, TabMovesFocusThroughTheNavigation)
+TEST(Shell, TabMovesFocusThroughTheNavigation)
 {
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
@@ -241,89 +233,11 @@ TEST(ShellView, TabMovesFocusThroughTheNavigation)
         QQuickItem* focused = harness.window->activeFocusItem();
         visited << (focused ? focused->objectName() : QString());
     }
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("sidebarItem-home"), QStringLiteral("sidebarItem-history"),
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("sidebarItem-live"), QStringLiteral("sidebarItem-transcript"),
                                     QStringLiteral("sidebarItem-settings"), QStringLiteral("settingsButton")}));
     QTest::keyClick(harness.window, Qt::Key_Space);
-    EXPECT_EQ(harness.shell().page(), HomeShellState::Settings);
-}
-
-TEST(TranscriptView, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
-{
-    ViewHarness harness;
-    ASSERT_TRUE(harness.waitForShell());
-    harness.shell().go(HomeShellState::History);
-    harness.settle();
-    EXPECT_TRUE(harness.find(QStringLiteral("historyEmpty"))->isVisible());
-    EXPECT_EQ(text(harness.find(QStringLiteral("historyEmptyText"))), QStringLiteral("No speech captured yet"));
-    EXPECT_FALSE(harness.find(QStringLiteral("historyList"))->isVisible());
-
-    const QDate day(2026, 3, 14);
-    struct Case {
-        QTime time;
-        const char* gender;
-        const char* shownTime;
-        const char* english;
-        const char* persian;
-    };
-    const Case cases[] = {
-        {QTime(9, 5, 59), "MALE", "09:05", "Male voice", "صدای مردانه"},
-        {QTime(23, 59), "FEMALE", "23:59", "Female voice", "صدای زنانه"},
-        {QTime(0, 0, 1), "AUTO", "00:00", "Female voice", "صدای زنانه"},
-    };
-    // Added oldest first; the list shows the newest on top.
-    for (const Case& c : cases)
-        harness.shell().addLine(line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time),
-                                     QString::fromLatin1(c.gender)));
-    harness.settle();
-    EXPECT_FALSE(harness.find(QStringLiteral("historyEmpty"))->isVisible());
-
-    for (const char* language : {"en", "fa"}) {
-        harness.setLanguage(language);
-        QList<QQuickItem*> cards = harness.findAll(QStringLiteral("transcriptCard"));
-        ASSERT_EQ(cards.size(), 3);
-        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
-            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-        });
-        for (int row = 0; row < 3; ++row) {
-            const Case& c = cases[2 - row];
-            SCOPED_TRACE(c.shownTime);
-            QQuickItem* card = cards[row];
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTime"))), QString::fromLatin1(c.shownTime));
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTranslated"))), QString::fromLatin1(c.shownTime));
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardSource"))),
-                      QStringLiteral("source of ") + QString::fromLatin1(c.shownTime));
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardSpeaker"))), QStringLiteral("گوینده 1"));
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardGender"))),
-                      QString::fromUtf8(std::string_view(language) == "fa" ? c.persian : c.english));
-        }
-    }
-}
-
-TEST(TranscriptView, HoldsTheNewestSixtyLines)
-{
-    ViewHarness harness;
-    ASSERT_TRUE(harness.waitForShell());
-    harness.shell().go(HomeShellState::History);
-    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
-    for (int i = 0; i < 61; ++i)
-        harness.shell().addLine(line(QString::number(i), start.addSecs(60 * i)));
-    harness.settle();
-
-    const auto& lines = harness.shell().lines()->lines();
-    ASSERT_EQ(lines.size(), 60u);
-    EXPECT_EQ(lines.front().translatedText, QStringLiteral("60"));
-    EXPECT_EQ(lines.back().translatedText, QStringLiteral("1"));
-    EXPECT_EQ(harness.find(QStringLiteral("historyList"))->property("count").toInt(), 60);
+    EXPECT_EQ(harness.shell().page(), ShellState::Settings);
 }
 
 } // namespace
 } // namespace quorlin::test
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    quorlin::ui::prepareApplication();
-    testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,9 +7,10 @@ import QtQuick.Layouts
 // languages with their switches and the newest captions. Holds no state of its own.
 Item {
     id: page
-    objectName: "homePage"
+    objectName: "livePage"
 
-    required property HomeShellState shell
+    required property ShellState shell
+    required property LiveSessionState session
     readonly property bool fa: page.shell.fa
     // Measured on the page itself, not the window.
     readonly property bool narrow: page.width < Theme.livePageBreakpoint
@@ -34,7 +35,7 @@ Item {
             spacing: 18
 
             Item {
-                objectName: "homeHeader"
+                objectName: "liveHeader"
                 implicitHeight: Math.max(headerText.implicitHeight, pill.implicitHeight)
                 Layout.fillWidth: true
 
@@ -47,7 +48,7 @@ Item {
                     spacing: 4
 
                     Label {
-                        objectName: "homeOverline"
+                        objectName: "liveOverline"
                         text: page.t("Your voice, translated in real time", "صدای شما، ترجمه\u200cشده در لحظه")
                         color: Theme.mutedText
                         font.pixelSize: Theme.smallSize
@@ -56,7 +57,7 @@ Item {
                     }
 
                     Label {
-                        objectName: "homeHeading"
+                        objectName: "liveHeading"
                         text: page.t("Live audio dubbing", "دوبله زنده صدا")
                         color: Theme.text
                         font.pixelSize: Theme.headingSize
@@ -108,12 +109,13 @@ Item {
 
             LiveHero {
                 shell: page.shell
+                session: page.session
                 Layout.fillWidth: true
             }
 
             ErrorBanner {
-                visible: page.shell.error !== ""
-                text: page.shell.error
+                visible: page.session.error !== ""
+                text: page.session.error
                 Layout.fillWidth: true
             }
 
@@ -132,7 +134,7 @@ Item {
                     objectName: "statLanguage"
                     iconName: "translate"
                     label: page.t("Dubbing language", "زبان دوبله")
-                    value: page.shell.targetLanguageLabel
+                    value: page.session.targetLanguageLabel
                     accent: Theme.accent
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -154,7 +156,7 @@ Item {
                     objectName: "statCaptions"
                     iconName: "captions"
                     label: page.t("Live captions", "زیرنویس زنده")
-                    value: page.shell.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
+                    value: page.session.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
                     accent: Theme.captionColour
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -174,6 +176,7 @@ Item {
 
                 AudioCard {
                     shell: page.shell
+                    session: page.session
                     Layout.fillWidth: true
                     Layout.fillHeight: !page.narrow
                     Layout.preferredWidth: page.narrow ? cards.width : 5 * cards.share
@@ -181,6 +184,7 @@ Item {
 
                 LanguageCard {
                     shell: page.shell
+                    session: page.session
                     Layout.fillWidth: true
                     Layout.fillHeight: !page.narrow
                     Layout.preferredWidth: page.narrow ? cards.width : 4 * cards.share
@@ -189,11 +193,12 @@ Item {
 
             SubtitleCard {
                 shell: page.shell
+                session: page.session
                 Layout.fillWidth: true
             }
 
             RowLayout {
-                objectName: "homeFooter"
+                objectName: "liveFooter"
                 spacing: 12
                 Layout.fillWidth: true
 

@@ -56,7 +56,7 @@ TEST(SilentKeyringStartupTest, TheWindowKeepsRunningAndStartUpEndsWithTheKeysUns
     clock.advance(LocalAppStore::secretAnswerLimit);
     ASSERT_TRUE(processEventsUntil([&] { return state.initialized(); })) << "start-up ends once the limit passes";
     EXPECT_EQ(state.controller().googleCloudApiKey(), "");
-    EXPECT_THAT(state.shell()->error().toStdString(), testing::StartsWith("The system keyring did not answer"));
+    EXPECT_THAT(state.session()->error().toStdString(), testing::StartsWith("The system keyring did not answer"));
 }
 
 } // namespace

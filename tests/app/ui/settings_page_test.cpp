@@ -2,33 +2,24 @@
 // on the offscreen platform.
 #include <QAccessible>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gmock/gmock.h>
 
 #include "app/core/language_catalogue.h"
-#include "app/ui/quorlin_app.h"
 #include "app/ui/settings_page_state.h"
 #include "tests/app/ui/view_harness.h"
 #include "tests/support/fake_update_service.h"
 #include "tests/support/manual_clock.h"
 
-Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
-
 namespace quorlin::test {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::HomeShellState;
+using ui::ShellState;
 using ui::SettingsPageState;
-
-QString text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
 
 bool shown(ViewHarness& harness, const char* name)
 {
@@ -37,15 +28,15 @@ bool shown(ViewHarness& harness, const char* name)
 }
 
 // The settings page of a started shell, in English unless told otherwise.
-class SettingsView {
+class SettingsPageView {
 public:
-    explicit SettingsView(const char* language = "en")
+    explicit SettingsPageView(const char* language = "en")
     {
         ready = harness.waitForShell();
         if (!ready)
             return;
         harness.setLanguage(language);
-        harness.shell().go(HomeShellState::Settings);
+        harness.shell().go(ShellState::Settings);
         harness.settle();
         QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
         state = page ? qobject_cast<SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
@@ -56,7 +47,7 @@ public:
 
     void set(const char* provider, const char* mode)
     {
-        AppPreferences& preferences = harness.state->controller().preferences();
+        AppPreferences preferences = harness.state->controller().preferences();
         preferences.provider = QString::fromLatin1(provider);
         preferences.googleMode = QString::fromLatin1(mode);
         runTask(harness.state->controller().updatePreferences(preferences));
@@ -91,6 +82,17 @@ public:
 
     void press(const char* name) { press(harness.find(QString::fromLatin1(name))); }
 
+    // Runs `change`, then waits until the controller has stored the record it made and
+    // the page has heard so (the file is written by then).
+    template <typename Change>
+    void storing(Change change)
+    {
+        QSignalSpy stored(state, &SettingsPageState::preferencesChanged);
+        change();
+        ASSERT_TRUE(processEventsUntil([&] { return !stored.isEmpty(); }));
+        harness.settle();
+    }
+
     QJsonObject settingsFile() const
     {
         QFile file(harness.folder() + QStringLiteral("/settings.json"));
@@ -103,9 +105,9 @@ public:
     bool ready = false;
 };
 
-TEST(SettingsView, ProviderAndModeDecideWhichFieldsAndNotesShow)
+TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     struct Case {
         const char* provider;
@@ -133,14 +135,14 @@ TEST(SettingsView, ProviderAndModeDecideWhichFieldsAndNotesShow)
     }
 
     // A card press writes the provider, also when the card is already selected.
-    view.press("providerGoogle");
+    view.storing([&] { view.press("providerGoogle"); });
     EXPECT_EQ(view.state->provider(), QStringLiteral("google"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
 }
 
-TEST(SettingsView, ModelFieldAndLanguageListsFollowThePageWidth)
+TEST(SettingsPage, ModelFieldAndLanguageListsFollowThePageWidth)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     struct Case {
@@ -161,9 +163,9 @@ TEST(SettingsView, ModelFieldAndLanguageListsFollowThePageWidth)
     }
 }
 
-TEST(SettingsView, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
+TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("google", "aiStudio");
     view.type("googleAiStudioKey", QStringLiteral("  studio-key "));
@@ -193,9 +195,9 @@ TEST(SettingsView, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
     EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Save settings"));
 }
 
-TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
+TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     view.harness.host->on("writeSecret", [](const channel::Value&) {
@@ -210,14 +212,14 @@ TEST(SettingsView, RefusedSecretStopsTheSaveWithoutConfirmation)
     EXPECT_EQ(view.harness.state->controller().preferences().customEndpoint,
               QStringLiteral("https://api.openai.com/v1/chat/completions"));
     EXPECT_EQ(view.harness.state->controller().preferences().customModel, QStringLiteral("gpt-4o-mini"));
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
     // The typed text stays for another try.
     EXPECT_EQ(text(view.input("modelField")), QStringLiteral("gpt-4o-mini-large"));
 }
 
-TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
+TEST(SettingsPage, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     auto echo = [&](const char* field) { return view.input(field)->property("echoMode").toInt(); };
@@ -237,23 +239,22 @@ TEST(SettingsView, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
 
     // Opening the page anew hides the keys again.
     view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleCloudKey")), QStringLiteral("eyeButton")));
-    view.harness.shell().go(HomeShellState::Home);
+    view.harness.shell().go(ShellState::Live);
     view.harness.settle();
-    view.harness.shell().go(HomeShellState::Settings);
+    view.harness.shell().go(ShellState::Settings);
     view.harness.settle();
     EXPECT_EQ(echo("googleCloudKey"), hidden);
 }
 
-TEST(SettingsView, AppLanguageSwitchesTheWholeInterfaceAtOnce)
+TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
 {
-    SettingsView view("fa");
+    SettingsPageView view("fa");
     ASSERT_TRUE(view.ready);
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("تنظیمات هوش مصنوعی و برنامه"));
     QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
-    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1));
-    view.harness.settle();
+    view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1)); });
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("AI & app settings"));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
@@ -261,26 +262,59 @@ TEST(SettingsView, AppLanguageSwitchesTheWholeInterfaceAtOnce)
     EXPECT_FALSE(view.state->saved());
 }
 
-TEST(SettingsView, LanguageListsShowAStoredCodeTheCatalogueLacks)
+TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
-    AppPreferences& preferences = view.harness.state->controller().preferences();
+    AppPreferences preferences = view.harness.state->controller().preferences();
     preferences.sourceLanguage = QStringLiteral("xx-YY");
     runTask(view.harness.state->controller().updatePreferences(preferences));
     view.harness.settle();
     QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("sourceLanguageList")), QStringLiteral("dropdownBox"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("xx-YY"));
     EXPECT_EQ(box->property("count").toInt(), 14);
-    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
-    view.harness.settle();
+    view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0)); });
     EXPECT_EQ(view.state->sourceLanguage(), QString::fromLatin1(languageCatalogue()[0].code));
     EXPECT_EQ(box->property("count").toInt(), 13);
 }
 
-TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
+TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
 {
-    SettingsView view;
+    SettingsPageView view;
+    ASSERT_TRUE(view.ready);
+    struct Case {
+        const char* control;
+        int item; // a list's item to choose; -1 for a switch, which is pressed
+        const char* field;
+        QJsonValue stored;
+    };
+    const Case cases[] = {
+        {"googleModeList", 0, "googleMode", QStringLiteral("aiStudio")},
+        {"sourceLanguageList", 2, "sourceLanguage", QStringLiteral("ar-XA")},
+        {"targetLanguageList", 2, "targetLanguage", QStringLiteral("ar-XA")},
+        {"dubbingSwitch", -1, "dubbingEnabled", false},
+        {"captionsSwitch", -1, "subtitlesEnabled", false},
+        {"genderSwitch", -1, "automaticGender", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QJsonObject expected = view.settingsFile();
+        ASSERT_NE(expected.value(QString::fromLatin1(c.field)), c.stored);
+        expected.insert(QString::fromLatin1(c.field), c.stored);
+        QQuickItem* control = view.harness.find(QString::fromLatin1(c.control));
+        if (c.item >= 0)
+            QMetaObject::invokeMethod(ViewHarness::findIn(control, QStringLiteral("dropdownBox")), "activated",
+                                      Q_ARG(int, c.item));
+        else
+            view.press(ViewHarness::findIn(control, QStringLiteral("switchControl")));
+        ASSERT_TRUE(processEventsUntil([&] { return view.settingsFile() == expected; }))
+            << QJsonDocument(view.settingsFile()).toJson().toStdString();
+    }
+}
+
+TEST(SettingsPage, SystemSwitchesMoveOnlyWhenTheHostAccepts)
+{
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.harness.host->on("setRunAtStartup", [](const channel::Value&) {
         return channel::error("RUN_AT_STARTUP_FAILED", "Access denied.");
@@ -298,22 +332,21 @@ TEST(SettingsView, SystemSwitchesMoveOnlyWhenTheHostAccepts)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->property("checked").toBool(), c.before);
         const size_t calls = view.harness.host->calls.size();
-        view.press(control);
-        ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->calls.size() > calls; }));
-        view.harness.settle();
+        view.storing([&] { view.press(control); });
+        ASSERT_GT(view.harness.host->calls.size(), calls);
         EXPECT_EQ(view.harness.host->calls.back().method, c.method);
         EXPECT_EQ(control->property("checked").toBool(), c.after);
     }
     EXPECT_FALSE(view.harness.state->controller().preferences().launchAtStartup);
     EXPECT_FALSE(view.harness.state->controller().preferences().closeToTray);
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
 }
 
 // Every control a user can press, toggle or open has a name in the interface language
 // and a press action for screen readers.
-TEST(SettingsView, EveryControlIsNamedAndPressable)
+TEST(SettingsPage, EveryControlIsNamedAndPressable)
 {
-    SettingsView view;
+    SettingsPageView view;
     ASSERT_TRUE(view.ready);
     view.set("custom", "cloud");
     for (const char* language : {"en", "fa"}) {
@@ -342,7 +375,7 @@ TEST(SettingsView, EveryControlIsNamedAndPressable)
     }
 }
 
-class UpdateSectionView : public SettingsView {
+class UpdateSectionView : public SettingsPageView {
 public:
     UpdateSectionView()
     {
@@ -366,7 +399,7 @@ public:
     FakeUpdateService service;
 };
 
-TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
+TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
 {
     UpdateSectionView view;
     ASSERT_TRUE(view.ready);
@@ -418,17 +451,8 @@ TEST(SettingsView, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.check();
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
-    EXPECT_EQ(view.harness.shell().error(), QString());
+    EXPECT_EQ(view.harness.session().error(), QString());
 }
 
 } // namespace
 } // namespace quorlin::test
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    quorlin::ui::prepareApplication();
-    testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // The transcript: every line of the sessions since the shell opened, newest first.
 Item {
     id: page
-    objectName: "historyPage"
+    objectName: "transcriptPage"
 
     required property bool fa
     required property TranscriptModel lines
@@ -19,7 +19,7 @@ Item {
         spacing: 6
 
         Label {
-            objectName: "historyHeading"
+            objectName: "transcriptHeading"
             text: page.t("Source speech and translation", "گفتار اصلی و ترجمه")
             color: Theme.text
             font.pixelSize: Theme.headingSize
@@ -29,7 +29,7 @@ Item {
         }
 
         Label {
-            objectName: "historySubheading"
+            objectName: "transcriptSubheading"
             text: page.t("Speakers and translated output from this session",
                          "گوینده\u200cها و زبان خروجی در طول جلسه")
             color: Theme.mutedText
@@ -44,7 +44,7 @@ Item {
             Layout.topMargin: 14
 
             ColumnLayout {
-                objectName: "historyEmpty"
+                objectName: "transcriptEmpty"
                 anchors.centerIn: parent
                 visible: page.lines.count === 0
                 spacing: 12
@@ -58,7 +58,7 @@ Item {
                 }
 
                 Label {
-                    objectName: "historyEmptyText"
+                    objectName: "transcriptEmptyText"
                     text: page.t("No speech captured yet", "هنوز گفتاری ثبت نشده است")
                     color: Theme.mutedText
                     Layout.alignment: Qt.AlignHCenter
@@ -67,7 +67,7 @@ Item {
 
             ListView {
                 id: list
-                objectName: "historyList"
+                objectName: "transcriptList"
                 anchors.fill: parent
                 visible: count > 0
                 model: page.lines

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,26 +13,17 @@
 #include "app/engine/live_dubbing_engine.h"
 #include "app/engine/transcript_line.h"
 #include "app/ui/transcript_model.h"
-#include "channel/qt/method_channel.h"
 
 namespace quorlin::ui {
 
-// The shell's state: the page shown, the user-interface side of a dubbing session
-// (status, error, transcript) and the navigation. Lives as long as the shell; a
-// change of interface language keeps all of it. Main thread only.
-class HomeShellState : public QObject {
+// The user-interface side of the dubbing sessions: status, error, the transcript, the
+// volumes and the live page's two switches, and starting and stopping the engine. Lives
+// as long as the shell; a change of interface language keeps all of it. Main thread only.
+class LiveSessionState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application state")
 
-    // The page in the page area.
-    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
-    // The key of the page element: "home", "history" or "settings".
-    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
-    // The title of the current page in the interface language.
-    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
-    // True when the interface language is Persian.
-    Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
     // One-line session status for the live page.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // The last error as the user reads it; "" when there is none.
@@ -49,27 +42,18 @@ class HomeShellState : public QObject {
     Q_PROPERTY(bool dubbingEnabled READ dubbingEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(double originalVolume READ originalVolume NOTIFY preferencesChanged)
     Q_PROPERTY(double dubbedVolume READ dubbedVolume NOTIFY preferencesChanged)
-    // The product's web page, opened by the live page's "Website" button.
-    Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
 
 public:
-    enum Page { Home, History, Settings };
-    Q_ENUM(Page)
+    LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
+    ~LiveSessionState() override;
 
-    HomeShellState(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
-    ~HomeShellState() override;
-
-    Page page() const { return page_; }
-    QString pageKey() const;
-    QString pageTitle() const { return title(page_); }
-    bool fa() const;
     const QString& status() const { return status_; }
     const QString& error() const { return error_; }
     bool starting() const { return starting_; }
     bool live() const { return live_; }
+    // True from a stop request until the engine's stop has finished.
+    bool stopping() const { return stopping_; }
     TranscriptModel* lines() { return &lines_; }
-    AppController& app() { return app_; }
-    const channel::MethodChannel& platform() const { return platform_; }
 
     QString sourceLanguageLabel() const;
     QString targetLanguageLabel() const;
@@ -77,10 +61,9 @@ public:
     bool dubbingEnabled() const { return app_.preferences().dubbingEnabled; }
     double originalVolume() const { return app_.preferences().originalVolume; }
     double dubbedVolume() const { return app_.preferences().dubbedVolume; }
-    static QString websiteUrl();
 
-    // Where the engines of this shell meet the world; the messenger is the shell's own
-    // when none is given. Tests point it at local servers.
+    // Where the engines meet the world; the messenger given to the constructor when none
+    // is given. Tests point it at local servers.
     void setEngineEnvironment(EngineEnvironment environment);
     // The engine of the current or last session; null before the first start and
     // after a failed one.
@@ -90,72 +73,66 @@ public:
     // for while a stop is still under way waits for that stop to finish, so that the
     // old session's end of capture reaches the host before the new session's start.
     Q_INVOKABLE void toggleLive();
-    // Stores the volumes given and, once stored, sends both to a present engine.
-    void changeVolumes(std::optional<double> original, std::optional<double> dubbed);
+    // Stores the volume and, once stored, sends both volumes to a present engine.
     Q_INVOKABLE void changeOriginalVolume(double value) { changeVolumes(value, std::nullopt); }
     Q_INVOKABLE void changeDubbedVolume(double value) { changeVolumes(std::nullopt, value); }
     // The live page's two switches: store the record with the new value.
     Q_INVOKABLE void setDubbingEnabled(bool enabled);
     Q_INVOKABLE void setSubtitlesEnabled(bool enabled);
 
-    Q_INVOKABLE void go(quorlin::ui::HomeShellState::Page page);
-    Q_INVOKABLE QString title(quorlin::ui::HomeShellState::Page page) const;
-    // The text for the interface language.
-    Q_INVOKABLE QString tr(const QString& english, const QString& persian) const;
-    // Asks the host to open the address; a failure sets the error.
-    Q_INVOKABLE void openWebsite(const QString& url);
-
-    // Ends the shell: later results of asynchronous work are dropped, and a running
-    // session is stopped. The returned task ends with that stop; callers that need not
-    // wait for it (the shell's owner going away) drop it.
-    QCoro::Task<> dispose();
-    bool disposed() const { return disposed_; }
-
-    // The session's side of the state, for the live dubbing page's actions.
+    // What a session reports, as the live page shows it. The engine's reports arrive
+    // here; so do the failures of the program around it.
     void addLine(TranscriptLine line);
     void setStatus(const QString& status);
     // Shows the failure text as the user reads it (without "Exception: " and the like).
     void setError(const QString& error);
-    void setStarting(bool starting);
-    // Shows that the host could not open a web address.
-    void reportBrowserFailure();
 
-    // The steps of a session, for toggleLive and the engine's callbacks.
-    bool stopping() const { return stopping_; }
-    void beginStop();
-    void finishStop();
-    // The missing-key path: shows the settings page with its message and returns true;
-    // false when a start may go on.
-    bool refuseStartWithoutKey();
-    void beginStart();
-    std::shared_ptr<LiveDubbingEngine> createEngine();
-    void failStart(const QString& description);
-    void finishStart();
-    void engineError(const QString& text);
-    // Re-reads the engine's running flag.
-    void refreshLive();
+    // Ends the session state: later results of asynchronous work are dropped, and a
+    // running session is stopped. The returned task ends with that stop; callers that
+    // need not wait for it (the owner going away) drop it.
+    QCoro::Task<> dispose();
+    bool disposed() const { return disposed_; }
 
 signals:
-    void pageChanged();
-    void pageTitleChanged();
-    void faChanged();
     void statusChanged();
     void errorChanged();
     void startingChanged();
     void liveChanged();
     void preferencesChanged();
+    // A start was refused because voice dubbing needs a Google key that is not there;
+    // the error says so, and the settings page is where the key goes.
+    void keyMissing();
     // A stop of the session has finished.
     void stopFinished();
 
 private:
-    void onPreferencesChanged();
+    // The steps of a session, run by toggleLive and the coroutines below.
+    static QCoro::Task<> runStart(QPointer<LiveSessionState> session);
+    static QCoro::Task<> runStop(QPointer<LiveSessionState> session, std::shared_ptr<LiveDubbingEngine> engine);
+    static QCoro::Task<> storeVolumes(QPointer<LiveSessionState> session, std::optional<double> original,
+                                      std::optional<double> dubbed);
+    static QCoro::Task<> storeRecord(QPointer<LiveSessionState> session, AppPreferences record);
+
+    void changeVolumes(std::optional<double> original, std::optional<double> dubbed);
+    // Stores the record with the switch changed, unless it already has that value.
+    void storeSwitch(bool AppPreferences::*field, bool enabled);
+    // The missing-key path: shows the message, asks for the settings page and returns
+    // true; false when a start may go on.
+    bool refuseStartWithoutKey();
+    void beginStart();
+    std::shared_ptr<LiveDubbingEngine> createEngine();
+    void failStart(const QString& description);
+    void finishStart();
+    void beginStop();
+    void finishStop();
+    // Re-reads the engine's running flag.
+    void refreshLive();
     void showError(const QString& text);
+    // The text for the interface language.
+    QString tr(const QString& english, const QString& persian) const;
 
     AppController& app_;
-    channel::MethodChannel platform_;
     AppController::ListenerId listener_ = 0;
-    bool lastFa_ = false;
-    Page page_ = Home;
     QString status_;
     QString error_;
     bool starting_ = false;

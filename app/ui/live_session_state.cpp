@@ -1,0 +1,327 @@
+#include "app/ui/live_session_state.h"
+
+#include <QCoro/QCoroSignal>
+
+#include "app/core/exception.h"
+#include "app/core/language_catalogue.h"
+
+namespace quorlin::ui {
+
+namespace {
+
+bool shown(const QPointer<LiveSessionState>& session)
+{
+    return session && !session->disposed();
+}
+
+// A session still running when the state goes away: the live connection is closed
+// properly and capture stopped. By value: the engine outlives the state.
+QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine)
+{
+    if (engine)
+        co_await engine->stop();
+}
+
+} // namespace
+
+LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent)
+    : QObject(parent), app_(app), status_(QStringLiteral("آماده برای شروع"))
+{
+    environment_.messenger = &messenger;
+    listener_ = app_.addListener([this] { emit preferencesChanged(); });
+    if (!app_.startupProblem().isEmpty())
+        setError(app_.startupProblem());
+}
+
+LiveSessionState::~LiveSessionState()
+{
+    app_.removeListener(listener_);
+}
+
+QString LiveSessionState::tr(const QString& english, const QString& persian) const
+{
+    return app_.preferences().interfaceLanguage == QLatin1String("fa") ? persian : english;
+}
+
+QCoro::Task<> LiveSessionState::dispose()
+{
+    disposed_ = true;
+    // A start waiting for a stop ends now.
+    emit stopFinished();
+    std::shared_ptr<LiveDubbingEngine> running;
+    if (engine_ && engine_->running())
+        running = engine_;
+    return stopForGood(std::move(running));
+}
+
+QString LiveSessionState::sourceLanguageLabel() const
+{
+    return languageLabel(app_.preferences().sourceLanguage);
+}
+
+QString LiveSessionState::targetLanguageLabel() const
+{
+    return languageLabel(app_.preferences().targetLanguage);
+}
+
+void LiveSessionState::setEngineEnvironment(EngineEnvironment environment)
+{
+    channel::Messenger* messenger = environment_.messenger;
+    environment_ = std::move(environment);
+    if (!environment_.messenger)
+        environment_.messenger = messenger;
+}
+
+void LiveSessionState::toggleLive()
+{
+    // The start button is disabled while starting; a second start must not begin.
+    if (disposed_ || starting_)
+        return;
+    if (engine_ && engine_->running()) {
+        runStop(QPointer<LiveSessionState>(this), engine_);
+        return;
+    }
+    if (refuseStartWithoutKey())
+        return;
+    runStart(QPointer<LiveSessionState>(this));
+}
+
+// By value: the state may be gone when the engine's stop ends.
+QCoro::Task<> LiveSessionState::runStop(QPointer<LiveSessionState> session, std::shared_ptr<LiveDubbingEngine> engine)
+{
+    session->beginStop();
+    QCoro::Task<> stopped = engine->stop();
+    // The engine is no longer running from here on: the page takes its idle look.
+    session->refreshLive();
+    co_await stopped;
+    if (session)
+        session->finishStop();
+}
+
+QCoro::Task<> LiveSessionState::runStart(QPointer<LiveSessionState> session)
+{
+    session->beginStart();
+    // The old session's capture must be off before the new one asks for it. The stop's
+    // own closing texts are replaced by the start's once it has ended.
+    if (session->stopping()) {
+        while (shown(session) && session->stopping())
+            co_await qCoro(session.data(), &LiveSessionState::stopFinished);
+        if (!shown(session))
+            co_return;
+        session->beginStart();
+    }
+    const std::shared_ptr<LiveDubbingEngine> engine = session->createEngine();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> started = engine->start();
+        session->refreshLive();
+        co_await started;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!session)
+        co_return;
+    if (failure)
+        session->failStart(bannerText(failure));
+    session->finishStart();
+}
+
+bool LiveSessionState::refuseStartWithoutKey()
+{
+    if (!app_.preferences().dubbingEnabled || !app_.activeGoogleKey().isEmpty())
+        return false;
+    emit keyMissing();
+    showError(tr(QStringLiteral("Add your Google API key before starting."),
+                 QStringLiteral("برای شروع، کلید Google API را وارد کنید.")));
+    return true;
+}
+
+void LiveSessionState::beginStop()
+{
+    stopping_ = true;
+}
+
+void LiveSessionState::finishStop()
+{
+    stopping_ = false;
+    if (!disposed_) {
+        setStatus(tr(QStringLiteral("Ready to start"), QStringLiteral("آماده برای شروع")));
+        refreshLive();
+    }
+    emit stopFinished();
+}
+
+void LiveSessionState::beginStart()
+{
+    const bool startingChange = !starting_;
+    const bool errorChange = !error_.isEmpty();
+    const QString status = tr(QStringLiteral("Requesting system audio access…"),
+                              QStringLiteral("درخواست دسترسی به صدای سیستم…"));
+    const bool statusChange = status_ != status;
+    starting_ = true;
+    error_.clear();
+    status_ = status;
+    if (startingChange)
+        emit startingChanged();
+    if (errorChange)
+        emit errorChanged();
+    if (statusChange)
+        emit statusChanged();
+}
+
+std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
+{
+    const QPointer<LiveSessionState> self(this);
+    engine_ = LiveDubbingEngine::create(
+        app_.preferences(), app_.googleCloudApiKey(), app_.googleAiStudioApiKey(), app_.customApiKey(),
+        [self](const TranscriptLine& line) {
+            if (!shown(self))
+                return;
+            self->addLine(line);
+            self->refreshLive();
+        },
+        [self](const QString& text) {
+            if (!shown(self))
+                return;
+            self->setStatus(text);
+            self->refreshLive();
+        },
+        [self](const QString& text) {
+            if (!shown(self))
+                return;
+            self->setError(text);
+            self->refreshLive();
+        },
+        environment_);
+    return engine_;
+}
+
+void LiveSessionState::failStart(const QString& description)
+{
+    engine_.reset();
+    if (disposed_)
+        return;
+    const QString status = tr(QStringLiteral("Capture could not start"), QStringLiteral("ضبط صدا شروع نشد"));
+    const bool statusChange = status_ != status;
+    const bool errorChange = error_ != description;
+    status_ = status;
+    error_ = description;
+    if (statusChange)
+        emit statusChanged();
+    if (errorChange)
+        emit errorChanged();
+}
+
+void LiveSessionState::finishStart()
+{
+    if (disposed_)
+        return;
+    if (starting_) {
+        starting_ = false;
+        emit startingChanged();
+    }
+    refreshLive();
+}
+
+void LiveSessionState::refreshLive()
+{
+    const bool now = engine_ && engine_->running();
+    if (disposed_ || live_ == now)
+        return;
+    live_ = now;
+    emit liveChanged();
+}
+
+void LiveSessionState::changeVolumes(std::optional<double> original, std::optional<double> dubbed)
+{
+    if (disposed_)
+        return;
+    storeVolumes(QPointer<LiveSessionState>(this), original, dubbed);
+}
+
+// By value: the state may be gone when the write ends. The controller outlives it.
+QCoro::Task<> LiveSessionState::storeVolumes(QPointer<LiveSessionState> session, std::optional<double> original,
+                                             std::optional<double> dubbed)
+{
+    AppController* app = &session->app_;
+    AppPreferences record = app->preferences();
+    if (original)
+        record.originalVolume = *original;
+    if (dubbed)
+        record.dubbedVolume = *dubbed;
+    bool stored = true;
+    try {
+        // The record is in place at once; the sliders follow before the file is written.
+        QCoro::Task<> update = app->updatePreferences(record);
+        emit session->preferencesChanged();
+        co_await update;
+    } catch (const std::exception&) {
+        // Not shown to the user; nothing is sent to the host then.
+        stored = false;
+    }
+    if (!stored || !shown(session) || !session->engine())
+        co_return;
+    // The values as they are now: after quick moves the last one reaches the host last.
+    const std::shared_ptr<LiveDubbingEngine> engine = session->engine();
+    co_await engine->setVolumes(app->preferences().originalVolume, app->preferences().dubbedVolume);
+}
+
+void LiveSessionState::setDubbingEnabled(bool enabled)
+{
+    storeSwitch(&AppPreferences::dubbingEnabled, enabled);
+}
+
+void LiveSessionState::setSubtitlesEnabled(bool enabled)
+{
+    storeSwitch(&AppPreferences::subtitlesEnabled, enabled);
+}
+
+void LiveSessionState::storeSwitch(bool AppPreferences::*field, bool enabled)
+{
+    if (disposed_ || app_.preferences().*field == enabled)
+        return;
+    AppPreferences record = app_.preferences();
+    record.*field = enabled;
+    storeRecord(QPointer<LiveSessionState>(this), std::move(record));
+}
+
+QCoro::Task<> LiveSessionState::storeRecord(QPointer<LiveSessionState> session, AppPreferences record)
+{
+    try {
+        QCoro::Task<> update = session->app_.updatePreferences(std::move(record));
+        emit session->preferencesChanged();
+        co_await update;
+    } catch (const std::exception&) {
+        // Not shown to the user; the record in memory keeps the new value.
+    }
+}
+
+void LiveSessionState::addLine(TranscriptLine line)
+{
+    if (disposed_)
+        return;
+    lines_.prepend(std::move(line));
+}
+
+void LiveSessionState::setStatus(const QString& status)
+{
+    if (disposed_ || status_ == status)
+        return;
+    status_ = status;
+    emit statusChanged();
+}
+
+void LiveSessionState::setError(const QString& error)
+{
+    showError(bannerText(error));
+}
+
+void LiveSessionState::showError(const QString& text)
+{
+    if (disposed_ || error_ == text)
+        return;
+    error_ = text;
+    emit errorChanged();
+}
+
+} // namespace quorlin::ui
