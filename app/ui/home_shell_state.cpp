@@ -5,6 +5,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 #include "channel/channel_names.h"
 
 namespace quorlin::ui {
@@ -123,7 +124,7 @@ QCoro::Task<> openUrlOnHost(QPointer<HomeShellState> shell, channel::MethodChann
 
 HomeShellState::HomeShellState(AppController& app, channel::Messenger& messenger, QObject* parent)
     : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName),
-      lastFa_(fa()), status_(QStringLiteral("آماده برای شروع"))
+      lastFa_(fa()), status_(persian::readyToStart())
 {
     environment_.messenger = &messenger;
     listener_ = app_.addListener([this] { onPreferencesChanged(); });
@@ -215,6 +216,11 @@ QString HomeShellState::targetLanguageLabel() const
 QString HomeShellState::websiteUrl()
 {
     return QStringLiteral("https://quorlin.app");
+}
+
+QString HomeShellState::programName()
+{
+    return persian::programName();
 }
 
 void HomeShellState::setEngineEnvironment(EngineEnvironment environment)

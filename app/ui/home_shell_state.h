@@ -51,6 +51,8 @@ class HomeShellState : public QObject {
     Q_PROPERTY(double dubbedVolume READ dubbedVolume NOTIFY preferencesChanged)
     // The product's web page, opened by the live page's "Website" button.
     Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
+    // The program's name beside the sidebar's mark, Persian in both interface languages.
+    Q_PROPERTY(QString programName READ programName CONSTANT)
 
 public:
     enum Page { Home, History, Settings };
@@ -78,6 +80,7 @@ public:
     double originalVolume() const { return app_.preferences().originalVolume; }
     double dubbedVolume() const { return app_.preferences().dubbedVolume; }
     static QString websiteUrl();
+    static QString programName();
 
     // Where the engines of this shell meet the world; the messenger is the shell's own
     // when none is given. Tests point it at local servers.

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QString>
-
 class QQmlApplicationEngine;
 class QQuickWindow;
 
 namespace quorlin::ui {
 
 class QuorlinAppState;
-
-inline constexpr const char* windowTitle = "کورلین | Quorlin";
 
 // Process-wide settings the views rely on: the Basic controls style under our theme,
 // English (United States) as the toolkit's locale, and a Persian-capable fallback for

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/exception.h"
+#include "app/i18n/persian_texts.h"
 
 namespace quorlin::ui {
 
@@ -68,6 +69,11 @@ QCoro::Task<> QuorlinAppState::endSession()
 bool QuorlinAppState::fa() const
 {
     return controller_->preferences().interfaceLanguage == QLatin1String("fa");
+}
+
+QString QuorlinAppState::windowTitle()
+{
+    return persian::windowTitle();
 }
 
 void QuorlinAppState::finishStartup(const QString& unexpectedFailure)

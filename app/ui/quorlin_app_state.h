@@ -23,6 +23,8 @@ class QuorlinAppState : public QObject {
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     // True when the interface language is Persian (right to left).
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
+    // The main window's title, the same in every interface language.
+    Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
     // The shell's state; null until initialized.
     Q_PROPERTY(quorlin::ui::HomeShellState* shell READ shell NOTIFY initializedChanged)
 
@@ -37,6 +39,7 @@ public:
 
     bool initialized() const { return shell_ != nullptr; }
     bool fa() const;
+    static QString windowTitle();
     HomeShellState* shell() { return shell_.get(); }
     AppController& controller() { return *controller_; }
 

@@ -6,6 +6,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 
 namespace quorlin::ui {
 
@@ -285,7 +286,7 @@ void SettingsPageState::reportOpenFailure(const QString& failure)
 {
     if (!updateResult_)
         return;
-    updateResult_->message = QStringLiteral("باز کردن پیوند به‌روزرسانی ناموفق بود: ") + failure;
+    updateResult_->message = persian::updateLinkNotOpened(failure);
     emit updateResultChanged();
 }
 

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
+#include "app/i18n/persian_texts.h"
 #include "app/net/send_once.h"
 
 namespace quorlin {
@@ -109,11 +110,6 @@ bool isTransportError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure;
 }
 
-QString checkFailedMessage(const QString& failure)
-{
-    return QStringLiteral("بررسی نسخه انجام نشد: ") + failure;
-}
-
 UpdateCheckResult messageOnly(const QString& message)
 {
     UpdateCheckResult result;
@@ -140,18 +136,18 @@ UpdateCheckResult readReply(QNetworkReply* reply, const ReplyLimits& limits, con
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (error == QNetworkReply::OperationCanceledError) {
         if (limits.expired() == ReplyLimits::Expired::Response)
-            return messageOnly(QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+            return messageOnly(persian::updateTimedOut());
         if (limits.expired() == ReplyLimits::Expired::Connect) {
             const QUrl& url = connection.address;
             const QString authority =
                 url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
-            return messageOnly(checkFailedMessage(QStringLiteral("No connection to ") + authority
-                                                  + QStringLiteral(" within ")
-                                                  + describeLimit(connection.connectTimeout) + QLatin1Char('.')));
+            return messageOnly(persian::updateCheckFailed(QStringLiteral("No connection to ") + authority
+                                                         + QStringLiteral(" within ")
+                                                         + describeLimit(connection.connectTimeout) + QLatin1Char('.')));
         }
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
-        return messageOnly(checkFailedMessage(net::transportFailureReason(*reply)));
+        return messageOnly(persian::updateCheckFailed(net::transportFailureReason(*reply)));
     }
     return UpdateChecker::interpretResponse(status.toInt(), reply->readAll());
 }
@@ -201,7 +197,7 @@ std::optional<nlohmann::json> objectIn(const QString& text)
 
 UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
 {
-    const QString unreadable = QStringLiteral("پاسخ به‌روزرسانی قابل خواندن نبود.");
+    const QString unreadable = persian::updateUnreadable();
     std::optional<nlohmann::json> data;
     const auto it = answer.find("data");
     if (it != answer.end() && it->is_object())
@@ -218,11 +214,9 @@ UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
     if (sections != data->end() && sections->is_object())
         result.changelog = textOf(*sections, "changelog").value_or(QString());
     if (result.version.isEmpty())
-        return messageOnly(QStringLiteral("اطلاعات نسخهٔ تازه در پاسخ سرور موجود نبود."));
+        return messageOnly(persian::updateWithoutVersion());
     result.updateAvailable = UpdateChecker::compareVersions(result.version) > 0;
-    result.message = result.updateAvailable
-        ? QStringLiteral("نسخهٔ ") + result.version + QStringLiteral(" آمادهٔ دریافت است.")
-        : QStringLiteral("برنامه به‌روز است.");
+    result.message = result.updateAvailable ? persian::updateReady(result.version) : persian::upToDate();
     return result;
 }
 
@@ -230,8 +224,8 @@ UpdateCheckResult unsuccessfulAnswer(const nlohmann::json& answer)
 {
     const QString message = textOf(answer, "msg").value_or(QString());
     if (message.toLower().contains(QLatin1String("no update found")))
-        return messageOnly(QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
-    return messageOnly(message.isEmpty() ? QStringLiteral("به‌روزرسانی در دسترس نیست.") : message);
+        return messageOnly(persian::noNewVersion());
+    return messageOnly(message.isEmpty() ? persian::updateUnavailable() : message);
 }
 
 std::vector<qint64> versionNumbers(const QString& version)
@@ -277,7 +271,7 @@ int UpdateChecker::compareVersions(const QString& remote, const QString& local)
 UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray& body)
 {
     if (status < 200 || status > 299)
-        return messageOnly(QStringLiteral("سرور به‌روزرسانی پاسخ ") + QString::number(status) + QStringLiteral(" داد."));
+        return messageOnly(persian::updateServerAnswered(status));
     try {
         const std::string text = strictUtf8(body).trimmed().toStdString();
         const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
@@ -290,7 +284,7 @@ UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray&
             return successfulAnswer(answer);
         return unsuccessfulAnswer(answer);
     } catch (const CheckFailure& failure) {
-        return messageOnly(checkFailedMessage(failure.text));
+        return messageOnly(persian::updateCheckFailed(failure.text));
     }
 }
 

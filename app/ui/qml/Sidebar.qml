@@ -41,7 +41,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 0
                 Label {
-                    text: "کورلین"
+                    text: sidebar.shell.programName
                     color: Theme.text
                     font.pixelSize: 18
                     font.bold: true
