@@ -1,5 +1,6 @@
 #include "app/ui/home_shell_state.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
@@ -124,7 +125,7 @@ QCoro::Task<> openUrlOnHost(QPointer<HomeShellState> shell, channel::MethodChann
 
 HomeShellState::HomeShellState(AppController& app, channel::Messenger& messenger, QObject* parent)
     : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName),
-      lastFa_(fa()), status_(persian::readyToStart())
+      lastLanguage_(app.preferences().interfaceLanguage), status_(persian::readyToStart())
 {
     environment_.messenger = &messenger;
     listener_ = app_.addListener([this] { onPreferencesChanged(); });
@@ -168,18 +169,13 @@ QString HomeShellState::title(Page page) const
 {
     switch (page) {
     case Home:
-        return tr(QStringLiteral("Live dubbing"), QStringLiteral("دوبله زنده"));
+        return QCoreApplication::translate("Quorlin", "Live dubbing");
     case History:
-        return tr(QStringLiteral("Live transcript"), QStringLiteral("متن زنده"));
+        return QCoreApplication::translate("Quorlin", "Live transcript");
     case Settings:
-        return tr(QStringLiteral("Settings"), QStringLiteral("تنظیمات"));
+        return QCoreApplication::translate("Quorlin", "Settings");
     }
     return {};
-}
-
-QString HomeShellState::tr(const QString& english, const QString& persian) const
-{
-    return fa() ? persian : english;
 }
 
 void HomeShellState::openWebsite(const QString& url)
@@ -189,7 +185,7 @@ void HomeShellState::openWebsite(const QString& url)
 
 void HomeShellState::reportBrowserFailure()
 {
-    setError(tr(QStringLiteral("Unable to open the browser."), QStringLiteral("مرورگر باز نشد.")));
+    setError(QCoreApplication::translate("Quorlin", "Unable to open the browser."));
 }
 
 QCoro::Task<> HomeShellState::dispose()
@@ -250,8 +246,7 @@ bool HomeShellState::refuseStartWithoutKey()
     if (!app_.preferences().dubbingEnabled || !app_.activeGoogleKey().isEmpty())
         return false;
     go(Settings);
-    showError(tr(QStringLiteral("Add your Google API key before starting."),
-                 QStringLiteral("برای شروع، کلید Google API را وارد کنید.")));
+    showError(QCoreApplication::translate("Quorlin", "Add your Google API key before starting."));
     return true;
 }
 
@@ -264,7 +259,7 @@ void HomeShellState::finishStop()
 {
     stopping_ = false;
     if (!disposed_) {
-        setStatus(tr(QStringLiteral("Ready to start"), QStringLiteral("آماده برای شروع")));
+        setStatus(QCoreApplication::translate("Quorlin", "Ready to start"));
         refreshLive();
     }
     emit stopFinished();
@@ -274,8 +269,7 @@ void HomeShellState::beginStart()
 {
     const bool startingChange = !starting_;
     const bool errorChange = !error_.isEmpty();
-    const QString status = tr(QStringLiteral("Requesting system audio access…"),
-                              QStringLiteral("درخواست دسترسی به صدای سیستم…"));
+    const QString status = QCoreApplication::translate("Quorlin", "Requesting system audio access…");
     const bool statusChange = status_ != status;
     starting_ = true;
     error_.clear();
@@ -320,7 +314,7 @@ void HomeShellState::failStart(const QString& description)
     engine_.reset();
     if (disposed_)
         return;
-    const QString status = tr(QStringLiteral("Capture could not start"), QStringLiteral("ضبط صدا شروع نشد"));
+    const QString status = QCoreApplication::translate("Quorlin", "Capture could not start");
     const bool statusChange = status_ != status;
     const bool errorChange = error_ != description;
     status_ = status;
@@ -417,11 +411,14 @@ void HomeShellState::setStarting(bool starting)
 void HomeShellState::onPreferencesChanged()
 {
     emit preferencesChanged();
-    const bool nowFa = fa();
-    if (nowFa == lastFa_)
+    const QString& language = app_.preferences().interfaceLanguage;
+    if (language == lastLanguage_)
         return;
-    lastFa_ = nowFa;
-    emit faChanged();
+    const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
+    lastLanguage_ = language;
+    if (faChange)
+        emit faChanged();
+    // The controller has switched the translation already.
     emit pageTitleChanged();
 }
 

@@ -103,8 +103,6 @@ public:
 
     Q_INVOKABLE void go(quorlin::ui::HomeShellState::Page page);
     Q_INVOKABLE QString title(quorlin::ui::HomeShellState::Page page) const;
-    // The text for the interface language.
-    Q_INVOKABLE QString tr(const QString& english, const QString& persian) const;
     // Asks the host to open the address; a failure sets the error.
     Q_INVOKABLE void openWebsite(const QString& url);
 
@@ -157,7 +155,7 @@ private:
     AppController& app_;
     channel::MethodChannel platform_;
     AppController::ListenerId listener_ = 0;
-    bool lastFa_ = false;
+    QString lastLanguage_;
     Page page_ = Home;
     QString status_;
     QString error_;

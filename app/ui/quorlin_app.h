@@ -12,8 +12,9 @@ class QuorlinAppState;
 // the "Segoe UI" font where it is missing. Call once, before the first view loads.
 void prepareApplication();
 
-// Loads the main window with `state`; the window starts hidden. Returns nullptr (with
-// the engine's warnings printed) when the window cannot be created.
+// Loads the main window with `state`; the window starts hidden and follows the state's
+// interface language. Returns nullptr (with the engine's warnings printed) when the
+// window cannot be created.
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& state);
 
 } // namespace quorlin::ui

@@ -33,13 +33,18 @@ QCoro::Task<> noSession()
 QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options,
                                  QObject* parent)
     : QObject(parent), messenger_(messenger),
-      controller_(std::make_unique<AppController>(messenger, std::move(options))), lastFa_(fa())
+      controller_(std::make_unique<AppController>(messenger, std::move(options))),
+      lastLanguage_(controller_->preferences().interfaceLanguage)
 {
     listener_ = controller_->addListener([this] {
-        if (fa() != lastFa_) {
-            lastFa_ = fa();
+        const QString& language = controller_->preferences().interfaceLanguage;
+        if (language == lastLanguage_)
+            return;
+        const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
+        lastLanguage_ = language;
+        emit interfaceLanguageChanged();
+        if (faChange)
             emit faChanged();
-        }
     });
 }
 

@@ -57,13 +57,16 @@ public:
 signals:
     void initializedChanged();
     void faChanged();
+    // The interface language has changed, and with it the translation of every text:
+    // the views must read their translated texts again.
+    void interfaceLanguageChanged();
 
 private:
     channel::Messenger& messenger_;
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<HomeShellState> shell_;
     AppController::ListenerId listener_ = 0;
-    bool lastFa_ = false;
+    QString lastLanguage_;
     bool started_ = false;
     QStringList arguments_;
 };

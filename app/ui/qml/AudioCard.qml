@@ -10,8 +10,6 @@ Rectangle {
 
     required property HomeShellState shell
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -35,7 +33,7 @@ Rectangle {
                 Layout.preferredHeight: 20
             }
             Label {
-                text: card.t("Audio balance", "تعادل صدا")
+                text: qsTranslate("Quorlin", "Audio balance")
                 color: Theme.text
                 font.pixelSize: 16
                 font.bold: true
@@ -45,7 +43,7 @@ Rectangle {
         VolumeRow {
             objectName: "originalVolumeRow"
             iconName: "volumeDown"
-            label: card.t("Original audio", "صدای اصلی")
+            label: qsTranslate("Quorlin", "Original audio")
             value: card.shell.originalVolume
             accent: Theme.captionColour
             Layout.fillWidth: true
@@ -55,7 +53,7 @@ Rectangle {
         VolumeRow {
             objectName: "dubbedVolumeRow"
             iconName: "speaker"
-            label: card.t("Dubbed voice", "صدای دوبله")
+            label: qsTranslate("Quorlin", "Dubbed voice")
             value: card.shell.dubbedVolume
             accent: Theme.accent
             Layout.fillWidth: true
@@ -64,7 +62,7 @@ Rectangle {
 
         Label {
             objectName: "audioNote"
-            text: card.t("Original stays underneath the translation.", "صدای اصلی زیر صدای ترجمه باقی می\u200cماند.")
+            text: qsTranslate("Quorlin", "Original stays underneath the translation.")
             color: Theme.mutedText
             font.pixelSize: Theme.smallSize
             wrapMode: Text.Wrap

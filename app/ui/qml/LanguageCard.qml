@@ -11,8 +11,6 @@ Rectangle {
 
     required property HomeShellState shell
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -143,7 +141,7 @@ Rectangle {
             }
 
             Label {
-                text: card.t("Languages & output", "زبان\u200cها و خروجی")
+                text: qsTranslate("Quorlin", "Languages & output")
                 color: Theme.text
                 font.pixelSize: 16
                 font.bold: true
@@ -160,7 +158,7 @@ Rectangle {
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.Button
-                Accessible.name: card.t("Settings", "تنظیمات")
+                Accessible.name: qsTranslate("Quorlin", "Settings")
                 Accessible.onPressAction: editButton.clicked()
                 onClicked: card.shell.go(HomeShellState.Settings)
 
@@ -186,7 +184,7 @@ Rectangle {
         LanguageRow {
             objectName: "sourceLanguageRow"
             iconName: "ear"
-            label: card.t("SOURCE", "ورودی")
+            label: qsTranslate("Quorlin", "SOURCE")
             value: card.shell.sourceLanguageLabel
             Layout.fillWidth: true
         }
@@ -194,7 +192,7 @@ Rectangle {
         LanguageRow {
             objectName: "targetLanguageRow"
             iconName: "translate"
-            label: card.t("DUB / CAPTION", "خروجی")
+            label: qsTranslate("Quorlin", "DUB / CAPTION")
             value: card.shell.targetLanguageLabel
             Layout.fillWidth: true
         }
@@ -205,7 +203,7 @@ Rectangle {
 
             SmallToggle {
                 objectName: "dubToggle"
-                label: card.t("Voice dub", "دوبله صوتی")
+                label: qsTranslate("Quorlin", "Voice dub")
                 on: card.shell.dubbingEnabled
                 onSwitched: checked => card.shell.setDubbingEnabled(checked)
                 Layout.fillWidth: true
@@ -214,7 +212,7 @@ Rectangle {
 
             SmallToggle {
                 objectName: "captionsToggle"
-                label: card.t("Captions", "زیرنویس")
+                label: qsTranslate("Quorlin", "Captions")
                 on: card.shell.subtitlesEnabled
                 onSwitched: checked => card.shell.setSubtitlesEnabled(checked)
                 Layout.fillWidth: true

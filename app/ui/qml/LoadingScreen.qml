@@ -14,6 +14,6 @@ Item {
         anchors.centerIn: parent
         running: true
         palette.dark: Theme.accent
-        Accessible.name: screen.fa ? "کورلین" : "Quorlin"
+        Accessible.name: qsTranslate("Quorlin", "Quorlin")
     }
 }

@@ -12,8 +12,6 @@ Rectangle {
     required property HomeShellState shell
     readonly property bool captionsOn: card.shell.subtitlesEnabled
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -40,7 +38,7 @@ Rectangle {
             }
 
             Label {
-                text: card.t("Live captions", "زیرنویس زنده")
+                text: qsTranslate("Quorlin", "Live captions")
                 color: Theme.text
                 font.pixelSize: 16
                 font.bold: true
@@ -50,7 +48,7 @@ Rectangle {
 
             TextButton {
                 objectName: "fullTranscriptButton"
-                text: card.t("Full transcript", "همه متن\u200cها")
+                text: qsTranslate("Quorlin", "Full transcript")
                 onClicked: card.shell.go(HomeShellState.History)
             }
         }
@@ -58,8 +56,7 @@ Rectangle {
         Label {
             objectName: "captionsOffNote"
             visible: !card.captionsOn
-            text: card.t("Captions are off. Turn them on independently from the settings.",
-                         "زیرنویس خاموش است. از تنظیمات می\u200cتوانید آن را جدا از دوبله فعال کنید.")
+            text: qsTranslate("Quorlin", "Captions are off. Turn them on independently from the settings.")
             color: Theme.mutedText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
@@ -81,8 +78,7 @@ Rectangle {
                 objectName: "captionsPlaceholderText"
                 anchors.fill: parent
                 anchors.margins: 18
-                text: card.t("Spoken audio and its translation will appear here after you start.",
-                             "پس از شروع، گفتار اصلی و ترجمه اینجا نمایش داده می\u200cشود.")
+                text: qsTranslate("Quorlin", "Spoken audio and its translation will appear here after you start.")
                 color: Theme.mutedText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -102,7 +98,7 @@ Rectangle {
                 required property string translatedText
                 required property string sourceText
                 readonly property string genderLabel: caption.gender === "MALE"
-                    ? card.t("Male voice", "مردانه") : card.t("Female voice", "زنانه")
+                    ? qsTranslate("Quorlin", "Male voice") : qsTranslate("Quorlin", "Female voice")
 
                 objectName: "captionLine"
                 visible: card.captionsOn && caption.index < 2
