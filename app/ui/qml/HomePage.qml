@@ -10,7 +10,6 @@ Item {
     objectName: "homePage"
 
     required property HomeShellState shell
-    readonly property bool fa: page.shell.fa
     // Measured on the page itself, not the window: 780 is already wide.
     readonly property bool narrow: page.width < 780
 

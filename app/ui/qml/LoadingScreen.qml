@@ -7,8 +7,6 @@ Item {
     id: screen
     objectName: "loadingScreen"
 
-    property bool fa: true
-
     BusyIndicator {
         objectName: "loadingSpinner"
         anchors.centerIn: parent

@@ -29,7 +29,6 @@ Item {
         key: "history"
         HistoryPage {
             anchors.fill: parent
-            fa: area.shell.fa
             lines: area.shell.lines
         }
     }

@@ -12,7 +12,6 @@ Item {
 
     required property HomeShellState shell
     readonly property SettingsPageState pageState: settingsState
-    readonly property bool fa: settingsState.fa
     readonly property bool google: settingsState.provider === "google"
     readonly property bool custom: settingsState.provider === "custom"
     readonly property bool cloud: settingsState.googleMode === "cloud"

@@ -13,7 +13,6 @@ Rectangle {
     required property string time
     required property string translatedText
     required property string sourceText
-    property bool fa: true
 
     readonly property string genderLabel: card.gender === "MALE"
         ? qsTranslate("Quorlin", "Male voice", "TranscriptCard")
