@@ -77,7 +77,7 @@ QStringList catalogues()
 
 TEST(TranslationCatalogue, EveryTextOfTheCodeHasAFinishedTranslationAndNoOtherIsThere)
 {
-    ASSERT_THAT(catalogues(), testing::Not(testing::IsEmpty()));
+    ASSERT_FALSE(catalogues().isEmpty());
     for (const QString& catalogue : catalogues()) {
         SCOPED_TRACE(catalogue.toStdString());
         std::set<std::string> known;
@@ -153,7 +153,7 @@ TEST(PersianTexts, AreWrittenOnlyInTheirPlaces)
         }
     }
     EXPECT_GT(scanned, 50);
-    EXPECT_THAT(offenders, testing::IsEmpty());
+    EXPECT_TRUE(offenders.isEmpty()) << "Persian in " << offenders.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
