@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
+  # lrelease compiles the interface translations; lupdate checks them in a test
+  qt6-l10n-tools
   nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # checks: formatting, the QML linter

@@ -1,5 +1,6 @@
 #include "app/core/app_controller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QStringList>
@@ -19,15 +20,6 @@ channel::Value flagArgument(const char* key, bool enabled)
     return channel::ValueMap{{key, enabled}};
 }
 
-QString keyringSilentText(bool fa)
-{
-    if (fa)
-        return QStringLiteral("ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری نشدند. "
-                              "پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید.");
-    return QStringLiteral("The system keyring did not answer, so the API keys were not loaded. "
-                          "Unlock it and start Quorlin again.");
-}
-
 } // namespace
 
 AppController::Options AppController::defaultOptions()
@@ -40,6 +32,7 @@ AppController::AppController(channel::Messenger& messenger, Options options)
       store_(messenger, std::move(options.fallbackDirectory), options.clock ? *options.clock : systemClock_),
       systemLocaleName_(std::move(options.systemLocaleName))
 {
+    translation_.use(preferences_.interfaceLanguage);
 }
 
 AppController::~AppController()
@@ -58,6 +51,7 @@ QCoro::Task<> AppController::initialize()
         const QString locale = systemLocaleName_ ? systemLocaleName_().toLower() : QString();
         preferences_.interfaceLanguage = QString::fromLatin1(locale.startsWith(QLatin1String("fa")) ? "fa" : "en");
     }
+    translation_.use(preferences_.interfaceLanguage);
 
     try {
         co_await platform_.invoke(SetCloseToTray::method,
@@ -76,7 +70,8 @@ QCoro::Task<> AppController::initialize()
         problems << describeFailure(failure);
     }
     if (!keysRead)
-        problems << keyringSilentText(preferences_.interfaceLanguage == QLatin1String("fa"));
+        problems << QCoreApplication::translate("Quorlin", "The system keyring did not answer, so the API keys were "
+                                                           "not loaded. Unlock it and start Quorlin again.");
     startupProblem_ = problems.join(QLatin1Char('\n'));
 
     notifyListeners();
@@ -171,6 +166,7 @@ void AppController::removeListener(ListenerId id)
 
 void AppController::notifyListeners()
 {
+    translation_.use(preferences_.interfaceLanguage);
     // A copy: a listener may add or remove listeners while it runs.
     const auto listeners = listeners_;
     for (const auto& [id, listener] : listeners)

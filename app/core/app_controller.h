@@ -9,6 +9,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/local_app_store.h"
+#include "app/i18n/interface_translation.h"
 #include "channel/messenger.h"
 #include "channel/qt/method_channel.h"
 
@@ -16,7 +17,9 @@ namespace quorlin {
 
 // The one holder of the user's preferences and API keys for the whole run: loads them
 // at start-up, writes them back after every change, tells the host about the two
-// system options and notifies its listeners after each change. Main thread only.
+// system options and notifies its listeners after each change. The program's texts
+// are translated into the interface language of the preferences before the listeners
+// hear of a change. Main thread only.
 class AppController {
 public:
     struct Options {
@@ -75,6 +78,7 @@ private:
     LocalAppStore store_;
     std::function<QString()> systemLocaleName_;
     AppPreferences preferences_;
+    InterfaceTranslation translation_;
     QString googleCloudApiKey_;
     QString googleAiStudioApiKey_;
     QString customApiKey_;

@@ -8,6 +8,7 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
+#include "app/i18n/persian_texts.h"
 #include "channel/contract.h"
 
 namespace quorlin {
@@ -24,14 +25,6 @@ constexpr qsizetype longestUtterance = 320000;  // ten seconds
 constexpr qsizetype studioBatchBytes = 24000;   // half a second at 24 kHz
 constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
-
-// Status texts and speaker names (Persian in both interface languages).
-const QString listeningStatus = QString::fromUtf8("درحال شنیدن صدای سیستم");
-const QString recognisingStatus = QString::fromUtf8("درحال تشخیص و ترجمه گفتار");
-const QString stoppedStatus = QString::fromUtf8("متوقف");
-const QString readyStatus = QString::fromUtf8("آماده برای گفتار بعدی");
-const QString speakerPrefix = QString::fromUtf8("گوینده ");
-const QString liveSpeaker = QString::fromUtf8("گوینده 1");
 
 // Arguments are built outside the coroutines: g++ 12 mishandles braced maps with
 // string literals inside them.
@@ -124,7 +117,7 @@ QCoro::Task<> LiveDubbingEngine::start()
         if (running_)
             co_await platform_.invoke(SetSourceVolume::method, volumeArgument(preferences_.originalVolume));
         if (running_)
-            onStatus_(listeningStatus);
+            onStatus_(persian::listeningStatus());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -154,7 +147,7 @@ QCoro::Task<> LiveDubbingEngine::stop()
     }
     if (speaking_)
         flush();
-    onStatus_(stoppedStatus);
+    onStatus_(persian::stoppedStatus());
 }
 
 QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
@@ -207,7 +200,7 @@ void LiveDubbingEngine::flush()
     }
     pendingUtterances_.push_back(std::exchange(pcmBuffer_, QByteArray()));
     speaking_ = false;
-    onStatus_(recognisingStatus);
+    onStatus_(persian::recognisingStatus());
     if (!processing_)
         drainProcessingChain(shared_from_this());
 }
@@ -252,7 +245,7 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
         QString gender = QString::fromLatin1("MALE");
         if (preferences_.automaticGender)
             gender = estimateGender(runAudio);
-        onLine_(makeLine(run.text, translation, speakerPrefix + run.label, gender, clock_->currentDateTime()));
+        onLine_(makeLine(run.text, translation, persian::speaker(run.label), gender, clock_->currentDateTime()));
         if (!preferences_.dubbingEnabled)
             continue;
 
@@ -260,7 +253,7 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
         muteUntilQueuedDubEnds(dub.size());
         co_await playDub(stripWaveHeader(dub));
     }
-    onStatus_(readyStatus);
+    onStatus_(persian::readyStatus());
 }
 
 // The host plays clips one after another, so a clip handed over while earlier ones still
@@ -315,7 +308,7 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)
 {
     flushStudioAudio();
-    onLine_(makeLine(sourceText, translatedText, liveSpeaker, QString::fromLatin1("AUTO"),
+    onLine_(makeLine(sourceText, translatedText, persian::liveSpeaker(), QString::fromLatin1("AUTO"),
                      clock_->currentDateTime()));
 }
 

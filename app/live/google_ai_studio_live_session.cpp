@@ -14,6 +14,7 @@
 #include "app/core/clock.h"
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 #include "app/live/one_shot_event.h"
 #include "app/live/web_socket_error_signal.h"
 
@@ -23,21 +24,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-QString keyMask() { return QString::fromUtf8("[کلید API]"); }
-QString connectedStatus() { return QString::fromUtf8("اتصال زندهٔ Google AI Studio برقرار شد"); }
-QString listeningStatus() { return QString::fromUtf8("در حال شنیدن صدای سیستم با Google AI Studio"); }
-QString unreadablePrefix() { return QString::fromUtf8("پاسخ Google AI Studio خوانده نشد: "); }
-
-QString closeMessage(const QString& reason, const QString& code)
-{
-    QString detail;
-    if (!reason.isEmpty())
-        detail = reason + QString::fromUtf8(" (کد ") + code + QStringLiteral(")");
-    else
-        detail = QString::fromUtf8("کد بسته‌شدن: ") + code;
-    return QString::fromUtf8("اتصال Google Live API بسته شد — ") + detail;
-}
 
 QString connectTimeoutText(std::chrono::milliseconds limit)
 {
@@ -172,11 +158,11 @@ QString GoogleAiStudioLiveSession::safeError(const QString& text) const
     if (apiKey_.isEmpty())
         return text;
     QString masked = text;
-    masked.replace(apiKey_, keyMask());
+    masked.replace(apiKey_, persian::keyMask());
     // The key also travels percent-encoded in the address, which transport errors may quote.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(apiKey_));
     if (encoded != apiKey_)
-        masked.replace(encoded, keyMask());
+        masked.replace(encoded, persian::keyMask());
     return masked;
 }
 
@@ -262,7 +248,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         co_return;
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
-    onStatus_(connectedStatus());
+    onStatus_(persian::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
@@ -342,7 +328,7 @@ void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary)
     try {
         handleMessage(utf8, binary);
     } catch (const std::exception& failure) {
-        onError_(unreadablePrefix() + safeError(QString::fromUtf8(failure.what())));
+        onError_(persian::liveUnreadable(safeError(QString::fromUtf8(failure.what()))));
     }
 }
 
@@ -416,7 +402,7 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
     if ((turnComplete != content->end() && isTrue(&*turnComplete))
         || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
         flushTranscript();
-        onStatus_(listeningStatus());
+        onStatus_(persian::liveListening());
     }
 }
 
@@ -440,7 +426,7 @@ void GoogleAiStudioLiveSession::onConnectionClosed()
     QString code = QStringLiteral("null");
     if (socket_ && closingFrameSeen_)
         code = QString::number(static_cast<int>(socket_->closeCode()));
-    const QString message = safeError(closeMessage(reason, code));
+    const QString message = safeError(persian::liveClosed(reason, code));
     failSetup(message);
     onError_(message);
 }

@@ -38,7 +38,7 @@ struct LiveSessionLimits {
 // Everything runs on the thread that owns the session, one event at a time.
 //
 // Texts handed to the callbacks and the failures of start() never contain the API key:
-// it is replaced by "[کلید API]".
+// it is replaced by the key mask, persian::keyMask().
 class GoogleAiStudioLiveSession {
 public:
     using AudioCallback = std::function<void(const QByteArray& pcm)>;

@@ -6,6 +6,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 #include "app/net/http_exchange.h"
 #include "app/services/google_ai_wire.h"
 
@@ -82,7 +83,7 @@ QCoro::Task<nlohmann::json> GoogleAiService::postJson(QUrl url, nlohmann::ordere
 QCoro::Task<nlohmann::json> GoogleAiService::recognize(QByteArray audio) const
 {
     if (googleCloudApiKey_.isEmpty())
-        throw Exception(missingGoogleKeyMessage());
+        throw Exception(persian::missingGoogleKey());
     const QUrl url = recognizeUrl(connection_.speechOrigin, googleCloudApiKey_);
     const QByteArray payload = recognizeRequestBody(audio, preferences_->sourceLanguage);
     nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
@@ -95,7 +96,7 @@ QCoro::Task<QString> GoogleAiService::translate(QString text) const
     const QString instruction = translationInstruction(preferences.sourceLanguage, preferences.targetLanguage);
     if (isCustomProvider(preferences.provider)) {
         if (customApiKey_.isEmpty())
-            throw Exception(missingCustomKeyMessage());
+            throw Exception(persian::missingCustomKey());
         const QUrl url = chatCompletionsUrl(preferences.customEndpoint);
         const QByteArray payload = serializeBody(chatCompletionsRequest(preferences.customModel, instruction, text));
         // Nothing of the service is touched once the request is on its way.
@@ -104,7 +105,7 @@ QCoro::Task<QString> GoogleAiService::translate(QString text) const
     }
 
     if (googleCloudApiKey_.isEmpty())
-        throw Exception(missingGoogleKeyMessage());
+        throw Exception(persian::missingGoogleKey());
     const QUrl url = geminiTranslateUrl(connection_.geminiOrigin, googleCloudApiKey_);
     const QByteArray payload = serializeBody(geminiTranslateRequest(instruction, text));
     const nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
@@ -114,7 +115,7 @@ QCoro::Task<QString> GoogleAiService::translate(QString text) const
 QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender) const
 {
     if (googleCloudApiKey_.isEmpty())
-        throw Exception(missingSynthesisKeyMessage());
+        throw Exception(persian::missingSynthesisKey());
     const QUrl url = interactionsUrl(connection_.geminiOrigin);
     const QByteArray payload = serializeBody(synthesizeRequest(text, gender));
     const nlohmann::json response = co_await sendJson(connection_, url, payload, googleCloudApiKey_, QString());

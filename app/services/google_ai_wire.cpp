@@ -7,36 +7,12 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 
 namespace quorlin {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-QString missingGoogleKeyMessage()
-{
-    return QStringLiteral("کلید Google API را در تنظیمات وارد کنید.");
-}
-
-QString missingCustomKeyMessage()
-{
-    return QStringLiteral("کلید API اختصاصی را در تنظیمات وارد کنید.");
-}
-
-QString missingSynthesisKeyMessage()
-{
-    return QStringLiteral("برای صدای دوبله، کلید Google API لازم است.");
-}
-
-QString noSynthesizedAudioMessage()
-{
-    return QStringLiteral("Google TTS پاسخ صوتی نداد.");
-}
-
-QString maskedKeyText()
-{
-    return QStringLiteral("[کلید API]");
-}
 
 namespace {
 
@@ -393,7 +369,7 @@ QByteArray synthesizedAudio(const json& response)
     if (audio.isEmpty())
         audio = audioFromSteps(response);
     if (audio.isEmpty())
-        throw Exception(noSynthesizedAudioMessage());
+        throw Exception(persian::noSynthesizedAudio());
 
     const auto decoded = QByteArray::fromBase64Encoding(audio.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -429,7 +405,7 @@ QString maskKeys(QString text, const QStringList& keys)
 {
     for (const QString& key : keys) {
         if (!key.isEmpty())
-            text.replace(key, maskedKeyText());
+            text.replace(key, persian::keyMask());
     }
     return text;
 }

@@ -12,13 +12,6 @@
 
 namespace quorlin {
 
-// The texts shown to the user for the failures the service detects itself.
-QString missingGoogleKeyMessage();     // recognition and Gemini translation
-QString missingCustomKeyMessage();     // the chat-completions provider
-QString missingSynthesisKeyMessage();  // speech synthesis
-QString noSynthesizedAudioMessage();   // a synthesis response without audio
-QString maskedKeyText();               // stands in for a key inside any failure text
-
 // --- Requests ---------------------------------------------------------------------
 
 // `origin` (scheme, host, optional port) with `path` and, when `key` is not empty,
@@ -83,7 +76,7 @@ QByteArray synthesizedAudio(const nlohmann::json& response);
 // and the "key" query value of `url` as given, percent-encoded and as QUrl displays it.
 QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer);
 
-// `text` with every occurrence of each of `keys` replaced by maskedKeyText().
+// `text` with every occurrence of each of `keys` replaced by persian::keyMask().
 QString maskKeys(QString text, const QStringList& keys);
 
 } // namespace quorlin

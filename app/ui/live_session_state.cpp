@@ -1,9 +1,11 @@
 #include "app/ui/live_session_state.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/persian_texts.h"
 
 namespace quorlin::ui {
 
@@ -25,7 +27,7 @@ QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine)
 } // namespace
 
 LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent)
-    : QObject(parent), app_(app), status_(QStringLiteral("آماده برای شروع"))
+    : QObject(parent), app_(app), status_(persian::readyToStart())
 {
     environment_.messenger = &messenger;
     listener_ = app_.addListener([this] { emit preferencesChanged(); });
@@ -38,10 +40,6 @@ LiveSessionState::~LiveSessionState()
     app_.removeListener(listener_);
 }
 
-QString LiveSessionState::tr(const QString& english, const QString& persian) const
-{
-    return app_.preferences().interfaceLanguage == QLatin1String("fa") ? persian : english;
-}
 
 QCoro::Task<> LiveSessionState::dispose()
 {
@@ -131,8 +129,7 @@ bool LiveSessionState::refuseStartWithoutKey()
     if (!app_.preferences().dubbingEnabled || !app_.activeGoogleKey().isEmpty())
         return false;
     emit keyMissing();
-    showError(tr(QStringLiteral("Add your Google API key before starting."),
-                 QStringLiteral("برای شروع، کلید Google API را وارد کنید.")));
+    showError(QCoreApplication::translate("Quorlin", "Add your Google API key before starting."));
     return true;
 }
 
@@ -145,7 +142,7 @@ void LiveSessionState::finishStop()
 {
     stopping_ = false;
     if (!disposed_) {
-        setStatus(tr(QStringLiteral("Ready to start"), QStringLiteral("آماده برای شروع")));
+        setStatus(QCoreApplication::translate("Quorlin", "Ready to start"));
         refreshLive();
     }
     emit stopFinished();
@@ -155,8 +152,7 @@ void LiveSessionState::beginStart()
 {
     const bool startingChange = !starting_;
     const bool errorChange = !error_.isEmpty();
-    const QString status = tr(QStringLiteral("Requesting system audio access…"),
-                              QStringLiteral("درخواست دسترسی به صدای سیستم…"));
+    const QString status = QCoreApplication::translate("Quorlin", "Requesting system audio access…");
     const bool statusChange = status_ != status;
     starting_ = true;
     error_.clear();
@@ -201,7 +197,7 @@ void LiveSessionState::failStart(const QString& description)
     engine_.reset();
     if (disposed_)
         return;
-    const QString status = tr(QStringLiteral("Capture could not start"), QStringLiteral("ضبط صدا شروع نشد"));
+    const QString status = QCoreApplication::translate("Quorlin", "Capture could not start");
     const bool statusChange = status_ != status;
     const bool errorChange = error_ != description;
     status_ = status;

@@ -128,8 +128,6 @@ private:
     // Re-reads the engine's running flag.
     void refreshLive();
     void showError(const QString& text);
-    // The text for the interface language.
-    QString tr(const QString& english, const QString& persian) const;
 
     AppController& app_;
     AppController::ListenerId listener_ = 0;

@@ -30,6 +30,7 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& sta
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)}});
+    QObject::connect(&state, &QuorlinAppState::interfaceLanguageChanged, &engine, &QQmlEngine::retranslate);
     engine.load(QUrl(QStringLiteral("qrc:/Quorlin/Main.qml")));
     const QList<QObject*> roots = engine.rootObjects();
     if (roots.isEmpty())

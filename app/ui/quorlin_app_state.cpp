@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/exception.h"
+#include "app/i18n/persian_texts.h"
 
 namespace quorlin::ui {
 
@@ -32,13 +33,18 @@ QCoro::Task<> noSession()
 QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options,
                                  QObject* parent)
     : QObject(parent), messenger_(messenger),
-      controller_(std::make_unique<AppController>(messenger, std::move(options))), lastFa_(fa())
+      controller_(std::make_unique<AppController>(messenger, std::move(options))),
+      lastLanguage_(controller_->preferences().interfaceLanguage)
 {
     listener_ = controller_->addListener([this] {
-        if (fa() != lastFa_) {
-            lastFa_ = fa();
+        const QString& language = controller_->preferences().interfaceLanguage;
+        if (language == lastLanguage_)
+            return;
+        const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
+        lastLanguage_ = language;
+        emit interfaceLanguageChanged();
+        if (faChange)
             emit faChanged();
-        }
     });
 }
 
@@ -69,6 +75,11 @@ QCoro::Task<> QuorlinAppState::endSession()
 bool QuorlinAppState::fa() const
 {
     return controller_->preferences().interfaceLanguage == QLatin1String("fa");
+}
+
+QString QuorlinAppState::windowTitle()
+{
+    return persian::windowTitle();
 }
 
 void QuorlinAppState::finishStartup(const QString& unexpectedFailure)

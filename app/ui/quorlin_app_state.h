@@ -25,6 +25,8 @@ class QuorlinAppState : public QObject {
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     // True when the interface language is Persian (right to left).
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
+    // The main window's title, the same in every interface language.
+    Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
     // The shell's state; null until initialized.
     Q_PROPERTY(quorlin::ui::ShellState* shell READ shell NOTIFY initializedChanged)
     // The live session's state; null until initialized.
@@ -41,6 +43,7 @@ public:
 
     bool initialized() const { return shell_ != nullptr; }
     bool fa() const;
+    static QString windowTitle();
     ShellState* shell() { return shell_.get(); }
     LiveSessionState* session() { return session_.get(); }
     AppController& controller() { return *controller_; }
@@ -59,6 +62,9 @@ public:
 signals:
     void initializedChanged();
     void faChanged();
+    // The interface language has changed, and with it the translation of every text:
+    // the views must read their translated texts again.
+    void interfaceLanguageChanged();
 
 private:
     channel::Messenger& messenger_;
@@ -66,7 +72,7 @@ private:
     std::unique_ptr<LiveSessionState> session_;
     std::unique_ptr<ShellState> shell_;
     AppController::ListenerId listener_ = 0;
-    bool lastFa_ = false;
+    QString lastLanguage_;
     bool started_ = false;
     QStringList arguments_;
 };

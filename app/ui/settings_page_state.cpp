@@ -2,10 +2,13 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/interface_translation.h"
+#include "app/i18n/persian_texts.h"
 #include "channel/contract.h"
 
 namespace quorlin::ui {
@@ -249,11 +252,15 @@ QVariantList SettingsPageState::languageItems(const QString& current) const
     return items;
 }
 
-QVariantList SettingsPageState::interfaceLanguageItems(const QString& current, bool persian) const
+QVariantList SettingsPageState::interfaceLanguageItems(const QString& current) const
 {
-    QVariantList items = {item(QStringLiteral("fa"), persian ? QStringLiteral("فارسی") : QStringLiteral("Persian")),
-                          item(QStringLiteral("en"), persian ? QStringLiteral("انگلیسی") : QStringLiteral("English"))};
-    if (current != QLatin1String("fa") && current != QLatin1String("en"))
+    QVariantList items;
+    bool known = false;
+    for (const InterfaceLanguage& language : interfaceLanguages()) {
+        items.append(item(QString::fromLatin1(language.code), QCoreApplication::translate("Quorlin", language.name)));
+        known |= current == QLatin1String(language.code);
+    }
+    if (!known)
         items.append(item(current, current));
     return items;
 }
@@ -314,7 +321,7 @@ void SettingsPageState::reportOpenFailure(const QString& failure)
 {
     if (!updateResult_)
         return;
-    updateResult_->message = QStringLiteral("باز کردن پیوند به‌روزرسانی ناموفق بود: ") + failure;
+    updateResult_->message = persian::updateLinkNotOpened(failure);
     emit updateResultChanged();
 }
 

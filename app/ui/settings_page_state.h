@@ -126,7 +126,7 @@ public:
     // The items of a language list ({value, label}) in catalogue order. A stored code the
     // catalogue lacks is added at the end, labelled by the code itself, so the list shows it.
     Q_INVOKABLE QVariantList languageItems(const QString& current) const;
-    Q_INVOKABLE QVariantList interfaceLanguageItems(const QString& current, bool persian) const;
+    Q_INVOKABLE QVariantList interfaceLanguageItems(const QString& current) const;
 
     Q_INVOKABLE void save();
     Q_INVOKABLE void checkForUpdates();

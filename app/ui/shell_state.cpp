@@ -1,5 +1,8 @@
 #include "app/ui/shell_state.h"
 
+#include <QCoreApplication>
+
+#include "app/i18n/persian_texts.h"
 #include "channel/contract.h"
 
 namespace quorlin::ui {
@@ -14,7 +17,8 @@ channel::Value urlArgument(const QString& url)
 } // namespace
 
 ShellState::ShellState(AppController& app, channel::Messenger& messenger, QObject* parent)
-    : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName), lastFa_(fa())
+    : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName),
+      lastLanguage_(app.preferences().interfaceLanguage)
 {
     listener_ = app_.addListener([this] { onPreferencesChanged(); });
 }
@@ -22,6 +26,11 @@ ShellState::ShellState(AppController& app, channel::Messenger& messenger, QObjec
 ShellState::~ShellState()
 {
     app_.removeListener(listener_);
+}
+
+QString ShellState::programName()
+{
+    return persian::programName();
 }
 
 QString ShellState::pageKey() const
@@ -55,19 +64,15 @@ QString ShellState::title(Page page) const
 {
     switch (page) {
     case Live:
-        return tr(QStringLiteral("Live dubbing"), QStringLiteral("دوبله زنده"));
+        return QCoreApplication::translate("Quorlin", "Live dubbing");
     case Transcript:
-        return tr(QStringLiteral("Live transcript"), QStringLiteral("متن زنده"));
+        return QCoreApplication::translate("Quorlin", "Live transcript");
     case Settings:
-        return tr(QStringLiteral("Settings"), QStringLiteral("تنظیمات"));
+        return QCoreApplication::translate("Quorlin", "Settings");
     }
     return {};
 }
 
-QString ShellState::tr(const QString& english, const QString& persian) const
-{
-    return fa() ? persian : english;
-}
 
 QString ShellState::websiteUrl()
 {
@@ -89,17 +94,19 @@ QCoro::Task<> ShellState::openOnHost(QPointer<ShellState> shell, channel::Method
         failed = true;
     }
     if (failed && shell)
-        emit shell->openFailed(shell->tr(QStringLiteral("Unable to open the browser."),
-                                         QStringLiteral("مرورگر باز نشد.")));
+        emit shell->openFailed(QCoreApplication::translate("Quorlin", "Unable to open the browser."));
 }
 
 void ShellState::onPreferencesChanged()
 {
-    const bool nowFa = fa();
-    if (nowFa == lastFa_)
+    const QString& language = app_.preferences().interfaceLanguage;
+    if (language == lastLanguage_)
         return;
-    lastFa_ = nowFa;
-    emit faChanged();
+    const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
+    lastLanguage_ = language;
+    if (faChange)
+        emit faChanged();
+    // The controller has switched the translation already.
     emit pageTitleChanged();
 }
 

@@ -29,6 +29,8 @@ class ShellState : public QObject {
     Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
     // The product's web page, opened by the live page's "Website" button.
     Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
+    // The program's name beside the sidebar's mark, Persian in both interface languages.
+    Q_PROPERTY(QString programName READ programName CONSTANT)
 
 public:
     enum Page { Live, Transcript, Settings };
@@ -42,6 +44,7 @@ public:
     QString pageTitle() const { return title(page_); }
     bool fa() const;
     static QString websiteUrl();
+    static QString programName();
     AppController& app() { return app_; }
     const channel::MethodChannel& platform() const { return platform_; }
 
@@ -59,14 +62,12 @@ signals:
 
 private:
     static QCoro::Task<> openOnHost(QPointer<ShellState> shell, channel::MethodChannel platform, QString url);
-    // The text for the interface language.
-    QString tr(const QString& english, const QString& persian) const;
     void onPreferencesChanged();
 
     AppController& app_;
     channel::MethodChannel platform_;
     AppController::ListenerId listener_ = 0;
-    bool lastFa_ = false;
+    QString lastLanguage_;
     Page page_ = Live;
 };
 

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
+#include "app/i18n/persian_texts.h"
 #include "app/net/http_exchange.h"
 
 namespace quorlin {
@@ -19,11 +20,6 @@ namespace {
 struct CheckFailure {
     QString text;
 };
-
-QString checkFailedMessage(const QString& failure)
-{
-    return QStringLiteral("بررسی نسخه انجام نشد: ") + failure;
-}
 
 UpdateCheckResult messageOnly(const QString& message)
 {
@@ -48,12 +44,12 @@ UpdateCheckResult resultOf(const net::ExchangeResult& exchange)
     case net::ExchangeResult::Outcome::Answered:
         break;
     case net::ExchangeResult::Outcome::ResponseLimitExpired:
-        return messageOnly(QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+        return messageOnly(persian::updateTimedOut());
     case net::ExchangeResult::Outcome::ConnectLimitExpired:
-        return messageOnly(checkFailedMessage(exchange.failure));
+        return messageOnly(persian::updateCheckFailed(exchange.failure));
     case net::ExchangeResult::Outcome::TransportFailed:
         // Qt's reason alone: the message is about the update server already.
-        return messageOnly(checkFailedMessage(exchange.reason));
+        return messageOnly(persian::updateCheckFailed(exchange.reason));
     }
     return UpdateChecker::interpretResponse(exchange.status, exchange.body);
 }
@@ -100,7 +96,7 @@ std::optional<nlohmann::json> objectIn(const QString& text)
 
 UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
 {
-    const QString unreadable = QStringLiteral("پاسخ به‌روزرسانی قابل خواندن نبود.");
+    const QString unreadable = persian::updateUnreadable();
     std::optional<nlohmann::json> data;
     const auto it = answer.find("data");
     if (it != answer.end() && it->is_object())
@@ -117,11 +113,9 @@ UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
     if (sections != data->end() && sections->is_object())
         result.changelog = textOf(*sections, "changelog").value_or(QString());
     if (result.version.isEmpty())
-        return messageOnly(QStringLiteral("اطلاعات نسخهٔ تازه در پاسخ سرور موجود نبود."));
+        return messageOnly(persian::updateWithoutVersion());
     result.updateAvailable = UpdateChecker::compareVersions(result.version) > 0;
-    result.message = result.updateAvailable
-        ? QStringLiteral("نسخهٔ ") + result.version + QStringLiteral(" آمادهٔ دریافت است.")
-        : QStringLiteral("برنامه به‌روز است.");
+    result.message = result.updateAvailable ? persian::updateReady(result.version) : persian::upToDate();
     return result;
 }
 
@@ -129,8 +123,8 @@ UpdateCheckResult unsuccessfulAnswer(const nlohmann::json& answer)
 {
     const QString message = textOf(answer, "msg").value_or(QString());
     if (message.toLower().contains(QLatin1String("no update found")))
-        return messageOnly(QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
-    return messageOnly(message.isEmpty() ? QStringLiteral("به‌روزرسانی در دسترس نیست.") : message);
+        return messageOnly(persian::noNewVersion());
+    return messageOnly(message.isEmpty() ? persian::updateUnavailable() : message);
 }
 
 std::vector<qint64> versionNumbers(const QString& version)
@@ -176,7 +170,7 @@ int UpdateChecker::compareVersions(const QString& remote, const QString& local)
 UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray& body)
 {
     if (status < 200 || status > 299)
-        return messageOnly(QStringLiteral("سرور به‌روزرسانی پاسخ ") + QString::number(status) + QStringLiteral(" داد."));
+        return messageOnly(persian::updateServerAnswered(status));
     try {
         const std::string text = strictUtf8(body).trimmed().toStdString();
         const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
@@ -189,7 +183,7 @@ UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray&
             return successfulAnswer(answer);
         return unsuccessfulAnswer(answer);
     } catch (const CheckFailure& failure) {
-        return messageOnly(checkFailedMessage(failure.text));
+        return messageOnly(persian::updateCheckFailed(failure.text));
     }
 }
 

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         QQuickWindow* window = quorlin::ui::loadMainWindow(engine, state);
         if (window) {
             tray.attachWindow(window);
-            tray.addIcon(icon, QString::fromUtf8(quorlin::ui::windowTitle));
+            tray.addIcon(icon, quorlin::ui::QuorlinAppState::windowTitle());
             window->setIcon(icon);
             window->setGeometry(10, 10, 1280, 720);
             showOnFirstFrame(window);

@@ -11,8 +11,6 @@ Rectangle {
     required property ShellState shell
     required property LiveSessionState session
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -36,7 +34,7 @@ Rectangle {
                 Layout.preferredHeight: 20
             }
             Label {
-                text: card.t("Audio balance", "تعادل صدا")
+                text: qsTranslate("Quorlin", "Audio balance")
                 color: Theme.text
                 font.pixelSize: Theme.largeSize
                 font.bold: true
@@ -46,7 +44,7 @@ Rectangle {
         VolumeRow {
             objectName: "originalVolumeRow"
             iconName: "volumeDown"
-            label: card.t("Original audio", "صدای اصلی")
+            label: qsTranslate("Quorlin", "Original audio")
             value: card.session.originalVolume
             accent: Theme.captionColour
             Layout.fillWidth: true
@@ -56,7 +54,7 @@ Rectangle {
         VolumeRow {
             objectName: "dubbedVolumeRow"
             iconName: "speaker"
-            label: card.t("Dubbed voice", "صدای دوبله")
+            label: qsTranslate("Quorlin", "Dubbed voice")
             value: card.session.dubbedVolume
             accent: Theme.accent
             Layout.fillWidth: true
@@ -65,7 +63,7 @@ Rectangle {
 
         Label {
             objectName: "audioNote"
-            text: card.t("Original stays underneath the translation.", "صدای اصلی زیر صدای ترجمه باقی می\u200cماند.")
+            text: qsTranslate("Quorlin", "Original stays underneath the translation.")
             color: Theme.mutedText
             font.pixelSize: Theme.smallSize
             wrapMode: Text.Wrap

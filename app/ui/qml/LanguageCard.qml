@@ -12,8 +12,6 @@ Rectangle {
     required property ShellState shell
     required property LiveSessionState session
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -144,7 +142,7 @@ Rectangle {
             }
 
             Label {
-                text: card.t("Languages & output", "زبان\u200cها و خروجی")
+                text: qsTranslate("Quorlin", "Languages & output")
                 color: Theme.text
                 font.pixelSize: Theme.largeSize
                 font.bold: true
@@ -161,7 +159,7 @@ Rectangle {
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.Button
-                Accessible.name: card.t("Settings", "تنظیمات")
+                Accessible.name: qsTranslate("Quorlin", "Settings")
                 Accessible.onPressAction: editButton.clicked()
                 onClicked: card.shell.go(ShellState.Settings)
 
@@ -187,7 +185,7 @@ Rectangle {
         LanguageRow {
             objectName: "sourceLanguageRow"
             iconName: "ear"
-            label: card.t("SOURCE", "ورودی")
+            label: qsTranslate("Quorlin", "SOURCE")
             value: card.session.sourceLanguageLabel
             Layout.fillWidth: true
         }
@@ -195,7 +193,7 @@ Rectangle {
         LanguageRow {
             objectName: "targetLanguageRow"
             iconName: "translate"
-            label: card.t("DUB / CAPTION", "خروجی")
+            label: qsTranslate("Quorlin", "DUB / CAPTION")
             value: card.session.targetLanguageLabel
             Layout.fillWidth: true
         }
@@ -206,7 +204,7 @@ Rectangle {
 
             SmallToggle {
                 objectName: "dubToggle"
-                label: card.t("Voice dub", "دوبله صوتی")
+                label: qsTranslate("Quorlin", "Voice dub")
                 on: card.session.dubbingEnabled
                 onSwitched: checked => card.session.setDubbingEnabled(checked)
                 Layout.fillWidth: true
@@ -215,7 +213,7 @@ Rectangle {
 
             SmallToggle {
                 objectName: "captionsToggle"
-                label: card.t("Captions", "زیرنویس")
+                label: qsTranslate("Quorlin", "Captions")
                 on: card.session.subtitlesEnabled
                 onSwitched: checked => card.session.setSubtitlesEnabled(checked)
                 Layout.fillWidth: true

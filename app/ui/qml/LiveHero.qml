@@ -25,8 +25,6 @@ Rectangle {
         return heights
     }
 
-    function t(english, persian) { return hero.fa ? persian : english }
-
     implicitHeight: layout.implicitHeight + 48
     radius: Theme.radius + 4
     color: Theme.surface
@@ -77,8 +75,8 @@ Rectangle {
 
                 Label {
                     objectName: "liveCaption"
-                    text: hero.live ? hero.t("CAPTURING SYSTEM AUDIO", "درحال ضبط صدای سیستم")
-                                    : hero.t("LIVE DUBBING MODE", "حالت دوبله زنده")
+                    text: hero.live ? qsTranslate("Quorlin", "CAPTURING SYSTEM AUDIO")
+                                    : qsTranslate("Quorlin", "LIVE DUBBING MODE")
                     color: hero.live ? Theme.accent : Theme.mutedText
                     font.pixelSize: Theme.smallSize
                     font.bold: true
@@ -90,7 +88,7 @@ Rectangle {
 
             Label {
                 objectName: "heroHeading"
-                text: hero.t("Every voice, in your language", "هر صدا، به زبان شما")
+                text: qsTranslate("Quorlin", "Every voice, in your language")
                 color: Theme.text
                 font.pixelSize: Theme.displaySize
                 font.bold: true
@@ -101,8 +99,7 @@ Rectangle {
 
             Label {
                 objectName: "heroDescription"
-                text: hero.t("Listen to playback, translate speech, then speak the translation with a natural voice.",
-                             "صدای درحال پخش را می\u200cشنویم، گفتار را ترجمه می\u200cکنیم و با صدای طبیعی دوبله می\u200cکنیم.")
+                text: qsTranslate("Quorlin", "Listen to playback, translate speech, then speak the translation with a natural voice.")
                 color: Theme.mutedText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
@@ -172,8 +169,8 @@ Rectangle {
             // Keeps its colour under the mouse; only a press darkens it.
             hoverEnabled: false
             enabled: !hero.starting
-            text: hero.starting ? hero.t("Connecting", "درحال اتصال")
-                                : (hero.live ? hero.t("Stop session", "توقف") : hero.t("Start dubbing", "شروع دوبله"))
+            text: hero.starting ? qsTranslate("Quorlin", "Connecting")
+                                : (hero.live ? qsTranslate("Quorlin", "Stop session") : qsTranslate("Quorlin", "Start dubbing"))
             implicitHeight: 48
             Layout.preferredWidth: hero.narrow ? -1 : 154
             Layout.fillWidth: hero.narrow

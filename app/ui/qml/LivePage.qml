@@ -15,8 +15,6 @@ Item {
     // Measured on the page itself, not the window.
     readonly property bool narrow: page.width < Theme.livePageBreakpoint
 
-    function t(english, persian) { return page.fa ? persian : english }
-
     Flickable {
         id: flick
         anchors.fill: parent
@@ -49,7 +47,7 @@ Item {
 
                     Label {
                         objectName: "liveOverline"
-                        text: page.t("Your voice, translated in real time", "صدای شما، ترجمه\u200cشده در لحظه")
+                        text: qsTranslate("Quorlin", "Your voice, translated in real time")
                         color: Theme.mutedText
                         font.pixelSize: Theme.smallSize
                         horizontalAlignment: Text.AlignLeft
@@ -58,7 +56,7 @@ Item {
 
                     Label {
                         objectName: "liveHeading"
-                        text: page.t("Live audio dubbing", "دوبله زنده صدا")
+                        text: qsTranslate("Quorlin", "Live audio dubbing")
                         color: Theme.text
                         font.pixelSize: Theme.headingSize
                         font.bold: true
@@ -133,7 +131,7 @@ Item {
                 StatCard {
                     objectName: "statLanguage"
                     iconName: "translate"
-                    label: page.t("Dubbing language", "زبان دوبله")
+                    label: qsTranslate("Quorlin", "Dubbing language")
                     value: page.session.targetLanguageLabel
                     accent: Theme.accent
                     Layout.preferredWidth: stats.cardWidth
@@ -144,8 +142,8 @@ Item {
                 StatCard {
                     objectName: "statVoices"
                     iconName: "speaker"
-                    label: page.t("Speaker voices", "صدای گوینده\u200cها")
-                    value: page.t("Auto male / female", "تشخیص زنانه / مردانه")
+                    label: qsTranslate("Quorlin", "Speaker voices")
+                    value: qsTranslate("Quorlin", "Auto male / female")
                     accent: Theme.voiceColour
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -155,8 +153,8 @@ Item {
                 StatCard {
                     objectName: "statCaptions"
                     iconName: "captions"
-                    label: page.t("Live captions", "زیرنویس زنده")
-                    value: page.session.subtitlesEnabled ? page.t("On", "روشن") : page.t("Off", "خاموش")
+                    label: qsTranslate("Quorlin", "Live captions")
+                    value: page.session.subtitlesEnabled ? qsTranslate("Quorlin", "On") : qsTranslate("Quorlin", "Off")
                     accent: Theme.captionColour
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -204,7 +202,7 @@ Item {
 
                 Label {
                     objectName: "footerText"
-                    text: page.t("Get Quorlin", "دریافت کورلین")
+                    text: qsTranslate("Quorlin", "Get Quorlin")
                     color: Theme.mutedText
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
@@ -213,7 +211,7 @@ Item {
                 ActionButton {
                     objectName: "websiteButton"
                     look: "flat"
-                    text: page.t("Website", "وب\u200cسایت")
+                    text: qsTranslate("Quorlin", "Website")
                     iconName: "openInNew"
                     onClicked: page.shell.openWebsite(page.shell.websiteUrl)
                 }

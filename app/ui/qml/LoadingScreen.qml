@@ -7,13 +7,11 @@ Item {
     id: screen
     objectName: "loadingScreen"
 
-    property bool fa: true
-
     BusyIndicator {
         objectName: "loadingSpinner"
         anchors.centerIn: parent
         running: true
         palette.dark: Theme.accent
-        Accessible.name: screen.fa ? "کورلین" : "Quorlin"
+        Accessible.name: qsTranslate("Quorlin", "Quorlin")
     }
 }

@@ -14,7 +14,7 @@ ApplicationWindow {
     height: 720
     minimumWidth: 360
     minimumHeight: 420
-    title: "کورلین | Quorlin"
+    title: window.appState.windowTitle
     color: Theme.background
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize

@@ -9,8 +9,6 @@ Rectangle {
 
     required property ShellState shell
 
-    function t(english, persian) { return strip.shell.fa ? persian : english }
-
     implicitHeight: 60
     color: Theme.sidebar
     Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
@@ -31,7 +29,7 @@ Rectangle {
         MobileNavItem {
             objectName: "mobileItem-live"
             iconName: "equaliser"
-            text: strip.t("Live", "زنده")
+            text: qsTranslate("Quorlin", "Live")
             selected: strip.shell.page === ShellState.Live
             onClicked: strip.shell.go(ShellState.Live)
             // Equal shares of the strip, whatever the labels' lengths.
@@ -43,7 +41,7 @@ Rectangle {
         MobileNavItem {
             objectName: "mobileItem-transcript"
             iconName: "captions"
-            text: strip.t("Text", "متن")
+            text: qsTranslate("Quorlin", "Text")
             selected: strip.shell.page === ShellState.Transcript
             onClicked: strip.shell.go(ShellState.Transcript)
             // Equal shares of the strip, whatever the labels' lengths.
@@ -55,7 +53,7 @@ Rectangle {
         MobileNavItem {
             objectName: "mobileItem-settings"
             iconName: "sliders"
-            text: strip.t("Settings", "تنظیمات")
+            text: qsTranslate("Quorlin", "Settings")
             selected: strip.shell.page === ShellState.Settings
             onClicked: strip.shell.go(ShellState.Settings)
             // Equal shares of the strip, whatever the labels' lengths.

@@ -21,9 +21,7 @@ Item {
 
     Component {
         id: loadingComponent
-        LoadingScreen {
-            fa: root.appState.fa
-        }
+        LoadingScreen {}
     }
 
     Component {

@@ -19,8 +19,6 @@ Item {
     readonly property bool custom: settingsState.provider === "custom"
     readonly property bool cloud: settingsState.googleMode === "cloud"
 
-    function t(english, persian) { return page.fa ? persian : english }
-
     SettingsPageState {
         id: settingsState
         objectName: "settingsPageState"
@@ -48,7 +46,7 @@ Item {
 
                 Label {
                     objectName: "settingsTitle"
-                    text: page.t("AI & app settings", "تنظیمات هوش مصنوعی و برنامه")
+                    text: qsTranslate("Quorlin", "AI & app settings")
                     color: Theme.text
                     font.pixelSize: Theme.headingSize
                     font.bold: true
@@ -58,8 +56,7 @@ Item {
                 }
 
                 Label {
-                    text: page.t("API keys are encrypted by the operating system and stay on this device.",
-                                 "کلیدهای API با ابزار امن سیستم‌عامل رمزگذاری می‌شوند و روی همین دستگاه می‌مانند.")
+                    text: qsTranslate("Quorlin", "API keys are encrypted by the operating system and stay on this device.")
                     color: Theme.mutedText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
@@ -75,9 +72,8 @@ Item {
 
             SettingsSection {
                 objectName: "providerSection"
-                title: page.t("AI provider", "ارائه‌دهنده هوش مصنوعی")
-                description: page.t("Choose the Google AI Studio live translation model or the Google Cloud speech and dubbing services.",
-                                    "مسیر ترجمهٔ زنده با AI Studio یا سرویس‌های گفتار و دوبلهٔ Google Cloud را انتخاب کنید.")
+                title: qsTranslate("Quorlin", "AI provider")
+                description: qsTranslate("Quorlin", "Choose the Google AI Studio live translation model or the Google Cloud speech and dubbing services.")
                 Layout.fillWidth: true
 
                 ProviderCard {
@@ -92,7 +88,7 @@ Item {
 
                 ProviderCard {
                     objectName: "providerCustom"
-                    label: page.t("Custom OpenAI-compatible model", "مدل اختصاصی سازگار با OpenAI")
+                    label: qsTranslate("Quorlin", "Custom OpenAI-compatible model")
                     iconName: "code"
                     accentColor: "#2fbf8f"
                     selected: page.custom
@@ -103,10 +99,10 @@ Item {
                 SettingsDropdown {
                     objectName: "googleModeList"
                     visible: page.google
-                    label: page.t("Google API mode", "حالت API گوگل")
+                    label: qsTranslate("Quorlin", "Google API mode")
                     items: [
-                        { value: "aiStudio", label: page.t("Google AI Studio · Live Translate", "Google AI Studio · ترجمه زنده") },
-                        { value: "cloud", label: page.t("Google Cloud · Speech services", "Google Cloud · سرویس‌های گفتار") }
+                        { value: "aiStudio", label: qsTranslate("Quorlin", "Google AI Studio · Live Translate") },
+                        { value: "cloud", label: qsTranslate("Quorlin", "Google Cloud · Speech services") }
                     ]
                     value: settingsState.googleMode
                     onSelected: value => settingsState.setGoogleMode(value)
@@ -117,13 +113,12 @@ Item {
                     id: googleCloudField
                     objectName: "googleCloudKey"
                     visible: page.custom || page.cloud
-                    label: page.t("Google Cloud API key", "کلید Google Cloud API")
-                    help: page.t("Used for Cloud Speech-to-Text and dubbed speech.",
-                                 "برای Cloud Speech-to-Text و تولید صدای دوبله استفاده می‌شود.")
+                    label: qsTranslate("Quorlin", "Google Cloud API key")
+                    help: qsTranslate("Quorlin", "Used for Cloud Speech-to-Text and dubbed speech.")
                     text: visible ? settingsState.googleCloudKeyText : ""
                     revealed: settingsState.showGoogleKeys
-                    showText: page.t("Show the key", "نمایش کلید")
-                    hideText: page.t("Hide the key", "پنهان کردن کلید")
+                    showText: qsTranslate("Quorlin", "Show the key")
+                    hideText: qsTranslate("Quorlin", "Hide the key")
                     onEdited: text => settingsState.googleCloudKeyText = text
                     onEyePressed: settingsState.toggleGoogleKeys()
                     Layout.fillWidth: true
@@ -132,9 +127,8 @@ Item {
                 KeyField {
                     objectName: "googleAiStudioKey"
                     visible: page.google && settingsState.googleMode === "aiStudio"
-                    label: page.t("Google AI Studio API key", "کلید Google AI Studio API")
-                    help: page.t("Uses gemini-3.5-live-translate-preview for live audio translation.",
-                                 "از مدل gemini-3.5-live-translate-preview برای ترجمه زنده صدا استفاده می‌کند.")
+                    label: qsTranslate("Quorlin", "Google AI Studio API key")
+                    help: qsTranslate("Quorlin", "Uses gemini-3.5-live-translate-preview for live audio translation.")
                     text: visible ? settingsState.googleAiStudioKeyText : ""
                     revealed: settingsState.showGoogleKeys
                     showText: googleCloudField.showText
@@ -148,7 +142,7 @@ Item {
                     objectName: "endpointField"
                     visible: page.custom
                     secret: false
-                    label: page.t("API URL", "آدرس API")
+                    label: qsTranslate("Quorlin", "API URL")
                     hint: "https://api.example.com/v1/chat/completions"
                     text: visible ? settingsState.endpointText : ""
                     onEdited: text => settingsState.endpointText = text
@@ -168,7 +162,7 @@ Item {
                         anchors.left: parent.left
                         anchors.right: modelField.left
                         anchors.rightMargin: 12
-                        label: page.t("Provider API key", "کلید API اختصاصی")
+                        label: qsTranslate("Quorlin", "Provider API key")
                         text: visible ? settingsState.customKeyText : ""
                         revealed: settingsState.showCustomKey
                         showText: googleCloudField.showText
@@ -183,7 +177,7 @@ Item {
                         anchors.right: parent.right
                         width: page.width >= Theme.modelFieldBreakpoint ? 220 : 130
                         secret: false
-                        label: page.t("Model", "مدل")
+                        label: qsTranslate("Quorlin", "Model")
                         hint: "model-name"
                         text: visible ? settingsState.modelText : ""
                         onEdited: text => settingsState.modelText = text
@@ -193,8 +187,7 @@ Item {
                 Label {
                     objectName: "cloudNote"
                     visible: page.cloud
-                    text: page.t("Google Speech-to-Text and Text-to-Speech services must be enabled for your Google Cloud project.",
-                                 "سرویس‌های Speech-to-Text و Text-to-Speech باید برای پروژه Google Cloud شما فعال باشند.")
+                    text: qsTranslate("Quorlin", "Google Speech-to-Text and Text-to-Speech services must be enabled for your Google Cloud project.")
                     color: Theme.mutedText
                     font.pixelSize: Theme.smallSize
                     wrapMode: Text.Wrap
@@ -205,9 +198,8 @@ Item {
 
             SettingsSection {
                 objectName: "languageSection"
-                title: page.t("Languages", "زبان‌ها")
-                description: page.t("Choose the spoken input language and the language for dubbing and captions.",
-                                    "زبان گفتار ورودی و زبان دوبله و زیرنویس را انتخاب کنید.")
+                title: qsTranslate("Quorlin", "Languages")
+                description: qsTranslate("Quorlin", "Choose the spoken input language and the language for dubbing and captions.")
                 Layout.fillWidth: true
 
                 Flow {
@@ -219,7 +211,7 @@ Item {
                     SettingsDropdown {
                         objectName: "sourceLanguageList"
                         width: languageRow.listWidth
-                        label: page.t("Source audio", "زبان صدای اصلی")
+                        label: qsTranslate("Quorlin", "Source audio")
                         items: settingsState.languageItems(value)
                         value: settingsState.sourceLanguage
                         onSelected: value => settingsState.setSourceLanguage(value)
@@ -228,7 +220,7 @@ Item {
                     SettingsDropdown {
                         objectName: "targetLanguageList"
                         width: languageRow.listWidth
-                        label: page.t("Dub & captions", "زبان دوبله و زیرنویس")
+                        label: qsTranslate("Quorlin", "Dub & captions")
                         items: settingsState.languageItems(value)
                         value: settingsState.targetLanguage
                         onSelected: value => settingsState.setTargetLanguage(value)
@@ -237,8 +229,8 @@ Item {
                     SettingsDropdown {
                         objectName: "appLanguageList"
                         width: languageRow.listWidth
-                        label: page.t("App language", "زبان برنامه")
-                        items: settingsState.interfaceLanguageItems(value, page.fa)
+                        label: qsTranslate("Quorlin", "App language")
+                        items: settingsState.interfaceLanguageItems(value)
                         value: settingsState.interfaceLanguage
                         onSelected: value => settingsState.setInterfaceLanguage(value)
                     }
@@ -247,16 +239,14 @@ Item {
 
             SettingsSection {
                 objectName: "outputSection"
-                title: page.t("Output & speakers", "خروجی و گوینده‌ها")
-                description: page.t("The speaker voice is selected from an approximate pitch estimate in each speech segment.",
-                                    "سبک صدای گوینده بر اساس تخمین تقریبی زیر و بمی در هر بخش گفتار انتخاب می‌شود.")
+                title: qsTranslate("Quorlin", "Output & speakers")
+                description: qsTranslate("Quorlin", "The speaker voice is selected from an approximate pitch estimate in each speech segment.")
                 Layout.fillWidth: true
 
                 SettingsSwitch {
                     objectName: "dubbingSwitch"
-                    title: page.t("Dub the translated voice", "پخش صدای دوبله")
-                    subtitle: page.t("Turn captions on without voice dubbing if you prefer.",
-                                     "اگر بخواهید می‌توانید فقط زیرنویس را فعال کنید.")
+                    title: qsTranslate("Quorlin", "Dub the translated voice")
+                    subtitle: qsTranslate("Quorlin", "Turn captions on without voice dubbing if you prefer.")
                     value: settingsState.dubbingEnabled
                     onSwitched: on => settingsState.setDubbingEnabled(on)
                     Layout.fillWidth: true
@@ -264,7 +254,7 @@ Item {
 
                 SettingsSwitch {
                     objectName: "captionsSwitch"
-                    title: page.t("Show live captions", "نمایش زیرنویس زنده")
+                    title: qsTranslate("Quorlin", "Show live captions")
                     value: settingsState.subtitlesEnabled
                     onSwitched: on => settingsState.setSubtitlesEnabled(on)
                     Layout.fillWidth: true
@@ -272,7 +262,7 @@ Item {
 
                 SettingsSwitch {
                     objectName: "genderSwitch"
-                    title: page.t("Choose male / female voice automatically", "انتخاب خودکار صدای مردانه / زنانه")
+                    title: qsTranslate("Quorlin", "Choose male / female voice automatically")
                     value: settingsState.automaticGender
                     onSwitched: on => settingsState.setAutomaticGender(on)
                     Layout.fillWidth: true
@@ -281,15 +271,14 @@ Item {
 
             SettingsSection {
                 objectName: "backgroundSection"
-                title: page.t("Windows background", "فعالیت پس‌زمینه ویندوز")
-                description: page.t("Choose whether Quorlin starts with Windows and stays available in the system tray after its window is closed.",
-                                    "مشخص کنید برنامه همراه ویندوز اجرا شود و پس از بستن پنجره در کنار ساعت سیستم بماند یا نه.")
+                title: qsTranslate("Quorlin", "Windows background")
+                description: qsTranslate("Quorlin", "Choose whether Quorlin starts with Windows and stays available in the system tray after its window is closed.")
                 Layout.fillWidth: true
 
                 SettingsSwitch {
                     objectName: "startupSwitch"
                     moveOnlyWhenAccepted: true
-                    title: page.t("Run when Windows starts", "اجرا هنگام شروع ویندوز")
+                    title: qsTranslate("Quorlin", "Run when Windows starts")
                     value: settingsState.launchAtStartup
                     onSwitched: on => settingsState.setLaunchAtStartup(on)
                     Layout.fillWidth: true
@@ -298,7 +287,7 @@ Item {
                 SettingsSwitch {
                     objectName: "traySwitch"
                     moveOnlyWhenAccepted: true
-                    title: page.t("Keep running in the system tray when closed", "با بستن پنجره در کنار ساعت فعال بماند")
+                    title: qsTranslate("Quorlin", "Keep running in the system tray when closed")
                     value: settingsState.closeToTray
                     onSwitched: on => settingsState.setCloseToTray(on)
                     Layout.fillWidth: true
@@ -307,14 +296,13 @@ Item {
 
             SettingsSection {
                 objectName: "updateSection"
-                title: page.t("App updates", "به‌روزرسانی برنامه")
-                description: page.t("Version information comes from Quorlin's update service when you ask for it.",
-                                    "اطلاعات نسخه هنگام درخواست شما از سرویس به\u200cروزرسانی Quorlin دریافت می\u200cشود.")
+                title: qsTranslate("Quorlin", "App updates")
+                description: qsTranslate("Quorlin", "Version information comes from Quorlin's update service when you ask for it.")
                 Layout.fillWidth: true
 
                 Label {
                     objectName: "currentVersion"
-                    text: page.t("Current version", "نسخه فعلی") + ": " + settingsState.appVersion
+                    text: qsTranslate("Quorlin", "Current version: %1").arg(settingsState.appVersion)
                     color: Theme.text
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
@@ -326,7 +314,7 @@ Item {
 
                     ActionButton {
                         objectName: "checkUpdateButton"
-                        text: page.t("Check for updates", "بررسی به‌روزرسانی")
+                        text: qsTranslate("Quorlin", "Check for updates")
                         iconName: "refresh"
                         busy: settingsState.checkingUpdate
                         enabled: !settingsState.checkingUpdate
@@ -336,7 +324,7 @@ Item {
                     ActionButton {
                         objectName: "openUpdateButton"
                         visible: settingsState.updateAvailable && settingsState.downloadLink !== ""
-                        text: page.t("Open update", "دریافت نسخه جدید")
+                        text: qsTranslate("Quorlin", "Open update")
                         iconName: "download"
                         look: "accent"
                         onClicked: settingsState.openUpdate()
@@ -370,8 +358,7 @@ Item {
                 Label {
                     objectName: "noLinkNote"
                     visible: settingsState.updateAvailable && settingsState.downloadLink === ""
-                    text: page.t("No download link is registered for this update yet.",
-                                 "هنوز پیوند دریافتی برای این نسخه ثبت نشده است.")
+                    text: qsTranslate("Quorlin", "No download link is registered for this update yet.")
                     color: Theme.mutedText
                     font.pixelSize: Theme.smallSize
                     wrapMode: Text.Wrap
@@ -387,7 +374,7 @@ Item {
 
                 ActionButton {
                     objectName: "saveButton"
-                    text: settingsState.saved ? page.t("Saved", "ذخیره شد") : page.t("Save settings", "ذخیره تنظیمات")
+                    text: settingsState.saved ? qsTranslate("Quorlin", "Saved") : qsTranslate("Quorlin", "Save settings")
                     iconName: settingsState.saved ? "check" : "save"
                     look: "accent"
                     onClicked: settingsState.save()
@@ -396,7 +383,7 @@ Item {
                 Label {
                     objectName: "secretsNote"
                     height: 40
-                    text: page.t("Secrets are never written to settings.json.", "کلیدها داخل فایل تنظیمات ذخیره نمی‌شوند.")
+                    text: qsTranslate("Quorlin", "Secrets are never written to settings.json.")
                     color: Theme.mutedText
                     font.pixelSize: Theme.smallSize
                     verticalAlignment: Text.AlignVCenter

@@ -10,8 +10,6 @@ Rectangle {
 
     required property ShellState shell
 
-    function t(english, persian) { return sidebar.shell.fa ? persian : english }
-
     color: Theme.sidebar
     Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
 
@@ -41,7 +39,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 0
                 Label {
-                    text: "کورلین"
+                    text: sidebar.shell.programName
                     color: Theme.text
                     font.pixelSize: Theme.brandSize
                     font.bold: true
@@ -62,7 +60,7 @@ Rectangle {
 
         Label {
             objectName: "workspaceSection"
-            text: sidebar.t("WORKSPACE", "فضای کار")
+            text: qsTranslate("Quorlin", "WORKSPACE")
             color: Theme.mutedText
             font.pixelSize: Theme.tinySize
             font.letterSpacing: 1
@@ -75,7 +73,7 @@ Rectangle {
         NavItem {
             objectName: "sidebarItem-live"
             iconName: "equaliser"
-            text: sidebar.t("Live dubbing", "دوبله زنده")
+            text: qsTranslate("Quorlin", "Live dubbing")
             selected: sidebar.shell.page === ShellState.Live
             onClicked: sidebar.shell.go(ShellState.Live)
             Layout.fillWidth: true
@@ -84,7 +82,7 @@ Rectangle {
         NavItem {
             objectName: "sidebarItem-transcript"
             iconName: "captions"
-            text: sidebar.t("Transcript", "متن زنده")
+            text: qsTranslate("Quorlin", "Transcript")
             selected: sidebar.shell.page === ShellState.Transcript
             onClicked: sidebar.shell.go(ShellState.Transcript)
             Layout.fillWidth: true
@@ -92,7 +90,7 @@ Rectangle {
 
         Label {
             objectName: "accountSection"
-            text: sidebar.t("ACCOUNT", "حساب کاربری")
+            text: qsTranslate("Quorlin", "ACCOUNT")
             color: Theme.mutedText
             font.pixelSize: Theme.tinySize
             font.letterSpacing: 1
@@ -106,7 +104,7 @@ Rectangle {
         NavItem {
             objectName: "sidebarItem-settings"
             iconName: "sliders"
-            text: sidebar.t("Settings", "تنظیمات")
+            text: qsTranslate("Quorlin", "Settings")
             selected: sidebar.shell.page === ShellState.Settings
             onClicked: sidebar.shell.go(ShellState.Settings)
             Layout.fillWidth: true

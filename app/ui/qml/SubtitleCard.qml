@@ -13,8 +13,6 @@ Rectangle {
     required property LiveSessionState session
     readonly property bool captionsOn: card.session.subtitlesEnabled
 
-    function t(english, persian) { return card.shell.fa ? persian : english }
-
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius
     color: Theme.surface
@@ -41,7 +39,7 @@ Rectangle {
             }
 
             Label {
-                text: card.t("Live captions", "زیرنویس زنده")
+                text: qsTranslate("Quorlin", "Live captions")
                 color: Theme.text
                 font.pixelSize: Theme.largeSize
                 font.bold: true
@@ -52,7 +50,7 @@ Rectangle {
             ActionButton {
                 objectName: "fullTranscriptButton"
                 look: "flat"
-                text: card.t("Full transcript", "همه متن\u200cها")
+                text: qsTranslate("Quorlin", "Full transcript")
                 onClicked: card.shell.go(ShellState.Transcript)
             }
         }
@@ -60,8 +58,7 @@ Rectangle {
         Label {
             objectName: "captionsOffNote"
             visible: !card.captionsOn
-            text: card.t("Captions are off. Turn them on independently from the settings.",
-                         "زیرنویس خاموش است. از تنظیمات می\u200cتوانید آن را جدا از دوبله فعال کنید.")
+            text: qsTranslate("Quorlin", "Captions are off. Turn them on independently from the settings.")
             color: Theme.mutedText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
@@ -83,8 +80,7 @@ Rectangle {
                 objectName: "captionsPlaceholderText"
                 anchors.fill: parent
                 anchors.margins: 18
-                text: card.t("Spoken audio and its translation will appear here after you start.",
-                             "پس از شروع، گفتار اصلی و ترجمه اینجا نمایش داده می\u200cشود.")
+                text: qsTranslate("Quorlin", "Spoken audio and its translation will appear here after you start.")
                 color: Theme.mutedText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -104,7 +100,7 @@ Rectangle {
                 required property string translatedText
                 required property string sourceText
                 readonly property string genderLabel: caption.gender === "MALE"
-                    ? card.t("Male voice", "مردانه") : card.t("Female voice", "زنانه")
+                    ? qsTranslate("Quorlin", "Male voice") : qsTranslate("Quorlin", "Female voice")
 
                 objectName: "captionLine"
                 visible: card.captionsOn && caption.index < 2

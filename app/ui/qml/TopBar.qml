@@ -42,7 +42,7 @@ Rectangle {
         AbstractButton {
             id: settingsButton
             objectName: "settingsButton"
-            readonly property string label: bar.shell.fa ? "تنظیمات" : "Settings"
+            readonly property string label: qsTranslate("Quorlin", "Settings")
 
             implicitWidth: 40
             implicitHeight: 40

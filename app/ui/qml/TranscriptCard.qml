@@ -13,11 +13,10 @@ Rectangle {
     required property string time
     required property string translatedText
     required property string sourceText
-    property bool fa: true
 
     readonly property string genderLabel: card.gender === "MALE"
-        ? (card.fa ? "صدای مردانه" : "Male voice")
-        : (card.fa ? "صدای زنانه" : "Female voice")
+        ? qsTranslate("Quorlin", "Male voice", "TranscriptCard")
+        : qsTranslate("Quorlin", "Female voice", "TranscriptCard")
 
     implicitHeight: column.implicitHeight + 28
     radius: Theme.radius

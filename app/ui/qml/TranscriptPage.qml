@@ -11,8 +11,6 @@ Item {
     required property bool fa
     required property TranscriptModel lines
 
-    function t(english, persian) { return page.fa ? persian : english }
-
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
@@ -20,7 +18,7 @@ Item {
 
         Label {
             objectName: "transcriptHeading"
-            text: page.t("Source speech and translation", "گفتار اصلی و ترجمه")
+            text: qsTranslate("Quorlin", "Source speech and translation")
             color: Theme.text
             font.pixelSize: Theme.headingSize
             font.bold: true
@@ -30,8 +28,7 @@ Item {
 
         Label {
             objectName: "transcriptSubheading"
-            text: page.t("Speakers and translated output from this session",
-                         "گوینده\u200cها و زبان خروجی در طول جلسه")
+            text: qsTranslate("Quorlin", "Speakers and translated output from this session")
             color: Theme.mutedText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
@@ -59,7 +56,7 @@ Item {
 
                 Label {
                     objectName: "transcriptEmptyText"
-                    text: page.t("No speech captured yet", "هنوز گفتاری ثبت نشده است")
+                    text: qsTranslate("Quorlin", "No speech captured yet")
                     color: Theme.mutedText
                     Layout.alignment: Qt.AlignHCenter
                 }
@@ -76,7 +73,7 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 Accessible.role: Accessible.List
-                Accessible.name: page.t("Source speech and translation", "گفتار اصلی و ترجمه")
+                Accessible.name: qsTranslate("Quorlin", "Source speech and translation")
 
                 ScrollBar.vertical: ScrollBar {
                     id: scrollBar

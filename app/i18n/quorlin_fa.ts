@@ -1,0 +1,389 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fa" sourcelanguage="en">
+<context>
+    <name>Quorlin</name>
+    <message>
+        <source>Audio balance</source>
+        <translation>تعادل صدا</translation>
+    </message>
+    <message>
+        <source>Original audio</source>
+        <translation>صدای اصلی</translation>
+    </message>
+    <message>
+        <source>Dubbed voice</source>
+        <translation>صدای دوبله</translation>
+    </message>
+    <message>
+        <source>Original stays underneath the translation.</source>
+        <translation>صدای اصلی زیر صدای ترجمه باقی می‌ماند.</translation>
+    </message>
+    <message>
+        <source>Source speech and translation</source>
+        <translation>گفتار اصلی و ترجمه</translation>
+    </message>
+    <message>
+        <source>Speakers and translated output from this session</source>
+        <translation>گوینده‌ها و زبان خروجی در طول جلسه</translation>
+    </message>
+    <message>
+        <source>No speech captured yet</source>
+        <translation>هنوز گفتاری ثبت نشده است</translation>
+    </message>
+    <message>
+        <source>Your voice, translated in real time</source>
+        <translation>صدای شما، ترجمه‌شده در لحظه</translation>
+    </message>
+    <message>
+        <source>Live audio dubbing</source>
+        <translation>دوبله زنده صدا</translation>
+    </message>
+    <message>
+        <source>Dubbing language</source>
+        <translation>زبان دوبله</translation>
+    </message>
+    <message>
+        <source>Speaker voices</source>
+        <translation>صدای گوینده‌ها</translation>
+    </message>
+    <message>
+        <source>Auto male / female</source>
+        <translation>تشخیص زنانه / مردانه</translation>
+    </message>
+    <message>
+        <source>Live captions</source>
+        <translation>زیرنویس زنده</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>روشن</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>خاموش</translation>
+    </message>
+    <message>
+        <source>Get Quorlin</source>
+        <translation>دریافت کورلین</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>وب‌سایت</translation>
+    </message>
+    <message>
+        <source>Languages &amp; output</source>
+        <translation>زبان‌ها و خروجی</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>تنظیمات</translation>
+    </message>
+    <message>
+        <source>SOURCE</source>
+        <translation>ورودی</translation>
+    </message>
+    <message>
+        <source>DUB / CAPTION</source>
+        <translation>خروجی</translation>
+    </message>
+    <message>
+        <source>Voice dub</source>
+        <translation>دوبله صوتی</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>زیرنویس</translation>
+    </message>
+    <message>
+        <source>CAPTURING SYSTEM AUDIO</source>
+        <translation>درحال ضبط صدای سیستم</translation>
+    </message>
+    <message>
+        <source>LIVE DUBBING MODE</source>
+        <translation>حالت دوبله زنده</translation>
+    </message>
+    <message>
+        <source>Every voice, in your language</source>
+        <translation>هر صدا، به زبان شما</translation>
+    </message>
+    <message>
+        <source>Listen to playback, translate speech, then speak the translation with a natural voice.</source>
+        <translation>صدای درحال پخش را می‌شنویم، گفتار را ترجمه می‌کنیم و با صدای طبیعی دوبله می‌کنیم.</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>درحال اتصال</translation>
+    </message>
+    <message>
+        <source>Stop session</source>
+        <translation>توقف</translation>
+    </message>
+    <message>
+        <source>Start dubbing</source>
+        <translation>شروع دوبله</translation>
+    </message>
+    <message>
+        <source>Quorlin</source>
+        <translation>کورلین</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>زنده</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>متن</translation>
+    </message>
+    <message>
+        <source>AI &amp; app settings</source>
+        <translation>تنظیمات هوش مصنوعی و برنامه</translation>
+    </message>
+    <message>
+        <source>API keys are encrypted by the operating system and stay on this device.</source>
+        <translation>کلیدهای API با ابزار امن سیستم‌عامل رمزگذاری می‌شوند و روی همین دستگاه می‌مانند.</translation>
+    </message>
+    <message>
+        <source>AI provider</source>
+        <translation>ارائه‌دهنده هوش مصنوعی</translation>
+    </message>
+    <message>
+        <source>Choose the Google AI Studio live translation model or the Google Cloud speech and dubbing services.</source>
+        <translation>مسیر ترجمهٔ زنده با AI Studio یا سرویس‌های گفتار و دوبلهٔ Google Cloud را انتخاب کنید.</translation>
+    </message>
+    <message>
+        <source>Custom OpenAI-compatible model</source>
+        <translation>مدل اختصاصی سازگار با OpenAI</translation>
+    </message>
+    <message>
+        <source>Google API mode</source>
+        <translation>حالت API گوگل</translation>
+    </message>
+    <message>
+        <source>Google AI Studio · Live Translate</source>
+        <translation>Google AI Studio · ترجمه زنده</translation>
+    </message>
+    <message>
+        <source>Google Cloud · Speech services</source>
+        <translation>Google Cloud · سرویس‌های گفتار</translation>
+    </message>
+    <message>
+        <source>Google Cloud API key</source>
+        <translation>کلید Google Cloud API</translation>
+    </message>
+    <message>
+        <source>Used for Cloud Speech-to-Text and dubbed speech.</source>
+        <translation>برای Cloud Speech-to-Text و تولید صدای دوبله استفاده می‌شود.</translation>
+    </message>
+    <message>
+        <source>Show the key</source>
+        <translation>نمایش کلید</translation>
+    </message>
+    <message>
+        <source>Hide the key</source>
+        <translation>پنهان کردن کلید</translation>
+    </message>
+    <message>
+        <source>Google AI Studio API key</source>
+        <translation>کلید Google AI Studio API</translation>
+    </message>
+    <message>
+        <source>Uses gemini-3.5-live-translate-preview for live audio translation.</source>
+        <translation>از مدل gemini-3.5-live-translate-preview برای ترجمه زنده صدا استفاده می‌کند.</translation>
+    </message>
+    <message>
+        <source>API URL</source>
+        <translation>آدرس API</translation>
+    </message>
+    <message>
+        <source>Provider API key</source>
+        <translation>کلید API اختصاصی</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>مدل</translation>
+    </message>
+    <message>
+        <source>Google Speech-to-Text and Text-to-Speech services must be enabled for your Google Cloud project.</source>
+        <translation>سرویس‌های Speech-to-Text و Text-to-Speech باید برای پروژه Google Cloud شما فعال باشند.</translation>
+    </message>
+    <message>
+        <source>Languages</source>
+        <translation>زبان‌ها</translation>
+    </message>
+    <message>
+        <source>Choose the spoken input language and the language for dubbing and captions.</source>
+        <translation>زبان گفتار ورودی و زبان دوبله و زیرنویس را انتخاب کنید.</translation>
+    </message>
+    <message>
+        <source>Source audio</source>
+        <translation>زبان صدای اصلی</translation>
+    </message>
+    <message>
+        <source>Dub &amp; captions</source>
+        <translation>زبان دوبله و زیرنویس</translation>
+    </message>
+    <message>
+        <source>App language</source>
+        <translation>زبان برنامه</translation>
+    </message>
+    <message>
+        <source>Output &amp; speakers</source>
+        <translation>خروجی و گوینده‌ها</translation>
+    </message>
+    <message>
+        <source>The speaker voice is selected from an approximate pitch estimate in each speech segment.</source>
+        <translation>سبک صدای گوینده بر اساس تخمین تقریبی زیر و بمی در هر بخش گفتار انتخاب می‌شود.</translation>
+    </message>
+    <message>
+        <source>Dub the translated voice</source>
+        <translation>پخش صدای دوبله</translation>
+    </message>
+    <message>
+        <source>Turn captions on without voice dubbing if you prefer.</source>
+        <translation>اگر بخواهید می‌توانید فقط زیرنویس را فعال کنید.</translation>
+    </message>
+    <message>
+        <source>Show live captions</source>
+        <translation>نمایش زیرنویس زنده</translation>
+    </message>
+    <message>
+        <source>Choose male / female voice automatically</source>
+        <translation>انتخاب خودکار صدای مردانه / زنانه</translation>
+    </message>
+    <message>
+        <source>Windows background</source>
+        <translation>فعالیت پس‌زمینه ویندوز</translation>
+    </message>
+    <message>
+        <source>Choose whether Quorlin starts with Windows and stays available in the system tray after its window is closed.</source>
+        <translation>مشخص کنید برنامه همراه ویندوز اجرا شود و پس از بستن پنجره در کنار ساعت سیستم بماند یا نه.</translation>
+    </message>
+    <message>
+        <source>Run when Windows starts</source>
+        <translation>اجرا هنگام شروع ویندوز</translation>
+    </message>
+    <message>
+        <source>Keep running in the system tray when closed</source>
+        <translation>با بستن پنجره در کنار ساعت فعال بماند</translation>
+    </message>
+    <message>
+        <source>App updates</source>
+        <translation>به‌روزرسانی برنامه</translation>
+    </message>
+    <message>
+        <source>Version information comes from Quorlin&apos;s update service when you ask for it.</source>
+        <translation>اطلاعات نسخه هنگام درخواست شما از سرویس به‌روزرسانی Quorlin دریافت می‌شود.</translation>
+    </message>
+    <message>
+        <source>Current version: %1</source>
+        <translation>نسخه فعلی: %1</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>بررسی به‌روزرسانی</translation>
+    </message>
+    <message>
+        <source>Open update</source>
+        <translation>دریافت نسخه جدید</translation>
+    </message>
+    <message>
+        <source>No download link is registered for this update yet.</source>
+        <translation>هنوز پیوند دریافتی برای این نسخه ثبت نشده است.</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>ذخیره شد</translation>
+    </message>
+    <message>
+        <source>Save settings</source>
+        <translation>ذخیره تنظیمات</translation>
+    </message>
+    <message>
+        <source>Secrets are never written to settings.json.</source>
+        <translation>کلیدها داخل فایل تنظیمات ذخیره نمی‌شوند.</translation>
+    </message>
+    <message>
+        <source>WORKSPACE</source>
+        <translation>فضای کار</translation>
+    </message>
+    <message>
+        <source>Live dubbing</source>
+        <translation>دوبله زنده</translation>
+    </message>
+    <message>
+        <source>Transcript</source>
+        <translation>متن زنده</translation>
+    </message>
+    <message>
+        <source>ACCOUNT</source>
+        <translation>حساب کاربری</translation>
+    </message>
+    <message>
+        <source>Full transcript</source>
+        <translation>همه متن‌ها</translation>
+    </message>
+    <message>
+        <source>Captions are off. Turn them on independently from the settings.</source>
+        <translation>زیرنویس خاموش است. از تنظیمات می‌توانید آن را جدا از دوبله فعال کنید.</translation>
+    </message>
+    <message>
+        <source>Spoken audio and its translation will appear here after you start.</source>
+        <translation>پس از شروع، گفتار اصلی و ترجمه اینجا نمایش داده می‌شود.</translation>
+    </message>
+    <message>
+        <source>Male voice</source>
+        <translation>مردانه</translation>
+    </message>
+    <message>
+        <source>Female voice</source>
+        <translation>زنانه</translation>
+    </message>
+    <message>
+        <source>Male voice</source>
+        <comment>TranscriptCard</comment>
+        <translation>صدای مردانه</translation>
+    </message>
+    <message>
+        <source>Female voice</source>
+        <comment>TranscriptCard</comment>
+        <translation>صدای زنانه</translation>
+    </message>
+    <message>
+        <source>The system keyring did not answer, so the API keys were not loaded. Unlock it and start Quorlin again.</source>
+        <translation>ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری نشدند. پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید.</translation>
+    </message>
+    <message>
+        <source>Persian</source>
+        <translation>فارسی</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>انگلیسی</translation>
+    </message>
+    <message>
+        <source>Live transcript</source>
+        <translation>متن زنده</translation>
+    </message>
+    <message>
+        <source>Unable to open the browser.</source>
+        <translation>مرورگر باز نشد.</translation>
+    </message>
+    <message>
+        <source>Add your Google API key before starting.</source>
+        <translation>برای شروع، کلید Google API را وارد کنید.</translation>
+    </message>
+    <message>
+        <source>Ready to start</source>
+        <translation>آماده برای شروع</translation>
+    </message>
+    <message>
+        <source>Requesting system audio access…</source>
+        <translation>درخواست دسترسی به صدای سیستم…</translation>
+    </message>
+    <message>
+        <source>Capture could not start</source>
+        <translation>ضبط صدا شروع نشد</translation>
+    </message>
+</context>
+</TS>
