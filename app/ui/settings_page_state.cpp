@@ -94,21 +94,11 @@ void SettingsPageState::setShell(ShellState* shell)
         return;
     if (AppController* app = controller())
         app->removeListener(listener_);
-    if (shell_)
-        disconnect(shell_, nullptr, this, nullptr);
     shell_ = shell;
-    if (shell_) {
+    if (shell_)
         listener_ = shell_->app().addListener([this] { emit preferencesChanged(); });
-        connect(shell_, &ShellState::faChanged, this, &SettingsPageState::faChanged);
-    }
     emit shellChanged();
-    emit faChanged();
     emit preferencesChanged();
-}
-
-bool SettingsPageState::fa() const
-{
-    return shell_ && shell_->fa();
 }
 
 AppController* SettingsPageState::controller() const

@@ -28,7 +28,6 @@ class SettingsPageState : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(quorlin::ui::ShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
-    Q_PROPERTY(bool fa READ fa NOTIFY faChanged)
 
     // The preferences the page shows; all change together when the controller notifies.
     Q_PROPERTY(QString provider READ provider NOTIFY preferencesChanged)
@@ -70,7 +69,6 @@ public:
 
     ShellState* shell() const { return shell_; }
     void setShell(ShellState* shell);
-    bool fa() const;
 
     QString provider() const { return preferences().provider; }
     QString googleMode() const { return preferences().googleMode; }
@@ -144,7 +142,6 @@ public:
 
 signals:
     void shellChanged();
-    void faChanged();
     void preferencesChanged();
     void editorTextChanged();
     void showGoogleKeysChanged();

@@ -11,7 +11,6 @@ Item {
 
     required property ShellState shell
     required property LiveSessionState session
-    readonly property bool fa: page.shell.fa
     // Measured on the page itself, not the window.
     readonly property bool narrow: page.width < Theme.livePageBreakpoint
 

@@ -31,7 +31,6 @@ Item {
         key: "transcript"
         TranscriptPage {
             anchors.fill: parent
-            fa: area.shell.fa
             lines: area.session.lines
         }
     }

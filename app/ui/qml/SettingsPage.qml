@@ -14,7 +14,6 @@ Item {
     // The shell's error banner text; "" when there is none.
     required property string error
     readonly property SettingsPageState pageState: settingsState
-    readonly property bool fa: settingsState.fa
     readonly property bool google: settingsState.provider === "google"
     readonly property bool custom: settingsState.provider === "custom"
     readonly property bool cloud: settingsState.googleMode === "cloud"

@@ -8,7 +8,6 @@ Item {
     id: page
     objectName: "transcriptPage"
 
-    required property bool fa
     required property TranscriptModel lines
 
     ColumnLayout {
@@ -81,7 +80,6 @@ Item {
 
                 delegate: TranscriptCard {
                     width: list.width - scrollBar.width - 4
-                    fa: page.fa
                 }
             }
         }

@@ -14,7 +14,7 @@
 namespace quorlin::test {
 namespace {
 
-using ui::HomeShellState;
+using ui::ShellState;
 
 TEST(Icons, DrawInTheAskedColourAtTheAskedPixelSize)
 {
@@ -64,7 +64,7 @@ TEST(Icons, EveryIconOnTheScreensLoads)
     ViewHarness harness;
     ASSERT_TRUE(harness.waitForShell());
     // The settings page exists only while shown; the live and transcript pages always.
-    for (const HomeShellState::Page page : {HomeShellState::Home, HomeShellState::Settings}) {
+    for (const ShellState::Page page : {ShellState::Live, ShellState::Settings}) {
         harness.shell().go(page);
         harness.settle();
         QList<QQuickItem*> icons;
