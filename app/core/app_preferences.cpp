@@ -1,32 +1,26 @@
 #include "app/core/app_preferences.h"
 
+#include "app/core/json_member.h"
+
 namespace quorlin {
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 void readText(const nlohmann::json& object, const char* key, QString& field)
 {
-    if (const auto* value = member(object, key); value && value->is_string())
+    if (const auto* value = jsonMember(object, key); value && value->is_string())
         field = QString::fromStdString(value->get_ref<const std::string&>());
 }
 
 void readFlag(const nlohmann::json& object, const char* key, bool& field)
 {
-    if (const auto* value = member(object, key); value && value->is_boolean())
+    if (const auto* value = jsonMember(object, key); value && value->is_boolean())
         field = value->get<bool>();
 }
 
 void readNumber(const nlohmann::json& object, const char* key, double& field)
 {
-    if (const auto* value = member(object, key); value && value->is_number())
+    if (const auto* value = jsonMember(object, key); value && value->is_number())
         field = value->get<double>();
 }
 

@@ -3,24 +3,17 @@
 #include <QStringList>
 
 #include "app/core/exception.h"
+#include "app/core/json_member.h"
 #include "app/engine/speaker_runs.h"
 
 namespace quorlin {
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 bool carriesSpeakers(const nlohmann::json& words)
 {
     for (const auto& word : words) {
-        if (member(word, "speakerTag") || member(word, "speakerLabel"))
+        if (jsonMember(word, "speakerTag") || jsonMember(word, "speakerLabel"))
             return true;
     }
     return false;
@@ -41,21 +34,21 @@ bool betterWordList(const nlohmann::json& candidate, const nlohmann::json& best)
 RecognisedSpeech readRecognition(const nlohmann::json& response)
 {
     RecognisedSpeech speech{{}, nlohmann::json::array()};
-    const auto* results = member(response, "results");
+    const auto* results = jsonMember(response, "results");
     if (!results)
         return speech;
     if (!results->is_array())
         throw Exception(QString::fromLatin1("Speech recognition sent its results in an unexpected form."));
     QStringList transcripts;
     for (const auto& result : *results) {
-        const auto* alternatives = member(result, "alternatives");
+        const auto* alternatives = jsonMember(result, "alternatives");
         if (!alternatives || !alternatives->is_array() || alternatives->empty() || !(*alternatives)[0].is_object())
             continue;
         const auto& best = (*alternatives)[0];
-        const QString transcript = jsonTextForm(member(best, "transcript")).trimmed();
+        const QString transcript = jsonTextForm(jsonMember(best, "transcript")).trimmed();
         if (!transcript.isEmpty())
             transcripts.append(transcript);
-        const auto* words = member(best, "words");
+        const auto* words = jsonMember(best, "words");
         if (words && words->is_array() && betterWordList(*words, speech.bestWords))
             speech.bestWords = *words;
     }

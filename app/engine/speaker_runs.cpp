@@ -4,15 +4,11 @@
 #include <cmath>
 #include <regex>
 
+#include "app/core/json_member.h"
+
 namespace quorlin {
 
 namespace {
-
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
 
 class RunBuilder {
 public:
@@ -91,14 +87,14 @@ QList<SpeakerUtterance> groupSpeakerWords(const nlohmann::json& words)
     for (const auto& element : words) {
         if (!element.is_object())
             continue;
-        const QString word = jsonTextForm(member(element, "word")).trimmed();
+        const QString word = jsonTextForm(jsonMember(element, "word")).trimmed();
         if (word.isEmpty())
             continue;
-        const auto* labelValue = member(element, "speakerLabel");
+        const auto* labelValue = jsonMember(element, "speakerLabel");
         if (!labelValue)
-            labelValue = member(element, "speakerTag");
+            labelValue = jsonMember(element, "speakerTag");
         const QString label = labelValue ? jsonTextForm(labelValue) : QStringLiteral("1");
-        runs.add(label, word, timeOffsetMs(member(element, "startTime")), timeOffsetMs(member(element, "endTime")));
+        runs.add(label, word, timeOffsetMs(jsonMember(element, "startTime")), timeOffsetMs(jsonMember(element, "endTime")));
     }
     return runs.finish();
 }

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/core/exception.h"
+#include "app/core/json_member.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 
@@ -21,18 +22,6 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// A member of an object; null when the value is not an object, or the member is
-// missing or null.
-const json* member(const json& object, const char* name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    if (found == object.end() || found->is_null())
-        return nullptr;
-    return &*found;
-}
-
 // A value as text: a JSON string as itself, anything else as its JSON text.
 QString textForm(const json& value)
 {
@@ -43,7 +32,7 @@ QString textForm(const json& value)
 
 bool hasType(const json& element, const char* type)
 {
-    const json* value = member(element, "type");
+    const json* value = jsonMember(element, "type");
     return value && value->is_string() && value->get_ref<const std::string&>() == type;
 }
 
@@ -55,7 +44,7 @@ bool hasType(const json& element, const char* type)
 // A member that must be a list when it is present; null when it is missing or null.
 const json* listMember(const json& object, const char* name)
 {
-    const json* value = member(object, name);
+    const json* value = jsonMember(object, name);
     if (value && !value->is_array())
         failResponse(QStringLiteral("\"%1\" is not a list.").arg(QLatin1String(name)));
     return value;
@@ -267,10 +256,10 @@ json parseResponseBody(const QByteArray& body, const QString& host, int status)
 QString errorMessageForStatus(int status, const json& response)
 {
     const json* found = nullptr;
-    if (const json* error = member(response, "error"); error && error->is_object())
-        found = member(*error, "message");
+    if (const json* error = jsonMember(response, "error"); error && error->is_object())
+        found = jsonMember(*error, "message");
     else
-        found = member(response, "message");
+        found = jsonMember(response, "message");
     if (found)
         return textForm(*found);
     return QStringLiteral("HTTP ") + QString::number(status);
@@ -278,20 +267,20 @@ QString errorMessageForStatus(int status, const json& response)
 
 QString geminiTranslationText(const json& response)
 {
-    const json* candidates = member(response, "candidates");
+    const json* candidates = jsonMember(response, "candidates");
     if (!candidates || !candidates->is_array())
         return {};
     if (candidates->empty())
         failResponse(QStringLiteral("the list \"candidates\" is empty."));
-    const json* content = member(candidates->front(), "content");
+    const json* content = jsonMember(candidates->front(), "content");
     if (!content || !content->is_object())
         return {};
-    const json* parts = member(*content, "parts");
+    const json* parts = jsonMember(*content, "parts");
     if (!parts || !parts->is_array())
         return {};
     if (parts->empty())
         failResponse(QStringLiteral("the list \"parts\" is empty."));
-    const json* text = member(parts->front(), "text");
+    const json* text = jsonMember(parts->front(), "text");
     return text ? textForm(*text).trimmed() : QString();
 }
 
@@ -307,12 +296,12 @@ QString chatCompletionsTranslationText(const json& response)
         return {};
     if (!first.is_object())
         failResponse(QStringLiteral("the first choice is not an object."));
-    const json* message = member(first, "message");
+    const json* message = jsonMember(first, "message");
     if (!message)
         return {};
     if (!message->is_object())
         failResponse(QStringLiteral("\"message\" is not an object."));
-    const json* content = member(*message, "content");
+    const json* content = jsonMember(*message, "content");
     return content ? textForm(*content).trimmed() : QString();
 }
 
@@ -333,7 +322,7 @@ QString audioFromSteps(const json& response)
         for (auto item = content->crbegin(); item != content->crend(); ++item) {
             if (!item->is_object() || !hasType(*item, "audio"))
                 continue;
-            const json* data = member(*item, "data");
+            const json* data = jsonMember(*item, "data");
             QString audio = data ? textForm(*data) : QString();
             if (!audio.isEmpty())
                 return audio;
@@ -362,8 +351,8 @@ QString base64Failure(QByteArray::Base64DecodingStatus status)
 QByteArray synthesizedAudio(const json& response)
 {
     QString audio;
-    if (const json* output = member(response, "output_audio"); output && output->is_object()) {
-        if (const json* data = member(*output, "data"))
+    if (const json* output = jsonMember(response, "output_audio"); output && output->is_object()) {
+        if (const json* data = jsonMember(*output, "data"))
             audio = textForm(*data);
     }
     if (audio.isEmpty())

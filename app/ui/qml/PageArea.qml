@@ -13,7 +13,10 @@ Item {
         required property string key
         objectName: "page-" + key
         anchors.fill: parent
+        // The slots are made in this file, where `area` is known.
+        // qmllint disable unqualified
         opacity: area.shell.pageKey === key ? 1 : 0
+        // qmllint enable unqualified
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Theme.pageFade } }
     }
@@ -41,10 +44,12 @@ Item {
         Loader {
             anchors.fill: parent
             active: area.shell.pageKey === "settings"
+            // qmllint disable unqualified
             sourceComponent: SettingsPage {
                 shell: area.shell
                 error: area.session.error
             }
+            // qmllint enable unqualified
         }
     }
 }

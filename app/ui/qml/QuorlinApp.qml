@@ -26,9 +26,12 @@ Item {
 
     Component {
         id: shellComponent
+        // The Loader above creates it in this file's context, where `root` is known.
+        // qmllint disable unqualified
         Shell {
             shell: root.appState.shell
             session: root.appState.session
         }
+        // qmllint enable unqualified
     }
 }

@@ -421,21 +421,21 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
 
     // A newer version without a link: announced, no button, the note instead.
-    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"1.2","sections":{"changelog":"<b>New</b> voice"}}})");
+    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"99.0","sections":{"changelog":"<b>New</b> voice"}}})");
     view.check();
-    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ 1.2 آمادهٔ دریافت است."));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ 99.0 آمادهٔ دریافت است."));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateChangelog"))), QStringLiteral("New  voice"));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(shown(view.harness, "noLinkNote"));
 
     // With a link: the button opens it through the host; a refusal keeps the button.
-    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"1.2","download_link":"https://quorlin.app/get/1.2"}})");
+    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"99.0","download_link":"https://quorlin.app/get/99.0"}})");
     view.check();
     EXPECT_FALSE(shown(view.harness, "noLinkNote"));
     ASSERT_TRUE(shown(view.harness, "openUpdateButton"));
     view.press("openUpdateButton");
     ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->methodNames().back() == "openUrl"; }));
-    EXPECT_EQ(FakePlatformHost::text(view.harness.host->calls.back().arguments, "url"), "https://quorlin.app/get/1.2");
+    EXPECT_EQ(FakePlatformHost::text(view.harness.host->calls.back().arguments, "url"), "https://quorlin.app/get/99.0");
 
     view.harness.host->on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "No browser."); });
     view.press("openUpdateButton");
