@@ -12,8 +12,7 @@ namespace quorlin::channel {
 class EventSubscription {
 public:
     EventSubscription() = default;
-    EventSubscription(Messenger& messenger, std::string channel, EventListener listener,
-                      const Value& arguments = {})
+    EventSubscription(Messenger& messenger, std::string channel, EventListener listener, const Value& arguments = {})
         : messenger_(&messenger), channel_(std::move(channel)),
           id_(messenger.listen(channel_, arguments, std::move(listener)))
     {

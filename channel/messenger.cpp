@@ -36,8 +36,7 @@ struct Messenger::State {
 
 // One request's answer, shared by the copies of its MethodResult.
 struct MethodResult::Pending {
-    Pending(std::shared_ptr<Messenger::Gate> g, std::weak_ptr<Messenger::State> s,
-            std::function<void(MethodReply)> r)
+    Pending(std::shared_ptr<Messenger::Gate> g, std::weak_ptr<Messenger::State> s, std::function<void(MethodReply)> r)
         : gate(std::move(g)), state(std::move(s)), onReply(std::move(r))
     {
     }
@@ -69,10 +68,8 @@ void MethodResult::send(MethodReply reply) const
 
 class Messenger::Sink final : public EventSink {
 public:
-    Sink(std::shared_ptr<Gate> gate, std::weak_ptr<State> state, std::string channel,
-         std::uint64_t subscription)
-        : gate_(std::move(gate)), state_(std::move(state)), channel_(std::move(channel)),
-          subscription_(subscription)
+    Sink(std::shared_ptr<Gate> gate, std::weak_ptr<State> state, std::string channel, std::uint64_t subscription)
+        : gate_(std::move(gate)), state_(std::move(state)), channel_(std::move(channel)), subscription_(subscription)
     {
     }
 
@@ -84,8 +81,8 @@ public:
     }
 
 private:
-    static void deliver(const std::weak_ptr<State>& weakState, const std::string& channel,
-                        std::uint64_t subscription, const Value& event)
+    static void deliver(const std::weak_ptr<State>& weakState, const std::string& channel, std::uint64_t subscription,
+                        const Value& event)
     {
         const auto state = weakState.lock();
         if (!state)
@@ -133,8 +130,7 @@ void Messenger::setStreamHandler(const std::string& channel, std::shared_ptr<Str
     state_->streams[channel].handler = std::move(handler);
 }
 
-void Messenger::invokeMethod(const std::string& channel, MethodCall call,
-                             std::function<void(MethodReply)> onReply)
+void Messenger::invokeMethod(const std::string& channel, MethodCall call, std::function<void(MethodReply)> onReply)
 {
     gate_->post([gate = gate_, weakState = std::weak_ptr(state_), channel, call = std::move(call),
                  onReply = std::move(onReply)]() mutable {
@@ -143,8 +139,7 @@ void Messenger::invokeMethod(const std::string& channel, MethodCall call,
             return;
         const auto it = state->methodHandlers.find(channel);
         // A copy: the handler may replace itself while it runs.
-        const DeferredMethodHandler handler =
-            it == state->methodHandlers.end() ? DeferredMethodHandler{} : it->second;
+        const DeferredMethodHandler handler = it == state->methodHandlers.end() ? DeferredMethodHandler{} : it->second;
         const MethodResult result(
             std::make_shared<MethodResult::Pending>(std::move(gate), weakState, std::move(onReply)));
         if (handler)
@@ -154,8 +149,7 @@ void Messenger::invokeMethod(const std::string& channel, MethodCall call,
     });
 }
 
-std::uint64_t Messenger::listen(const std::string& channel, const Value& arguments,
-                                EventListener listener)
+std::uint64_t Messenger::listen(const std::string& channel, const Value& arguments, EventListener listener)
 {
     auto& stream = state_->streams[channel];
     const auto handler = stream.handler;
@@ -176,8 +170,7 @@ std::uint64_t Messenger::listen(const std::string& channel, const Value& argumen
 void Messenger::cancel(const std::string& channel, std::uint64_t subscription)
 {
     const auto it = state_->streams.find(channel);
-    if (it == state_->streams.end() || subscription == 0
-        || it->second.activeSubscription != subscription)
+    if (it == state_->streams.end() || subscription == 0 || it->second.activeSubscription != subscription)
         return;
     it->second.activeSubscription = 0;
     it->second.listener.reset();

@@ -80,8 +80,7 @@ public:
     // Logic side. The request is handled on the main thread after the caller has
     // returned; onReply receives a copy of the reply, on the main thread, once the
     // handler answers. A channel without a handler answers "not implemented".
-    void invokeMethod(const std::string& channel, MethodCall call,
-                      std::function<void(MethodReply)> onReply);
+    void invokeMethod(const std::string& channel, MethodCall call, std::function<void(MethodReply)> onReply);
 
     // Starts listening on an event channel; a listen while already listening cancels
     // the earlier one first. Returns the subscription's id for cancel().

@@ -34,11 +34,17 @@ struct NotImplementedReply {
 
 using MethodReply = std::variant<SuccessReply, ErrorReply, NotImplementedReply>;
 
-inline MethodReply success(Value value = {}) { return SuccessReply{std::move(value)}; }
+inline MethodReply success(Value value = {})
+{
+    return SuccessReply{std::move(value)};
+}
 inline MethodReply error(std::string code, std::string message)
 {
     return ErrorReply{std::move(code), std::move(message)};
 }
-inline MethodReply notImplemented() { return NotImplementedReply{}; }
+inline MethodReply notImplemented()
+{
+    return NotImplementedReply{};
+}
 
 } // namespace quorlin::channel

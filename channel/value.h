@@ -19,8 +19,8 @@ using ValueMap = std::map<std::string, Value>;
 
 class Value {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double,
-                                 std::string, Bytes, ValueMap>;
+    using Storage =
+        std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, Bytes, ValueMap>;
 
     Value() = default;
     Value(bool v) : storage_(v) {}
@@ -35,11 +35,17 @@ public:
     bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(storage_); }
+    bool is() const
+    {
+        return std::holds_alternative<T>(storage_);
+    }
 
     // The contents as T, or nullptr when the value holds another kind.
     template <typename T>
-    const T* as() const { return std::get_if<T>(&storage_); }
+    const T* as() const
+    {
+        return std::get_if<T>(&storage_);
+    }
 
     const Storage& storage() const { return storage_; }
 

@@ -22,8 +22,7 @@ public:
     virtual void applySourceVolume(float volume) = 0;
 
     // Queues a clip of 16-bit little-endian mono PCM; the data is copied.
-    virtual void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate,
-                         float volume) = 0;
+    virtual void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) = 0;
 };
 
 } // namespace quorlin::host

@@ -29,8 +29,7 @@ private:
 
 HostChannels::HostChannels(PlatformServices& services, AudioControl& audio, HostVolumes& volumes,
                            AudioEventSink& audioSink)
-    : requests_(services, audio, volumes),
-      audioStream_(std::make_shared<AudioStreamHandler>(audio, audioSink))
+    : requests_(services, audio, volumes), audioStream_(std::make_shared<AudioStreamHandler>(audio, audioSink))
 {
 }
 

@@ -14,8 +14,7 @@ namespace quorlin::host {
 // Serves both channels on a messenger: the platform requests and the audio stream.
 class HostChannels {
 public:
-    HostChannels(PlatformServices& services, AudioControl& audio, HostVolumes& volumes,
-                 AudioEventSink& audioSink);
+    HostChannels(PlatformServices& services, AudioControl& audio, HostVolumes& volumes, AudioEventSink& audioSink);
 
     // Installs the request handler on "quorlin/platform" and the stream handler on
     // "quorlin/audio". Registering again replaces the earlier handlers.

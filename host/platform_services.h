@@ -27,8 +27,7 @@ public:
 
     // Stores `value` (bytes exactly as given) under `name`, replacing an earlier one.
     // False when the name is empty or the secret store refused.
-    virtual void writeSecret(const std::string& name, const std::string& value,
-                             std::function<void(bool)> done) = 0;
+    virtual void writeSecret(const std::string& name, const std::string& value, std::function<void(bool)> done) = 0;
 
     // Adds (true) or removes (false) the entry that starts the program with the
     // user's session. True when the system now matches; removing a missing entry is true.

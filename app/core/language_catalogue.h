@@ -11,11 +11,11 @@ namespace quorlin {
 // One language the application knows, with the texts and codes the screens and
 // services need. Codes are compared exactly, letter case included.
 struct Language {
-    const char* code;           // stored in the preferences, e.g. "en-US"
-    const char* liveLabel;      // the live page's label, the language's own name
-    const char* settingsLabel;  // the settings page's label
-    const char* englishName;    // names the language in translation prompts
-    const char* liveCode;       // the live translation API's target code
+    const char* code;          // stored in the preferences, e.g. "en-US"
+    const char* liveLabel;     // the live page's label, the language's own name
+    const char* settingsLabel; // the settings page's label
+    const char* englishName;   // names the language in translation prompts
+    const char* liveCode;      // the live translation API's target code
 };
 
 // The thirteen languages in their fixed order (the order of the settings lists).

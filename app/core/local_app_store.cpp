@@ -53,8 +53,7 @@ channel::Value secretArguments(const QString& name)
 
 channel::Value secretArguments(const QString& name, const QString& value)
 {
-    return channel::ValueMap{{WriteSecret::nameKey, name.toStdString()},
-                             {WriteSecret::valueKey, value.toStdString()}};
+    return channel::ValueMap{{WriteSecret::nameKey, name.toStdString()}, {WriteSecret::valueKey, value.toStdString()}};
 }
 
 QString keyringSilence()

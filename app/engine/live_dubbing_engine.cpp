@@ -20,9 +20,9 @@ namespace {
 
 constexpr auto silenceCheckInterval = 220ms;
 constexpr auto pauseAfterSpeech = 850ms;
-constexpr qsizetype shortestUtterance = 32000;  // one second
-constexpr qsizetype longestUtterance = 320000;  // ten seconds
-constexpr qsizetype studioBatchBytes = 24000;   // half a second at 24 kHz
+constexpr qsizetype shortestUtterance = 32000; // one second
+constexpr qsizetype longestUtterance = 320000; // ten seconds
+constexpr qsizetype studioBatchBytes = 24000;  // half a second at 24 kHz
 constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
 
@@ -43,8 +43,8 @@ channel::Value playPcmArguments(const QByteArray& pcm, double volume)
 TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
                         QDateTime createdAt)
 {
-    return TranscriptLine{std::move(sourceText), std::move(translatedText), std::move(speaker),
-                          std::move(gender), std::move(createdAt)};
+    return TranscriptLine{std::move(sourceText), std::move(translatedText), std::move(speaker), std::move(gender),
+                          std::move(createdAt)};
 }
 
 // How long a synthesised clip plays at 24 kHz, rounded to whole milliseconds (halves away
@@ -56,15 +56,15 @@ std::chrono::milliseconds clipLength(qsizetype synthesisedBytes)
 
 } // namespace
 
-std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(const AppPreferences& preferences, QString googleCloudApiKey,
-                                                             QString googleAiStudioApiKey, QString customApiKey,
-                                                             LineCallback onLine, TextCallback onStatus,
-                                                             TextCallback onError, EngineEnvironment environment)
+std::shared_ptr<LiveDubbingEngine> LiveDubbingEngine::create(const AppPreferences& preferences,
+                                                             QString googleCloudApiKey, QString googleAiStudioApiKey,
+                                                             QString customApiKey, LineCallback onLine,
+                                                             TextCallback onStatus, TextCallback onError,
+                                                             EngineEnvironment environment)
 {
-    return std::make_shared<LiveDubbingEngine>(Passkey{}, preferences, std::move(googleCloudApiKey),
-                                               std::move(googleAiStudioApiKey), std::move(customApiKey),
-                                               std::move(onLine), std::move(onStatus), std::move(onError),
-                                               std::move(environment));
+    return std::make_shared<LiveDubbingEngine>(
+        Passkey{}, preferences, std::move(googleCloudApiKey), std::move(googleAiStudioApiKey), std::move(customApiKey),
+        std::move(onLine), std::move(onStatus), std::move(onError), std::move(environment));
 }
 
 LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences, QString googleCloudApiKey,
@@ -73,8 +73,7 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
     : preferences_(preferences), googleCloudApiKey_(std::move(googleCloudApiKey)),
       googleAiStudioApiKey_(std::move(googleAiStudioApiKey)), customApiKey_(std::move(customApiKey)),
       onLine_(std::move(onLine)), onStatus_(std::move(onStatus)), onError_(std::move(onError)),
-      environment_(std::move(environment)),
-      ownClock_(environment_.clock ? nullptr : std::make_unique<SystemClock>()),
+      environment_(std::move(environment)), ownClock_(environment_.clock ? nullptr : std::make_unique<SystemClock>()),
       clock_(environment_.clock ? environment_.clock : ownClock_.get()),
       platform_(*environment_.messenger, channel::platformChannelName),
       segmentTimer_(clock_->createTimer(false, [this] { silenceCheck(); })),

@@ -50,12 +50,12 @@ public:
     // `preferences` is the application's record, read at each use; it must outlive the engine.
     static std::shared_ptr<LiveDubbingEngine> create(const AppPreferences& preferences, QString googleCloudApiKey,
                                                      QString googleAiStudioApiKey, QString customApiKey,
-                                                     LineCallback onLine, TextCallback onStatus,
-                                                     TextCallback onError, EngineEnvironment environment);
+                                                     LineCallback onLine, TextCallback onStatus, TextCallback onError,
+                                                     EngineEnvironment environment);
 
     LiveDubbingEngine(Passkey, const AppPreferences& preferences, QString googleCloudApiKey,
-                      QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine,
-                      TextCallback onStatus, TextCallback onError, EngineEnvironment environment);
+                      QString googleAiStudioApiKey, QString customApiKey, LineCallback onLine, TextCallback onStatus,
+                      TextCallback onError, EngineEnvironment environment);
     ~LiveDubbingEngine();
     LiveDubbingEngine(const LiveDubbingEngine&) = delete;
     LiveDubbingEngine& operator=(const LiveDubbingEngine&) = delete;

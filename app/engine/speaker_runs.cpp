@@ -35,8 +35,7 @@ private:
     {
         const QString text = pending_.join(QLatin1Char(' ')).trimmed();
         if (!text.isEmpty()) {
-            runs_.append({currentLabel_.isEmpty() ? QStringLiteral("1") : currentLabel_, text, runStart_,
-                          runEnd_});
+            runs_.append({currentLabel_.isEmpty() ? QStringLiteral("1") : currentLabel_, text, runStart_, runEnd_});
         }
         pending_.clear();
         runStart_.reset();
@@ -94,7 +93,8 @@ QList<SpeakerUtterance> groupSpeakerWords(const nlohmann::json& words)
         if (!labelValue)
             labelValue = jsonMember(element, "speakerTag");
         const QString label = labelValue ? jsonTextForm(labelValue) : QStringLiteral("1");
-        runs.add(label, word, timeOffsetMs(jsonMember(element, "startTime")), timeOffsetMs(jsonMember(element, "endTime")));
+        runs.add(label, word, timeOffsetMs(jsonMember(element, "startTime")),
+                 timeOffsetMs(jsonMember(element, "endTime")));
     }
     return runs.finish();
 }

@@ -18,8 +18,8 @@ namespace quorlin {
 
 // A language the interface can be shown in.
 struct InterfaceLanguage {
-    const char* code;  // the interfaceLanguage preference, e.g. "fa"
-    const char* name;  // its English name, shown translated
+    const char* code; // the interfaceLanguage preference, e.g. "fa"
+    const char* name; // its English name, shown translated
 };
 
 // The interface languages in the order of the settings list. A language other than

@@ -120,20 +120,12 @@ QUrl GoogleAiStudioLiveSession::defaultServer()
 
 GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio,
                                                      TextCallback onError, TextCallback onStatus,
-                                                     TranscriptCallback onTranscript,
-                                                     const AppPreferences& preferences, QUrl server,
-                                                     LiveSessionLimits limits, Clock* clock,
+                                                     TranscriptCallback onTranscript, const AppPreferences& preferences,
+                                                     QUrl server, LiveSessionLimits limits, Clock* clock,
                                                      QSslConfiguration tls)
-    : apiKey_(std::move(apiKey)),
-      onTranslatedAudio_(std::move(onTranslatedAudio)),
-      onError_(std::move(onError)),
-      onStatus_(std::move(onStatus)),
-      onTranscript_(std::move(onTranscript)),
-      preferences_(&preferences),
-      server_(std::move(server)),
-      limits_(limits),
-      clock_(clock ? clock : &systemClock()),
-      tls_(std::move(tls)),
+    : apiKey_(std::move(apiKey)), onTranslatedAudio_(std::move(onTranslatedAudio)), onError_(std::move(onError)),
+      onStatus_(std::move(onStatus)), onTranscript_(std::move(onTranscript)), preferences_(&preferences),
+      server_(std::move(server)), limits_(limits), clock_(clock ? clock : &systemClock()), tls_(std::move(tls)),
       context_(std::make_unique<QObject>())
 {
     transcriptTimer_ = clock_->createTimer(true, [this] { flushTranscript(); });
@@ -182,8 +174,7 @@ QUrl GoogleAiStudioLiveSession::endpoint() const
     url.setHost(server_.host());
     url.setPort(server_.port());
     url.setPath(QStringLiteral("/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent"));
-    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)),
-                 QUrl::StrictMode);
+    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)), QUrl::StrictMode);
     return url;
 }
 
@@ -201,14 +192,14 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     OneShotEvent opened(context_.get());
     bool connected = false;
     bool timedOut = false;
-    const auto onConnected = QObject::connect(socket, &QWebSocket::connected, context_.get(),
-                                              [this, &opened, &connected] {
-                                                  connected = true;
-                                                  startListening();
-                                                  opened.set();
-                                              });
-    const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
-                                          [&opened] { opened.set(); });
+    const auto onConnected =
+        QObject::connect(socket, &QWebSocket::connected, context_.get(), [this, &opened, &connected] {
+            connected = true;
+            startListening();
+            opened.set();
+        });
+    const auto onEnded =
+        QObject::connect(socket, &QWebSocket::disconnected, context_.get(), [&opened] { opened.set(); });
     const auto onFailed = QObject::connect(socket, webSocketErrorSignal(), context_.get(), [&opened] { opened.set(); });
     auto connectTimer = clock_->createTimer(true, [&opened, &timedOut] {
         timedOut = true;
@@ -276,8 +267,8 @@ QCoro::Task<> GoogleAiStudioLiveSession::close()
         co_return;
     if (socket->state() == QAbstractSocket::ConnectedState) {
         OneShotEvent ended(context_.get());
-        const auto onEnded = QObject::connect(socket, &QWebSocket::disconnected, context_.get(),
-                                              [&ended] { ended.set(); });
+        const auto onEnded =
+            QObject::connect(socket, &QWebSocket::disconnected, context_.get(), [&ended] { ended.set(); });
         auto closeTimer = clock_->createTimer(true, [&ended] { ended.set(); });
         closeTimer->start(limits_.connect);
         socket->close(QWebSocketProtocol::CloseCodeNormal);
@@ -306,14 +297,15 @@ void GoogleAiStudioLiveSession::startListening()
     QObject* context = context_.get();
     listener_.clear();
     listener_.append(QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
-                         [this](const QString& message) { onMessage(message.toUtf8(), false); }));
+                                      [this](const QString& message) { onMessage(message.toUtf8(), false); }));
     listener_.append(QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context,
-                         [this](const QByteArray& message) { onMessage(message, true); }));
+                                      [this](const QByteArray& message) { onMessage(message, true); }));
     listener_.append(QObject::connect(socket_, webSocketErrorSignal(), context, [this] { onConnectionError(); }));
     // Qt reports code 1000 also for a connection that ended without a closing frame;
     // a closing frame, received or sent, always passes through aboutToClose.
     closingFrameSeen_ = false;
-    listener_.append(QObject::connect(socket_, &QWebSocket::aboutToClose, context, [this] { closingFrameSeen_ = true; }));
+    listener_.append(
+        QObject::connect(socket_, &QWebSocket::aboutToClose, context, [this] { closingFrameSeen_ = true; }));
     listener_.append(QObject::connect(socket_, &QWebSocket::disconnected, context, [this] { onConnectionClosed(); }));
 }
 

@@ -51,9 +51,8 @@ public:
     // for the target language when start() runs. `server` gives the scheme, host and port
     // of the Live API; `clock` must outlive the session (nullptr: the system clock).
     GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio, TextCallback onError,
-                              TextCallback onStatus, TranscriptCallback onTranscript,
-                              const AppPreferences& preferences, QUrl server = defaultServer(),
-                              LiveSessionLimits limits = {}, Clock* clock = nullptr,
+                              TextCallback onStatus, TranscriptCallback onTranscript, const AppPreferences& preferences,
+                              QUrl server = defaultServer(), LiveSessionLimits limits = {}, Clock* clock = nullptr,
                               QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
     ~GoogleAiStudioLiveSession();
     GoogleAiStudioLiveSession(const GoogleAiStudioLiveSession&) = delete;

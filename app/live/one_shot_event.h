@@ -29,7 +29,8 @@ public:
         set_ = true;
         for (auto handle : std::exchange(waiters_, {})) {
             if (context_)
-                QMetaObject::invokeMethod(context_, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    context_, [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
-#include <QCoro/QCoroNetworkReply>
 
 #include "app/net/send_once.h"
 
@@ -97,11 +97,10 @@ bool isTransportError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
     return (code >= 1 && code <= 199) || error == QNetworkReply::ProtocolUnknownError
-        || error == QNetworkReply::ProtocolFailure;
+           || error == QNetworkReply::ProtocolFailure;
 }
 
-ExchangeResult readResult(QNetworkReply& reply, const ReplyDeadlines& deadlines, const QUrl& url,
-                          ExchangeLimits limits)
+ExchangeResult readResult(QNetworkReply& reply, const ReplyDeadlines& deadlines, const QUrl& url, ExchangeLimits limits)
 {
     ExchangeResult result;
     const QNetworkReply::NetworkError error = reply.error();
@@ -111,12 +110,12 @@ ExchangeResult readResult(QNetworkReply& reply, const ReplyDeadlines& deadlines,
         case ExchangeResult::Outcome::ConnectLimitExpired:
             result.outcome = ExchangeResult::Outcome::ConnectLimitExpired;
             result.failure = QStringLiteral("No connection to ") + authorityOf(url) + QStringLiteral(" within ")
-                + describeLimit(limits.connect) + QLatin1Char('.');
+                             + describeLimit(limits.connect) + QLatin1Char('.');
             return result;
         case ExchangeResult::Outcome::ResponseLimitExpired:
             result.outcome = ExchangeResult::Outcome::ResponseLimitExpired;
             result.failure = QStringLiteral("No response from ") + authorityOf(url) + QStringLiteral(" within ")
-                + describeLimit(limits.responseStart) + QLatin1Char('.');
+                             + describeLimit(limits.responseStart) + QLatin1Char('.');
             return result;
         default:
             break;

@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 namespace quorlin::net {
 

@@ -62,10 +62,8 @@ QCoro::Task<nlohmann::json> sendJson(GoogleAiConnection connection, QUrl url, QB
 
 GoogleAiService::GoogleAiService(const AppPreferences& preferences, QString googleCloudApiKey, QString customApiKey,
                                  GoogleAiConnection connection)
-    : preferences_(&preferences)
-    , googleCloudApiKey_(std::move(googleCloudApiKey))
-    , customApiKey_(std::move(customApiKey))
-    , connection_(std::move(connection))
+    : preferences_(&preferences), googleCloudApiKey_(std::move(googleCloudApiKey)),
+      customApiKey_(std::move(customApiKey)), connection_(std::move(connection))
 {
 }
 

@@ -63,8 +63,7 @@ QUrl serviceUrl(const QUrl& origin, const QString& path, const QString& key)
     } else {
         // Every character outside the unreserved set is percent-encoded, so '+', '&'
         // and '=' in a key stay part of the key.
-        url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(key)),
-                     QUrl::StrictMode);
+        url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(key)), QUrl::StrictMode);
     }
     return url;
 }
@@ -125,8 +124,8 @@ QString translationInstruction(const QString& sourceLanguage, const QString& tar
 {
     return QStringLiteral("Translate the spoken text. Return only the translation, with no explanation. "
                           "Keep names and numbers accurate and keep the tone natural for voice dubbing.")
-        + QStringLiteral(" Source language: ") + languageName(sourceLanguage)
-        + QStringLiteral(". Target language: ") + languageName(targetLanguage) + QStringLiteral(".");
+           + QStringLiteral(" Source language: ") + languageName(sourceLanguage) + QStringLiteral(". Target language: ")
+           + languageName(targetLanguage) + QStringLiteral(".");
 }
 
 bool isCustomProvider(const QString& provider)
@@ -196,8 +195,8 @@ ordered_json synthesizeRequest(const QString& text, const QString& gender)
 
     ordered_json annotation = ordered_json::object();
     annotation["type"] = "speech_metadata";
-    annotation["style"] = male ? "Speak with a natural adult masculine voice."
-                               : "Speak with a natural adult feminine voice.";
+    annotation["style"] =
+        male ? "Speak with a natural adult masculine voice." : "Speak with a natural adult feminine voice.";
     ordered_json content = ordered_json::object();
     content["type"] = "text";
     content["text"] = utf8(text);
@@ -385,8 +384,7 @@ QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString
     forms.removeAll(QString());
     forms.removeDuplicates();
     // The longest form first, so no part of a longer form survives a shorter one's mask.
-    std::sort(forms.begin(), forms.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return forms;
 }
 

@@ -39,8 +39,7 @@ bool isCustomProvider(const QString& provider);
 QUrl chatCompletionsUrl(const QString& endpoint);
 
 nlohmann::ordered_json geminiTranslateRequest(const QString& instruction, const QString& text);
-nlohmann::ordered_json chatCompletionsRequest(const QString& model, const QString& instruction,
-                                              const QString& text);
+nlohmann::ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text);
 
 // The interactions text-to-speech body; `gender` "MALE" in any letter case selects the
 // male voice, anything else the female one.

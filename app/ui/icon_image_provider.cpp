@@ -8,10 +8,7 @@
 
 namespace quorlin::ui {
 
-IconImageProvider::IconImageProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+IconImageProvider::IconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
@@ -31,8 +28,8 @@ QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSi
         return {};
 
     // Without a size from the view: the drawing's own 24 × 24.
-    const QSize pixels = requestedSize.width() > 0 && requestedSize.height() > 0 ? requestedSize
-                                                                                 : renderer.defaultSize();
+    const QSize pixels =
+        requestedSize.width() > 0 && requestedSize.height() > 0 ? requestedSize : renderer.defaultSize();
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -40,7 +40,6 @@ LiveSessionState::~LiveSessionState()
     app_.removeListener(listener_);
 }
 
-
 QCoro::Task<> LiveSessionState::dispose()
 {
     disposed_ = true;

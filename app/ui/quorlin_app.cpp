@@ -20,9 +20,9 @@ void prepareApplication()
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Without Segoe UI, Latin text falls back to Noto Sans and Persian to Noto Sans Arabic.
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"),
-                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Segoe UI"),
+        {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("DejaVu Sans")});
 }
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, QuorlinAppState& state)

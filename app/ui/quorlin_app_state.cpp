@@ -30,8 +30,7 @@ QCoro::Task<> noSession()
 
 } // namespace
 
-QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options,
-                                 QObject* parent)
+QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options, QObject* parent)
     : QObject(parent), messenger_(messenger),
       controller_(std::make_unique<AppController>(messenger, std::move(options))),
       lastLanguage_(controller_->preferences().interfaceLanguage)

@@ -33,8 +33,7 @@ class QuorlinAppState : public QObject {
     Q_PROPERTY(quorlin::ui::LiveSessionState* session READ session NOTIFY initializedChanged)
 
 public:
-    QuorlinAppState(channel::Messenger& messenger,
-                    AppController::Options options = AppController::defaultOptions(),
+    QuorlinAppState(channel::Messenger& messenger, AppController::Options options = AppController::defaultOptions(),
                     QObject* parent = nullptr);
     ~QuorlinAppState() override;
 

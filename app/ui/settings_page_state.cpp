@@ -28,8 +28,8 @@ QVariantMap item(const QString& value, const QString& label)
 
 // The three keys, then the endpoint and the model. A failure to store a secret ends the
 // save there: nothing else is applied and no confirmation shows.
-QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QString googleCloud,
-                      QString googleAiStudio, QString custom, QString endpoint, QString model)
+QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QString googleCloud, QString googleAiStudio,
+                      QString custom, QString endpoint, QString model)
 {
     try {
         co_await app->saveApiKeys(googleCloud, googleAiStudio, custom);

@@ -44,8 +44,8 @@ class SettingsPageState : public QObject {
     // The texts of the editors. The first read of one creates it from what the controller
     // holds at that moment; the page writes each change, and save() stores them all.
     Q_PROPERTY(QString googleCloudKeyText READ googleCloudKeyText WRITE setGoogleCloudKeyText NOTIFY editorTextChanged)
-    Q_PROPERTY(QString googleAiStudioKeyText READ googleAiStudioKeyText WRITE setGoogleAiStudioKeyText
-                   NOTIFY editorTextChanged)
+    Q_PROPERTY(QString googleAiStudioKeyText READ googleAiStudioKeyText WRITE setGoogleAiStudioKeyText NOTIFY
+                   editorTextChanged)
     Q_PROPERTY(QString customKeyText READ customKeyText WRITE setCustomKeyText NOTIFY editorTextChanged)
     Q_PROPERTY(QString endpointText READ endpointText WRITE setEndpointText NOTIFY editorTextChanged)
     Q_PROPERTY(QString modelText READ modelText WRITE setModelText NOTIFY editorTextChanged)

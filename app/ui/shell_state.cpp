@@ -73,7 +73,6 @@ QString ShellState::title(Page page) const
     return {};
 }
 
-
 QString ShellState::websiteUrl()
 {
     return QStringLiteral("https://quorlin.app");

@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include "app/update/app_version.h"
 

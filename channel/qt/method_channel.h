@@ -12,10 +12,7 @@ namespace quorlin::channel {
 // The logic's end of a method channel: a request is awaited as a coroutine.
 class MethodChannel {
 public:
-    MethodChannel(Messenger& messenger, std::string name)
-        : messenger_(&messenger), name_(std::move(name))
-    {
-    }
+    MethodChannel(Messenger& messenger, std::string name) : messenger_(&messenger), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
 

@@ -9,8 +9,8 @@ namespace quorlin::channel {
 class PlatformException : public std::runtime_error {
 public:
     PlatformException(std::string code, std::string message)
-        : std::runtime_error("PlatformException(" + code + ", " + message + ", null, null)"),
-          code_(std::move(code)), message_(std::move(message))
+        : std::runtime_error("PlatformException(" + code + ", " + message + ", null, null)"), code_(std::move(code)),
+          message_(std::move(message))
     {
     }
     const std::string& code() const { return code_; }
@@ -25,8 +25,7 @@ private:
 class NotImplementedException : public std::runtime_error {
 public:
     NotImplementedException(const std::string& method, const std::string& channel)
-        : std::runtime_error("No implementation found for method " + method + " on channel "
-                             + channel)
+        : std::runtime_error("No implementation found for method " + method + " on channel " + channel)
     {
     }
 };

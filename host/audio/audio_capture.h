@@ -72,10 +72,7 @@ void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const 
 // does nothing until a stop.
 class CaptureController {
 public:
-    CaptureController(CaptureDevice& device, CaptureHooks hooks)
-        : device_(device), hooks_(std::move(hooks))
-    {
-    }
+    CaptureController(CaptureDevice& device, CaptureHooks hooks) : device_(device), hooks_(std::move(hooks)) {}
     ~CaptureController();
     CaptureController(const CaptureController&) = delete;
     CaptureController& operator=(const CaptureController&) = delete;

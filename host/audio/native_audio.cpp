@@ -15,8 +15,7 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 } // namespace
 
 NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
-    : volumeControl_(parts.streams, parts.ownProcessId),
-      playback_(parts.player),
+    : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
       capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
 }

@@ -17,8 +17,7 @@ std::int16_t readInt16(const std::uint8_t* p)
 std::int32_t readInt32(const std::uint8_t* p)
 {
     const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-                               | (static_cast<std::uint32_t>(p[2]) << 16)
-                               | (static_cast<std::uint32_t>(p[3]) << 24);
+                               | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     return static_cast<std::int32_t>(bits);
 }
 

@@ -32,8 +32,7 @@ public:
 
     // Appends the samples that `frames` frames at `data` yield to `chunk`, reserving the
     // chunk's room once. A silent packet yields zeros whatever `data` holds (it may be null).
-    void convert(const std::uint8_t* data, std::size_t frames, bool silent,
-                 std::vector<std::uint8_t>& chunk);
+    void convert(const std::uint8_t* data, std::size_t frames, bool silent, std::vector<std::uint8_t>& chunk);
 
     // The room one packet of `frames` frames needs in a chunk.
     std::size_t chunkCapacity(std::size_t frames) const;

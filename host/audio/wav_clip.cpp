@@ -28,8 +28,7 @@ std::uint32_t get32(const std::uint8_t* p)
 
 } // namespace
 
-std::vector<std::uint8_t> buildWavClip(const std::vector<std::uint8_t>& pcm, float volume,
-                                       std::int32_t sampleRate)
+std::vector<std::uint8_t> buildWavClip(const std::vector<std::uint8_t>& pcm, float volume, std::int32_t sampleRate)
 {
     const auto length = static_cast<std::uint32_t>(pcm.size());
     const auto rate = static_cast<std::uint32_t>(sampleRate);

@@ -12,8 +12,7 @@ inline constexpr std::size_t wavHeaderSize = 44;
 // A complete in-memory WAV file (PCM, mono, 16 bits) holding `pcm` with every whole
 // 16-bit little-endian sample multiplied by `volume`, rounded and clamped. A trailing
 // odd byte is copied unchanged and counted in the data length.
-std::vector<std::uint8_t> buildWavClip(const std::vector<std::uint8_t>& pcm, float volume,
-                                       std::int32_t sampleRate);
+std::vector<std::uint8_t> buildWavClip(const std::vector<std::uint8_t>& pcm, float volume, std::int32_t sampleRate);
 
 // The PCM part of a clip made by buildWavClip.
 struct ClipPcm {

@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QIcon>
-#include <QQmlApplicationEngine>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -119,8 +119,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<quorlin::host::PlatformServices> services = quorlin::host::createPlatformServices();
     quorlin::host::HostVolumes volumes;
     quorlin::host::AudioEventSink audioSink;
-    const std::unique_ptr<quorlin::host::AudioControl> audio =
-        quorlin::host::createSystemAudio(volumes, audioSink);
+    const std::unique_ptr<quorlin::host::AudioControl> audio = quorlin::host::createSystemAudio(volumes, audioSink);
     quorlin::host::HostChannels channels(*services, *audio, volumes, audioSink);
     channels.registerChannels(messenger);
 

@@ -28,8 +28,7 @@ public:
     using IconPresenter = std::function<bool(QSystemTrayIcon& icon)>;
     static bool showInSystemTray(QSystemTrayIcon& icon);
 
-    explicit TrayController(AudioControl& audio, IconPresenter presenter = showInSystemTray,
-                            QObject* parent = nullptr);
+    explicit TrayController(AudioControl& audio, IconPresenter presenter = showInSystemTray, QObject* parent = nullptr);
     ~TrayController() override;
 
     // The window whose closing this controller decides, and which it shows and raises.

@@ -58,10 +58,8 @@ TEST(MessengerTest, EveryRequestGetsItsReplyLaterAndAnUnknownChannelIsNotImpleme
     EXPECT_TRUE(replies.empty()) << "replies arrive on a later turn of the main loop";
 
     queue.runAll();
-    EXPECT_THAT(replies, ElementsAre(MethodReply(SuccessReply{Value("x")}),
-                                     MethodReply(ErrorReply{"CODE", "message"}),
-                                     MethodReply(NotImplementedReply{}),
-                                     MethodReply(NotImplementedReply{})));
+    EXPECT_THAT(replies, ElementsAre(MethodReply(SuccessReply{Value("x")}), MethodReply(ErrorReply{"CODE", "message"}),
+                                     MethodReply(NotImplementedReply{}), MethodReply(NotImplementedReply{})));
 }
 
 TEST(MessengerTest, ArgumentsAreCopiedAcrossTheChannel)
@@ -121,9 +119,8 @@ TEST(MessengerTest, ADeferredReplyAfterTheMessengerHasGoneIsDropped)
     int replies = 0;
     {
         Messenger messenger(queue.executor());
-        messenger.setDeferredMethodHandler("p", [&](const MethodCall&, MethodResult result) {
-            held.push_back(result);
-        });
+        messenger.setDeferredMethodHandler("p",
+                                           [&](const MethodCall&, MethodResult result) { held.push_back(result); });
         messenger.invokeMethod("p", {"m"}, [&](MethodReply) { ++replies; });
         messenger.invokeMethod("p", {"m"}, [&](MethodReply) { ++replies; });
         queue.runAll();

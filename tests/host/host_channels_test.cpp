@@ -73,8 +73,7 @@ TEST_F(HostChannelsTest, ASecondListenStopsCaptureBeforeTheNewSinkIsStored)
 {
     const auto first = messenger.listen(channel::audioChannelName, {}, collect);
     std::vector<channel::Bytes> second;
-    messenger.listen(channel::audioChannelName, {},
-                     [&](const Value& v) { second.push_back(*v.as<channel::Bytes>()); });
+    messenger.listen(channel::audioChannelName, {}, [&](const Value& v) { second.push_back(*v.as<channel::Bytes>()); });
     EXPECT_THAT(log, ElementsAre("stopCapture with sink: yes"));
     sendChunk({9, 9});
     queue.runAll();

@@ -74,8 +74,8 @@ public:
     void applySourceVolume(float volume) override { log_.push_back("applySourceVolume " + text(volume)); }
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override
     {
-        log_.push_back("playPcm " + std::to_string(data.size()) + " bytes " + std::to_string(sampleRate)
-                       + " Hz " + text(volume));
+        log_.push_back("playPcm " + std::to_string(data.size()) + " bytes " + std::to_string(sampleRate) + " Hz "
+                       + text(volume));
     }
 
     static std::string text(float v)

@@ -21,7 +21,8 @@ using test::RecordingWindow;
 using testing::ElementsAreArray;
 
 const MethodReply ok = channel::success();
-const MethodReply secretStoreError = channel::error("SECRET_STORE", "Windows Credential Manager could not store the API key.");
+const MethodReply secretStoreError =
+    channel::error("SECRET_STORE", "Windows Credential Manager could not store the API key.");
 const MethodReply startupError = channel::error("STARTUP_REGISTRY", "Windows could not update the startup setting.");
 const MethodReply emptyUrlError = channel::error("OPEN_URL", "The URL was empty.");
 const MethodReply refusedUrlError = channel::error("OPEN_URL", "Only http and https addresses can be opened.");
@@ -54,44 +55,80 @@ TEST_P(PlatformRequestHandlerTest, AnswersAndDoesWhatTheRequestAsks)
 
 const Bytes twoBytes{1, 2};
 
-INSTANTIATE_TEST_SUITE_P(Requests, PlatformRequestHandlerTest, testing::Values(
-    Case{"folder", "getAppDataDirectory", {}, channel::success("/home/u/.config/Quorlin"), {}},
-    Case{"secret read", "readSecret", ValueMap{{"name", "known"}}, channel::success("s3cret"), {"readSecret known"}},
-    Case{"secret read without arguments", "readSecret", {}, channel::success(""), {}},
-    Case{"secret name of the wrong kind", "readSecret", ValueMap{{"name", 5}}, channel::success(""), {}},
-    Case{"secret write", "writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}, ok, {"writeSecret k=v"}},
-    Case{"secret write without a name", "writeSecret", ValueMap{{"value", "v"}}, secretStoreError, {}},
-    Case{"invalid UTF-8 in a name", "writeSecret", ValueMap{{"name", "a\xFF" "b"}, {"value", "\xFF"}}, ok,
-         {"writeSecret a\xEF\xBF\xBD" "b=\xFF"}},
-    Case{"startup on", "setRunAtStartup", ValueMap{{"enabled", true}}, ok, {"setRunAtStartup on"}},
-    Case{"startup flag of the wrong kind", "setRunAtStartup", ValueMap{{"enabled", 1}}, ok, {"setRunAtStartup off"}},
-    Case{"close to tray without arguments turns it off", "setCloseToTray", {}, ok, {"setCloseToTray off"}},
-    Case{"capture start", "startAudioCapture", {}, channel::success(true), {"startCapture"}},
-    Case{"capture stop", "stopAudioCapture", {}, ok, {"stopCapture"}},
-    Case{"source volume above 1", "setSourceVolume", ValueMap{{"volume", 2}}, ok, {"applySourceVolume 1"}},
-    Case{"source volume as a string", "setSourceVolume", ValueMap{{"volume", "0.5"}}, ok, {"applySourceVolume 0.24"}},
-    Case{"source volume integer 0", "setSourceVolume", ValueMap{{"volume", 0}}, ok, {"applySourceVolume 0"}},
-    Case{"source volume 64-bit", "setSourceVolume", ValueMap{{"volume", std::int64_t{-3}}}, ok, {"applySourceVolume 0"}},
-    Case{"source volume NaN", "setSourceVolume", ValueMap{{"volume", std::nan("")}}, ok, {"applySourceVolume 0.24"}},
-    Case{"clip with defaults", "playPcm", ValueMap{{"data", twoBytes}}, ok, {"playPcm 2 bytes 24000 Hz 0.92"}},
-    Case{"clip rate truncated", "playPcm", ValueMap{{"data", twoBytes}, {"sampleRate", 16000.9}, {"volume", 0.5}}, ok,
-         {"playPcm 2 bytes 16000 Hz 0.5"}},
-    Case{"clip rate beyond 32 bits", "playPcm", ValueMap{{"data", twoBytes}, {"sampleRate", 1e12}}, ok,
-         {"playPcm 2 bytes 2147483647 Hz 0.92"}},
-    Case{"one byte is dropped", "playPcm", ValueMap{{"data", Bytes{1}}}, ok, {}},
-    Case{"rate 0 is dropped", "playPcm", ValueMap{{"data", twoBytes}, {"sampleRate", 0}}, ok, {}},
-    Case{"web address", "openUrl", ValueMap{{"url", "https://quorlin.app/download"}}, ok,
-         {"openUrl https://quorlin.app/download"}},
-    Case{"scheme in capitals", "openUrl", ValueMap{{"url", "HTTP://quorlin.app"}}, ok, {"openUrl HTTP://quorlin.app"}},
-    Case{"empty address", "openUrl", ValueMap{{"url", ""}}, emptyUrlError, {}},
-    Case{"no arguments", "openUrl", {}, emptyUrlError, {}},
-    Case{"address cut at a null byte", "openUrl", ValueMap{{"url", std::string("\0https://x", 10)}}, emptyUrlError, {}},
-    Case{"local file", "openUrl", ValueMap{{"url", "file:///etc/passwd"}}, refusedUrlError, {}},
-    Case{"script", "openUrl", ValueMap{{"url", "javascript:alert(1)"}}, refusedUrlError, {}},
-    Case{"bare path", "openUrl", ValueMap{{"url", "/usr/bin/xterm"}}, refusedUrlError, {}},
-    Case{"scheme only", "openUrl", ValueMap{{"url", "https://"}}, refusedUrlError, {}},
-    Case{"names are case-sensitive", "StartAudioCapture", {}, channel::notImplemented(), {}},
-    Case{"unknown name", "exit", {}, channel::notImplemented(), {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PlatformRequestHandlerTest,
+    testing::Values(
+        Case{"folder", "getAppDataDirectory", {}, channel::success("/home/u/.config/Quorlin"), {}},
+        Case{
+            "secret read", "readSecret", ValueMap{{"name", "known"}}, channel::success("s3cret"), {"readSecret known"}},
+        Case{"secret read without arguments", "readSecret", {}, channel::success(""), {}},
+        Case{"secret name of the wrong kind", "readSecret", ValueMap{{"name", 5}}, channel::success(""), {}},
+        Case{"secret write", "writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}, ok, {"writeSecret k=v"}},
+        Case{"secret write without a name", "writeSecret", ValueMap{{"value", "v"}}, secretStoreError, {}},
+        Case{"invalid UTF-8 in a name",
+             "writeSecret",
+             ValueMap{{"name", "a\xFF"
+                               "b"},
+                      {"value", "\xFF"}},
+             ok,
+             {"writeSecret a\xEF\xBF\xBD"
+              "b=\xFF"}},
+        Case{"startup on", "setRunAtStartup", ValueMap{{"enabled", true}}, ok, {"setRunAtStartup on"}},
+        Case{
+            "startup flag of the wrong kind", "setRunAtStartup", ValueMap{{"enabled", 1}}, ok, {"setRunAtStartup off"}},
+        Case{"close to tray without arguments turns it off", "setCloseToTray", {}, ok, {"setCloseToTray off"}},
+        Case{"capture start", "startAudioCapture", {}, channel::success(true), {"startCapture"}},
+        Case{"capture stop", "stopAudioCapture", {}, ok, {"stopCapture"}},
+        Case{"source volume above 1", "setSourceVolume", ValueMap{{"volume", 2}}, ok, {"applySourceVolume 1"}},
+        Case{"source volume as a string",
+             "setSourceVolume",
+             ValueMap{{"volume", "0.5"}},
+             ok,
+             {"applySourceVolume 0.24"}},
+        Case{"source volume integer 0", "setSourceVolume", ValueMap{{"volume", 0}}, ok, {"applySourceVolume 0"}},
+        Case{"source volume 64-bit",
+             "setSourceVolume",
+             ValueMap{{"volume", std::int64_t{-3}}},
+             ok,
+             {"applySourceVolume 0"}},
+        Case{
+            "source volume NaN", "setSourceVolume", ValueMap{{"volume", std::nan("")}}, ok, {"applySourceVolume 0.24"}},
+        Case{"clip with defaults", "playPcm", ValueMap{{"data", twoBytes}}, ok, {"playPcm 2 bytes 24000 Hz 0.92"}},
+        Case{"clip rate truncated",
+             "playPcm",
+             ValueMap{{"data", twoBytes}, {"sampleRate", 16000.9}, {"volume", 0.5}},
+             ok,
+             {"playPcm 2 bytes 16000 Hz 0.5"}},
+        Case{"clip rate beyond 32 bits",
+             "playPcm",
+             ValueMap{{"data", twoBytes}, {"sampleRate", 1e12}},
+             ok,
+             {"playPcm 2 bytes 2147483647 Hz 0.92"}},
+        Case{"one byte is dropped", "playPcm", ValueMap{{"data", Bytes{1}}}, ok, {}},
+        Case{"rate 0 is dropped", "playPcm", ValueMap{{"data", twoBytes}, {"sampleRate", 0}}, ok, {}},
+        Case{"web address",
+             "openUrl",
+             ValueMap{{"url", "https://quorlin.app/download"}},
+             ok,
+             {"openUrl https://quorlin.app/download"}},
+        Case{"scheme in capitals",
+             "openUrl",
+             ValueMap{{"url", "HTTP://quorlin.app"}},
+             ok,
+             {"openUrl HTTP://quorlin.app"}},
+        Case{"empty address", "openUrl", ValueMap{{"url", ""}}, emptyUrlError, {}},
+        Case{"no arguments", "openUrl", {}, emptyUrlError, {}},
+        Case{"address cut at a null byte",
+             "openUrl",
+             ValueMap{{"url", std::string("\0https://x", 10)}},
+             emptyUrlError,
+             {}},
+        Case{"local file", "openUrl", ValueMap{{"url", "file:///etc/passwd"}}, refusedUrlError, {}},
+        Case{"script", "openUrl", ValueMap{{"url", "javascript:alert(1)"}}, refusedUrlError, {}},
+        Case{"bare path", "openUrl", ValueMap{{"url", "/usr/bin/xterm"}}, refusedUrlError, {}},
+        Case{"scheme only", "openUrl", ValueMap{{"url", "https://"}}, refusedUrlError, {}},
+        Case{"names are case-sensitive", "StartAudioCapture", {}, channel::notImplemented(), {}},
+        Case{"unknown name", "exit", {}, channel::notImplemented(), {}}));
 
 class PlatformRequestHandlerStateTest : public testing::Test {
 protected:
@@ -136,7 +173,8 @@ TEST_F(PlatformRequestHandlerStateTest, SecretRequestsAreAnsweredWhenTheSecretSt
     EXPECT_THAT(client.replies, ElementsAreArray({channel::success(true)})) << "other requests are not held up";
 
     services.answerHeldSecrets();
-    EXPECT_THAT(client.replies, ElementsAreArray({channel::success(true), channel::success("s3cret"), secretStoreError}));
+    EXPECT_THAT(client.replies,
+                ElementsAreArray({channel::success(true), channel::success("s3cret"), secretStoreError}));
 }
 
 TEST_F(PlatformRequestHandlerStateTest, CloseToTrayWithoutAWindowIsStillAnswered)

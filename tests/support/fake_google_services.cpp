@@ -117,8 +117,8 @@ protected:
 struct FakeGoogleServices::Connection {
     std::unique_ptr<QTcpSocket> socket; // a QSslSocket, or a plain one while handshakes stall
     QByteArray buffer;
-    std::unique_ptr<QTimer> timer;      // paces a slow body or a reset
-    bool answering = false;             // a stalled, slow or broken answer owns the connection
+    std::unique_ptr<QTimer> timer; // paces a slow body or a reset
+    bool answering = false;        // a stalled, slow or broken answer owns the connection
 };
 
 namespace {
@@ -126,16 +126,26 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -189,7 +199,8 @@ FakeGoogleServices::FakeGoogleServices(Options options)
     if (!options_.tls)
         options_.tls = serverTlsConfiguration(ServerIdentity::Trusted);
     // Offered like Google's front ends do, so that a client taking HTTP/2 is caught.
-    options_.tls->setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    options_.tls->setAllowedNextProtocols(
+        {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
     listener_->onIncoming = [this](qintptr descriptor) { accept(descriptor); };
 }
 
@@ -480,7 +491,9 @@ nlohmann::json recognizeResponse(const std::vector<Word>& words, bool speakerLab
     return {
         {"results",
          {{{"alternatives",
-            {{{"transcript", transcript.join(QLatin1Char(' ')).toStdString()}, {"confidence", 0.93}, {"words", plainWords}}}},
+            {{{"transcript", transcript.join(QLatin1Char(' ')).toStdString()},
+              {"confidence", 0.93},
+              {"words", plainWords}}}},
            {"resultEndTime", offset(end)},
            {"languageCode", "en-us"}},
           {{"alternatives", {{{"words", taggedWords}}}}, {"resultEndTime", offset(end)}, {"languageCode", "en-us"}}}},
@@ -511,11 +524,12 @@ nlohmann::json chatCompletion(const QString& content)
 
 nlohmann::json interactionsAudio(const QByteArray& audio)
 {
-    return {{"id", "interaction-1"},
-            {"status", "completed"},
-            {"steps",
-             {{{"type", "model_output"},
-               {"content", {{{"type", "audio"}, {"mime_type", "audio/l16"}, {"data", audio.toBase64().toStdString()}}}}}}}};
+    return {
+        {"id", "interaction-1"},
+        {"status", "completed"},
+        {"steps",
+         {{{"type", "model_output"},
+           {"content", {{{"type", "audio"}, {"mime_type", "audio/l16"}, {"data", audio.toBase64().toStdString()}}}}}}}};
 }
 
 } // namespace google_shapes

@@ -41,7 +41,7 @@ struct RecordedRequest {
     QByteArray method;
     QByteArray target; // the request target: path and query, still percent-encoded
     QByteArray path;
-    QByteArray query;  // after '?', still percent-encoded; empty without one
+    QByteArray query;                                 // after '?', still percent-encoded; empty without one
     QList<std::pair<QByteArray, QByteArray>> headers; // in order, names as sent
     QByteArray body;
 
@@ -72,8 +72,7 @@ struct FakeResponse {
     std::chrono::milliseconds slowPieceInterval{400};
 
     static FakeResponse json(const nlohmann::json& body, int status = 200);
-    static FakeResponse raw(int status, QByteArray body,
-                            QByteArray contentType = "application/json; charset=UTF-8");
+    static FakeResponse raw(int status, QByteArray body, QByteArray contentType = "application/json; charset=UTF-8");
     // An HTML error page like those of a front end or proxy.
     static FakeResponse htmlErrorPage(int status);
     static FakeResponse stallBeforeHeaders();
@@ -86,7 +85,7 @@ class FakeGoogleServices {
 public:
     struct Options {
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 0;                    // 0: any free port
+        quint16 port = 0;                     // 0: any free port
         std::optional<QSslConfiguration> tls; // empty: the trusted test server identity
         bool recordRequests = true;           // false: requests() stays empty (long runs)
     };

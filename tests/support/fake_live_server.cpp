@@ -29,15 +29,14 @@ QByteArray refusal()
     const QByteArray body = R"({"error": {"code": 403, "message": "The caller does not have permission", )"
                             R"("status": "PERMISSION_DENIED"}})";
     return "HTTP/1.1 403 Forbidden\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
 
 FakeLiveServer::FakeLiveServer(ServerIdentity identity)
     : server_(new QWebSocketServer(QStringLiteral("fake-live"), QWebSocketServer::SecureMode, this)),
-      stallServer_(new QTcpServer(this)),
-      refuseServer_(new QSslServer(this))
+      stallServer_(new QTcpServer(this)), refuseServer_(new QSslServer(this))
 {
     server_->setSslConfiguration(serverTlsConfiguration(identity));
     refuseServer_->setSslConfiguration(serverTlsConfiguration(identity));
@@ -72,9 +71,15 @@ QUrl FakeLiveServer::url() const
     url.setScheme(QStringLiteral("wss"));
     url.setHost(server_->serverAddress().toString());
     switch (handshake_) {
-    case Handshake::Accept: url.setPort(server_->serverPort()); break;
-    case Handshake::Refuse: url.setPort(refuseServer_->serverPort()); break;
-    case Handshake::Stall: url.setPort(stallServer_->serverPort()); break;
+    case Handshake::Accept:
+        url.setPort(server_->serverPort());
+        break;
+    case Handshake::Refuse:
+        url.setPort(refuseServer_->serverPort());
+        break;
+    case Handshake::Stall:
+        url.setPort(stallServer_->serverPort());
+        break;
     }
     return url;
 }
@@ -85,8 +90,8 @@ QByteArray FakeLiveServer::expectedSetupMessage(const QString& targetCode)
     return QByteArray(R"({"setup":{"model":"models/gemini-3.5-live-translate-preview",)"
                       R"("generationConfig":{"responseModalities":["AUDIO"],"translationConfig":{)"
                       R"("targetLanguageCode":)")
-        + QByteArray::fromStdString(code)
-        + R"(,"echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})";
+           + QByteArray::fromStdString(code)
+           + R"(,"echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})";
 }
 
 void FakeLiveServer::onNewConnection()
@@ -107,9 +112,8 @@ void FakeLiveServer::onNewConnection()
             if (socket == connection_)
                 onTextMessage(message);
         });
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-            addProblem(QStringLiteral("the client sent a binary frame"));
-        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this](const QByteArray&) { addProblem(QStringLiteral("the client sent a binary frame")); });
         // A client that cuts the connection sends no close frame; Qt then still reports the
         // default close code, so such an end is told apart by the socket error it causes
         // and counted as 1006, the code for a connection closed abnormally.
@@ -203,9 +207,7 @@ void FakeLiveServer::onTextMessage(const QString& message)
     }
 
     // {"realtimeInput": {"mediaChunks": [{"mimeType": "audio/pcm;rate=16000", "data": base64}]}}
-    const auto problem = [&] {
-        addProblem(QStringLiteral("unexpected message: ") + message);
-    };
+    const auto problem = [&] { addProblem(QStringLiteral("unexpected message: ") + message); };
     if (parsed.size() != 1 || !parsed.contains("realtimeInput"))
         return problem();
     const auto& input = parsed["realtimeInput"];

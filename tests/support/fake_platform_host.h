@@ -37,10 +37,10 @@ public:
     // Replaces the answer to one method.
     void on(const std::string& method, Handler handler) { handlers_[method] = std::move(handler); }
 
-    std::map<std::string, std::string> secrets;   // what "writeSecret" stored, "readSecret" reads
-    std::vector<channel::MethodCall> calls;       // every request in arrival order
-    std::set<std::string> holding;                // methods whose requests wait unanswered...
-    std::vector<channel::MethodResult> held;      // ...here, until the test answers them
+    std::map<std::string, std::string> secrets; // what "writeSecret" stored, "readSecret" reads
+    std::vector<channel::MethodCall> calls;     // every request in arrival order
+    std::set<std::string> holding;              // methods whose requests wait unanswered...
+    std::vector<channel::MethodResult> held;    // ...here, until the test answers them
 
     std::vector<std::string> methodNames() const
     {

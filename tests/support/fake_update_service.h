@@ -35,10 +35,7 @@ public:
     ~FakeUpdateService() override { close(); }
 
     // The address of the service's one resource.
-    QUrl address() const
-    {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(serverPort()));
-    }
+    QUrl address() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(serverPort())); }
 
     void enqueue(Response response) { responses_.push_back(std::move(response)); }
     void enqueue(int status, QByteArray body) { enqueue(Response{status, std::move(body), false, false}); }
@@ -90,10 +87,13 @@ private:
             socket->abort();
         if (response.drop || response.stall)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n"
-                          "Content-Type: application/json; charset=UTF-8\r\n"
-                          "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n"
-                          "Connection: close\r\n\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
+                          + " Answer\r\n"
+                            "Content-Type: application/json; charset=UTF-8\r\n"
+                            "Content-Length: "
+                          + QByteArray::number(response.body.size())
+                          + "\r\n"
+                            "Connection: close\r\n\r\n";
         socket->write(head + response.body);
         socket->disconnectFromHost();
     }

@@ -17,10 +17,7 @@ class ManualClock final : public Clock {
 public:
     std::chrono::milliseconds now() const override { return state_->now; }
 
-    QDateTime currentDateTime() const override
-    {
-        return wallClockStart_.addMSecs(state_->now.count());
-    }
+    QDateTime currentDateTime() const override { return wallClockStart_.addMSecs(state_->now.count()); }
 
     void setWallClockStart(const QDateTime& start) { wallClockStart_ = start; }
 
@@ -37,8 +34,7 @@ public:
             ManualTimer* next = nullptr;
             for (auto* timer : state_->timers) {
                 if (timer->active && timer->due <= target
-                    && (!next || timer->due < next->due
-                        || (timer->due == next->due && timer->order < next->order)))
+                    && (!next || timer->due < next->due || (timer->due == next->due && timer->order < next->order)))
                     next = timer;
             }
             if (!next)
@@ -51,8 +47,8 @@ public:
 
     int activeTimerCount() const
     {
-        return static_cast<int>(std::count_if(state_->timers.begin(), state_->timers.end(),
-                                              [](auto* t) { return t->active; }));
+        return static_cast<int>(
+            std::count_if(state_->timers.begin(), state_->timers.end(), [](auto* t) { return t->active; }));
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "tests/support/pulse_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,7 +88,8 @@ bool PulseServer::installed()
 {
     const bool tools = onPath("pactl") && onPath("paplay");
     if (kind() == "pipewire")
-        return tools && onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse") && onPath("dbus-daemon");
+        return tools && onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse")
+               && onPath("dbus-daemon");
     return tools && onPath("pulseaudio");
 }
 
@@ -197,7 +198,8 @@ void PulseServer::stop(bool kill)
 std::string PulseServer::logText() const
 {
     std::stringstream text;
-    for (const char* name : {"fixture.log", "pa.log", "pa.out", "dbus-daemon.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log"}) {
+    for (const char* name : {"fixture.log", "pa.log", "pa.out", "dbus-daemon.log", "pipewire.log", "wireplumber.log",
+                             "pipewire-pulse.log"}) {
         std::ifstream in(folder_ + "/" + name);
         if (in)
             text << "--- " << name << "\n" << in.rdbuf();
@@ -205,10 +207,7 @@ std::string PulseServer::logText() const
     return text.str();
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv)
-    : pid_(spawnChild(argv, currentEnvironment(), {}))
-{
-}
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(spawnChild(argv, currentEnvironment(), {})) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_)
 {

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include <QCoro/QCoroTask>
 #include <QCoreApplication>
-#include <QThread>
+#include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 namespace quorlin::test {

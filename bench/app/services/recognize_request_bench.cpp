@@ -16,7 +16,7 @@ namespace {
 constexpr int kSampleRate = 16000;
 constexpr int kSeconds = 10;
 constexpr qsizetype kAudioBytes = qsizetype{kSampleRate} * kSeconds * 2; // 320,000
-const QString kSpeechHost = QStringLiteral("speech.googleapis.com"); // named in failure texts only
+const QString kSpeechHost = QStringLiteral("speech.googleapis.com");     // named in failure texts only
 
 // Speech-like 16-bit samples: two tones and noise, so base64 sees varied bytes.
 QByteArray utterance()
@@ -27,7 +27,7 @@ QByteArray utterance()
         noise = noise * 1664525u + 1013904223u;
         const double t = static_cast<double>(i) / kSampleRate;
         const double value = 6000.0 * std::sin(2 * M_PI * 180 * t) + 2500.0 * std::sin(2 * M_PI * 1270 * t)
-            + static_cast<double>(noise >> 20) - 2048.0;
+                             + static_cast<double>(noise >> 20) - 2048.0;
         const auto sample = static_cast<qint16>(value);
         audio[2 * i] = static_cast<char>(sample & 0xff);
         audio[2 * i + 1] = static_cast<char>((sample >> 8) & 0xff);
@@ -39,10 +39,10 @@ QByteArray utterance()
 // without speaker tags and a last one with every word tagged.
 QByteArray diarizedResponse()
 {
-    static const char* const words[] = {"Good", "evening", "and", "welcome", "back", "to", "the", "programme",
-                                        "tonight", "we", "talk", "about", "rivers", "Thank", "you", "it's",
-                                        "great", "to", "be", "here", "the", "water", "levels", "have", "been",
-                                        "rising", "all", "week"};
+    static const char* const words[] = {"Good",      "evening", "and",   "welcome", "back",   "to",     "the",
+                                        "programme", "tonight", "we",    "talk",    "about",  "rivers", "Thank",
+                                        "you",       "it's",    "great", "to",      "be",     "here",   "the",
+                                        "water",     "levels",  "have",  "been",    "rising", "all",    "week"};
     nlohmann::json plain = nlohmann::json::array();
     nlohmann::json tagged = nlohmann::json::array();
     std::string transcript;

@@ -63,10 +63,7 @@ class NoPlatformServices final : public host::PlatformServices {
 public:
     std::string appDataDirectory() override { return {}; }
     void readSecret(const std::string&, std::function<void(std::string)> done) override { done({}); }
-    void writeSecret(const std::string&, const std::string&, std::function<void(bool)> done) override
-    {
-        done(false);
-    }
+    void writeSecret(const std::string&, const std::string&, std::function<void(bool)> done) override { done(false); }
     bool setRunAtStartup(bool) override { return false; }
     void openUrl(const std::string&) override {}
 };
@@ -89,8 +86,8 @@ void loopbackCapture(benchmark::State& state)
         return;
     }
     const auto tone = std::filesystem::path(server.folder()) / "tone.wav";
-    if (!test::runProgram({"sox", "-n", "-r", "48000", "-c", "2", tone.string(), "synth", "90", "sine", "440",
-                           "vol", "0.5"})) {
+    if (!test::runProgram(
+            {"sox", "-n", "-r", "48000", "-c", "2", tone.string(), "synth", "90", "sine", "440", "vol", "0.5"})) {
         state.SkipWithError("sox could not make the tone");
         return;
     }

@@ -127,8 +127,8 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !iterate(static_cast<int>(left.count())))
                 return false;
         }
@@ -220,7 +220,8 @@ bool PulseCaptureStream::open()
     if (!stream_)
         return false;
     pa_stream_set_read_callback(
-        stream_, [](pa_stream*, std::size_t, void* self) { static_cast<PulseCaptureStream*>(self)->packetArrived_ = true; },
+        stream_,
+        [](pa_stream*, std::size_t, void* self) { static_cast<PulseCaptureStream*>(self)->packetArrived_ = true; },
         this);
 
     pa_buffer_attr attributes{};

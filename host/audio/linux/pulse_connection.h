@@ -65,8 +65,7 @@ public:
 private:
     void dropContext();
     static void onContextState(pa_context* context, void* self);
-    static void onSubscription(pa_context* context, pa_subscription_event_type_t type,
-                               std::uint32_t index, void* self);
+    static void onSubscription(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
 
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;

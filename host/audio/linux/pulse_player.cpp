@@ -46,8 +46,8 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
         &connection_);
 
     if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0
-        && connection_.waitFor([this, stream] { return cutOff_ || streamSettled(stream); }, connectLimit)
-        && !cutOff_ && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        && connection_.waitFor([this, stream] { return cutOff_ || streamSettled(stream); }, connectLimit) && !cutOff_
+        && pa_stream_get_state(stream) == PA_STREAM_READY) {
         std::size_t offset = 0;
         bool failed = false;
         while (offset < length && !failed) {

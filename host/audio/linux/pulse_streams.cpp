@@ -93,10 +93,8 @@ PulseStreamList::PulseStreamList(PulseConnection& connection, const PulseCapture
                                  VolumeRecordFile recordFile)
     : connection_(connection), capture_(capture), recordFile_(std::move(recordFile))
 {
-    connection_.setSinkInputObserver(
-        [this](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index) {
-            onSinkInputEvent(context, type, index);
-        });
+    connection_.setSinkInputObserver([this](pa_context* context, pa_subscription_event_type_t type,
+                                            std::uint32_t index) { onSinkInputEvent(context, type, index); });
 }
 
 PulseStreamList::~PulseStreamList()
@@ -104,8 +102,7 @@ PulseStreamList::~PulseStreamList()
     connection_.setSinkInputObserver(nullptr);
 }
 
-void PulseStreamList::onSinkInputEvent(pa_context* context, pa_subscription_event_type_t type,
-                                       std::uint32_t index)
+void PulseStreamList::onSinkInputEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index)
 {
     if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_REMOVE)
         return;

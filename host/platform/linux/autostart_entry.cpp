@@ -25,11 +25,20 @@ std::string execValue(const fs::path& program)
     std::string value;
     for (const char c : quoted) {
         switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c;
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
         }
     }
     return value;
@@ -41,9 +50,11 @@ bool write(const fs::path& entry, const fs::path& program)
                                 "Type=Application\n"
                                 "Name=Quorlin\n"
                                 "Comment=Live AI dubbing of the computer's sound\n"
-                                "Exec=" + execValue(program) + "\n"
-                                "Terminal=false\n"
-                                "X-GNOME-Autostart-enabled=true\n";
+                                "Exec="
+                                + execValue(program)
+                                + "\n"
+                                  "Terminal=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n";
     std::error_code error;
     fs::create_directories(entry.parent_path(), error);
     return !error && writeFileAtomically(entry, content);

@@ -13,10 +13,7 @@ namespace quorlin::host {
 
 namespace fs = std::filesystem;
 
-LinuxPlatformServices::LinuxPlatformServices(fs::path programPath)
-    : programPath_(std::move(programPath))
-{
-}
+LinuxPlatformServices::LinuxPlatformServices(fs::path programPath) : programPath_(std::move(programPath)) {}
 
 fs::path LinuxPlatformServices::runningProgramPath()
 {

@@ -21,8 +21,7 @@ public:
 
     std::string appDataDirectory() override;
     void readSecret(const std::string& name, std::function<void(std::string)> done) override;
-    void writeSecret(const std::string& name, const std::string& value,
-                     std::function<void(bool)> done) override;
+    void writeSecret(const std::string& name, const std::string& value, std::function<void(bool)> done) override;
     bool setRunAtStartup(bool enabled) override;
     void openUrl(const std::string& url) override;
 

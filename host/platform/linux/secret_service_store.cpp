@@ -12,15 +12,21 @@ namespace {
 // attributes (for example with secret-tool) are found as well.
 const SecretSchema* schema()
 {
-    static const SecretSchema quorlinSchema = {
-        "org.quorlin.Secret",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema quorlinSchema = {"org.quorlin.Secret",
+                                               SECRET_SCHEMA_DONT_MATCH_NAME,
+                                               {
+                                                   {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                                   {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                               },
+                                               0,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr};
     return &quorlinSchema;
 }
 
@@ -70,18 +76,17 @@ SecretServiceStore::~SecretServiceStore()
 
 void SecretServiceStore::lookup(const std::string& name, std::function<void(std::string)> done)
 {
-    secret_password_lookup(schema(), cancellable_, onLookedUp, new Call<std::string>{std::move(done)},
-                           "application", applicationName, "name", name.c_str(), nullptr);
+    secret_password_lookup(schema(), cancellable_, onLookedUp, new Call<std::string>{std::move(done)}, "application",
+                           applicationName, "name", name.c_str(), nullptr);
 }
 
-void SecretServiceStore::store(const std::string& name, const std::string& value,
-                               std::function<void(bool)> done)
+void SecretServiceStore::store(const std::string& name, const std::string& value, std::function<void(bool)> done)
 {
     const std::string label = std::string(applicationName) + "/" + name;
     SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
-    secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, cancellable_,
-                                 onStored, new Call<bool>{std::move(done)}, "application", applicationName,
-                                 "name", name.c_str(), nullptr);
+    secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, cancellable_, onStored,
+                                 new Call<bool>{std::move(done)}, "application", applicationName, "name", name.c_str(),
+                                 nullptr);
     secret_value_unref(secret);
 }
 

@@ -84,8 +84,8 @@ TEST_F(AppControllerTest, StartUpAsksTheHostInOrderAndWritesTheFile)
 
     runTask(controller().initialize());
 
-    EXPECT_THAT(host.methodNames(), ElementsAre("getAppDataDirectory", "setCloseToTray", "readSecret", "readSecret",
-                                                "readSecret"));
+    EXPECT_THAT(host.methodNames(),
+                ElementsAre("getAppDataDirectory", "setCloseToTray", "readSecret", "readSecret", "readSecret"));
     EXPECT_EQ(host.calls[1].arguments, Value(channel::ValueMap{{"enabled", true}}));
     EXPECT_EQ(controller().googleCloudApiKey(), "cloud");
     EXPECT_EQ(controller().googleAiStudioApiKey(), "studio");
@@ -112,16 +112,14 @@ TEST_P(AppControllerLocaleTest, TheLocaleDecidesTheLanguageOnlyWithoutAUsableFil
     EXPECT_EQ(storedJson()["interfaceLanguage"], GetParam().expected.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, AppControllerLocaleTest, testing::Values(
-    LocaleCase{"fa_IR", {}, "fa"},
-    LocaleCase{"en_US", {}, "en"},
-    LocaleCase{"FA", {}, "fa"},
-    LocaleCase{"en_US", R"({"provider":"google"})", "fa"},        // a file without the key
-    LocaleCase{"fa_IR", "not json", "fa"},
-    LocaleCase{"en_US", "not json", "en"},
-    LocaleCase{"en_US", "[1,2]", "en"},                           // not an object
-    LocaleCase{"en_US", "{\"provider\":\"\xFF\"}", "en"},          // not UTF-8
-    LocaleCase{"en_US", R"({"interfaceLanguage":"en","x":1})", "en"}));
+INSTANTIATE_TEST_SUITE_P(
+    Locales, AppControllerLocaleTest,
+    testing::Values(LocaleCase{"fa_IR", {}, "fa"}, LocaleCase{"en_US", {}, "en"}, LocaleCase{"FA", {}, "fa"},
+                    LocaleCase{"en_US", R"({"provider":"google"})", "fa"}, // a file without the key
+                    LocaleCase{"fa_IR", "not json", "fa"}, LocaleCase{"en_US", "not json", "en"},
+                    LocaleCase{"en_US", "[1,2]", "en"},                   // not an object
+                    LocaleCase{"en_US", "{\"provider\":\"\xFF\"}", "en"}, // not UTF-8
+                    LocaleCase{"en_US", R"({"interfaceLanguage":"en","x":1})", "en"}));
 
 TEST_F(AppControllerTest, TheOlderCloudKeyIsUsedAndSavedUnderTheNewName)
 {
@@ -143,8 +141,8 @@ TEST_F(AppControllerTest, SavedKeysAreTrimmedAndEmptyOnesAreWrittenToo)
     controller().addListener([&] { ++notified; });
 
     runTask(controller().saveApiKeys("  cloud-key \t", "\nstudio", ""));
-    EXPECT_THAT(secretWrites(), ElementsAre("google_cloud_api_key=cloud-key", "google_ai_studio_api_key=studio",
-                                            "custom_api_key="));
+    EXPECT_THAT(secretWrites(),
+                ElementsAre("google_cloud_api_key=cloud-key", "google_ai_studio_api_key=studio", "custom_api_key="));
     EXPECT_EQ(notified, 1);
 
     runTask(controller().saveApiKeys("", "", ""));
@@ -218,11 +216,15 @@ TEST_P(AppControllerSilentKeyringTest, StartUpEndsWithTheKeysUnsetAndSaysWhyInTh
     EXPECT_EQ(controller().googleCloudApiKey(), "") << "a late answer is dropped";
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AppControllerSilentKeyringTest, testing::Values(
-    SilentKeyringCase{"en_US", "The system keyring did not answer, so the API keys were not loaded. "
-                               "Unlock it and start Quorlin again."},
-    SilentKeyringCase{"fa_IR", "ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری نشدند. "
-                               "پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید."}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, AppControllerSilentKeyringTest,
+    testing::Values(
+        SilentKeyringCase{"en_US", "The system keyring did not answer, so the API keys were not loaded. "
+                                   "Unlock it and start Quorlin again."},
+        SilentKeyringCase{
+            "fa_IR", "ابزار امن سیستم‌عامل پاسخ نداد و کلیدهای API بارگذاری "
+                     "نشدند. "
+                     "پس از باز کردن قفل آن، کورلین را دوباره اجرا کنید."}));
 
 TEST_F(AppControllerTest, ASaveTheKeyringDoesNotAnswerFailsThere)
 {
@@ -318,9 +320,8 @@ TEST_F(AppControllerTest, AFolderThatCannotBeCreatedFallsBackAndAnUnwritableFile
     QFile blocker(dataDir.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    host.on("getAppDataDirectory", [this](const Value&) {
-        return channel::success((dataDir.path() + "/file/Quorlin").toStdString());
-    });
+    host.on("getAppDataDirectory",
+            [this](const Value&) { return channel::success((dataDir.path() + "/file/Quorlin").toStdString()); });
     // And the fallback folder holds a folder where settings.json belongs: unreadable and unwritable.
     ASSERT_TRUE(QDir(fallback.path()).mkdir("settings.json"));
     int notified = 0;
@@ -358,13 +359,11 @@ TEST_P(ActiveGoogleKeyTest, FollowsTheChosenSpeechPath)
     EXPECT_EQ(controller().activeGoogleKey(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ActiveGoogleKeyTest, testing::Values(
-    KeyCase{"google", "cloud", "c", "s", "c"},
-    KeyCase{"google", "aiStudio", "c", "s", "s"},
-    KeyCase{"google", "aiStudio", "c", "", ""},
-    KeyCase{"custom", "aiStudio", "c", "s", "c"},
-    KeyCase{"", "aiStudio", "c", "s", "s"},
-    KeyCase{"Custom", "AiStudio", "c", "s", "c"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ActiveGoogleKeyTest,
+    testing::Values(KeyCase{"google", "cloud", "c", "s", "c"}, KeyCase{"google", "aiStudio", "c", "s", "s"},
+                    KeyCase{"google", "aiStudio", "c", "", ""}, KeyCase{"custom", "aiStudio", "c", "s", "c"},
+                    KeyCase{"", "aiStudio", "c", "s", "s"}, KeyCase{"Custom", "AiStudio", "c", "s", "c"}));
 
 TEST_F(AppControllerTest, ListenersRunInOrderAndCanBeRemoved)
 {

@@ -33,22 +33,28 @@ TEST_P(AppPreferencesReadTest, ReadsWhatIsUsableAndDefaultsTheRest)
     EXPECT_EQ(AppPreferences::fromJson(json::parse(GetParam().stored)), expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AppPreferencesReadTest, testing::Values(
-    ReadCase{"no keys", "{}", nullptr},
-    ReadCase{"nulls", R"({"provider":null,"dubbingEnabled":null,"originalVolume":null})", nullptr},
-    ReadCase{"wrong types", R"({"provider":1,"dubbingEnabled":"false","originalVolume":"0.5","sourceLanguage":[]})", nullptr},
-    ReadCase{"integer volume", R"({"originalVolume":1})", [](AppPreferences& p) { p.originalVolume = 1.0; }},
-    ReadCase{"volume out of range kept", R"({"dubbedVolume":3.5})", [](AppPreferences& p) { p.dubbedVolume = 3.5; }},
-    ReadCase{"empty provider kept", R"({"provider":""})", [](AppPreferences& p) { p.provider = ""; }},
-    ReadCase{"unknown code kept", R"({"targetLanguage":"sv-SE"})", [](AppPreferences& p) { p.targetLanguage = "sv-SE"; }},
-    ReadCase{"every field", R"({"interfaceLanguage":"en","sourceLanguage":"de-DE","targetLanguage":"ja-JP",
+INSTANTIATE_TEST_SUITE_P(
+    Files, AppPreferencesReadTest,
+    testing::Values(
+        ReadCase{"no keys", "{}", nullptr},
+        ReadCase{"nulls", R"({"provider":null,"dubbingEnabled":null,"originalVolume":null})", nullptr},
+        ReadCase{"wrong types", R"({"provider":1,"dubbingEnabled":"false","originalVolume":"0.5","sourceLanguage":[]})",
+                 nullptr},
+        ReadCase{"integer volume", R"({"originalVolume":1})", [](AppPreferences& p) { p.originalVolume = 1.0; }},
+        ReadCase{"volume out of range kept", R"({"dubbedVolume":3.5})",
+                 [](AppPreferences& p) { p.dubbedVolume = 3.5; }},
+        ReadCase{"empty provider kept", R"({"provider":""})", [](AppPreferences& p) { p.provider = ""; }},
+        ReadCase{"unknown code kept", R"({"targetLanguage":"sv-SE"})",
+                 [](AppPreferences& p) { p.targetLanguage = "sv-SE"; }},
+        ReadCase{"every field", R"({"interfaceLanguage":"en","sourceLanguage":"de-DE","targetLanguage":"ja-JP",
         "provider":"custom","googleMode":"aiStudio","customEndpoint":"http://localhost:8000/v1/chat/completions",
         "customModel":"llama","subtitlesEnabled":false,"dubbingEnabled":false,"automaticGender":false,
         "launchAtStartup":true,"closeToTray":false,"originalVolume":0,"dubbedVolume":0.5,"theme":"dark"})",
-        [](AppPreferences& p) {
-            p = {"en", "de-DE", "ja-JP", "custom", "aiStudio", "http://localhost:8000/v1/chat/completions",
-                 "llama", false, false, false, true, false, 0.0, 0.5};
-        }}));
+                 [](AppPreferences& p) {
+                     p = {"en",    "de-DE", "ja-JP", "custom", "aiStudio", "http://localhost:8000/v1/chat/completions",
+                          "llama", false,   false,   false,    true,       false,
+                          0.0,     0.5};
+                 }}));
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {

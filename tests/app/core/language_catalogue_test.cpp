@@ -22,16 +22,15 @@ TEST_P(LanguageCatalogueTest, LooksUpCodesExactly)
     EXPECT_EQ(liveTargetLanguageCode(c.code), c.liveCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LanguageCatalogueTest, testing::Values(
-    Lookup{"fa-XA", QString::fromUtf8("فارسی"), "Persian", "fa"},
-    Lookup{"en-US", "English", "English", "en"},
-    Lookup{"cmn-CN", QString::fromUtf8("中文"), "Chinese Mandarin", "zh-Hans"},
-    Lookup{"pt-BR", QString::fromUtf8("Português"), "Portuguese", "pt-BR"},
-    Lookup{"hi-IN", QString::fromUtf8("हिन्दी"), "Hindi", "hi"},
-    Lookup{"sv-SE", "sv-SE", "sv-SE", "sv"},
-    Lookup{"en-us", "en-us", "en-us", "en"},
-    Lookup{"de", "de", "de", "de"},
-    Lookup{"", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Codes, LanguageCatalogueTest,
+                         testing::Values(Lookup{"fa-XA", QString::fromUtf8("فارسی"), "Persian", "fa"},
+                                         Lookup{"en-US", "English", "English", "en"},
+                                         Lookup{"cmn-CN", QString::fromUtf8("中文"), "Chinese Mandarin", "zh-Hans"},
+                                         Lookup{"pt-BR", QString::fromUtf8("Português"), "Portuguese", "pt-BR"},
+                                         Lookup{"hi-IN", QString::fromUtf8("हिन्दी"), "Hindi", "hi"},
+                                         Lookup{"sv-SE", "sv-SE", "sv-SE", "sv"},
+                                         Lookup{"en-us", "en-us", "en-us", "en"}, Lookup{"de", "de", "de", "de"},
+                                         Lookup{"", "", "", ""}));
 
 TEST(LanguageChoicesTest, ThirteenInFixedOrderWithTheSettingsLabels)
 {

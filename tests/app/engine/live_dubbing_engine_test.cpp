@@ -44,8 +44,14 @@ QByteArray pcm(qsizetype bytes, int level)
     }
     return out;
 }
-QByteArray loud(qsizetype bytes) { return pcm(bytes, 1000); }
-QByteArray quiet(qsizetype bytes) { return pcm(bytes, 0); }
+QByteArray loud(qsizetype bytes)
+{
+    return pcm(bytes, 1000);
+}
+QByteArray quiet(qsizetype bytes)
+{
+    return pcm(bytes, 0);
+}
 
 // The host's end of "quorlin/audio": keeps the sink so the test can send captured chunks.
 class AudioStream : public channel::StreamHandler {
@@ -125,7 +131,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    int countOf(const QString& status) const { return static_cast<int>(std::count(statuses.begin(), statuses.end(), status)); }
+    int countOf(const QString& status) const
+    {
+        return static_cast<int>(std::count(statuses.begin(), statuses.end(), status));
+    }
 
     std::vector<qsizetype> recognisedSizes() const
     {
@@ -192,10 +201,18 @@ TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
     startCloudEngine();
     for (const Step& step : GetParam().steps) {
         switch (step.kind) {
-        case Step::Loud: capture(loud(step.amount)); break;
-        case Step::Quiet: capture(quiet(step.amount)); break;
-        case Step::AtThreshold: capture(pcm(step.amount, 260)); break;
-        case Step::Wait: clock.advance(std::chrono::milliseconds(step.amount)); break;
+        case Step::Loud:
+            capture(loud(step.amount));
+            break;
+        case Step::Quiet:
+            capture(quiet(step.amount));
+            break;
+        case Step::AtThreshold:
+            capture(pcm(step.amount, 260));
+            break;
+        case Step::Wait:
+            clock.advance(std::chrono::milliseconds(step.amount));
+            break;
         }
     }
     const auto expected = GetParam().utterances;
@@ -205,22 +222,40 @@ TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
     EXPECT_TRUE(errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Audio, SegmentationTest, testing::Values(
-    // The silence check runs every 220 ms from the start: at 880 ms a chunk from 30 ms
-    // ago is exactly 850 ms old, one from 29 ms 851 ms old.
-    SegmentationCase{"850 ms is not yet a pause", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 850}}, {}},
-    SegmentationCase{"851 ms is", {{Step::Wait, 29}, {Step::Loud, 32000}, {Step::Wait, 851}}, {32000}},
-    SegmentationCase{"850 ms pause closes at the next check", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 1070}}, {32000}},
-    SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 64000}, {Step::Wait, 2000}}, {}},
-    SegmentationCase{"an odd-length chunk is buffered whole", {{Step::Loud, 32001}, {Step::Wait, 1100}}, {32001}},
-    SegmentationCase{"speech under a second is dropped", {{Step::Loud, 31998}, {Step::Wait, 1100}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {32000}},
-    SegmentationCase{"quiet audio before speech is its head", {{Step::Quiet, 16000}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {48000}},
-    SegmentationCase{"ten seconds of speech are cut with the crossing chunk",
-                     {{Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000},
-                      {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000},
-                      {Step::Loud, 30000}, {Step::Loud, 30000}, {Step::Loud, 30000}}, {330000}},
-    SegmentationCase{"ten seconds of quiet are discarded",
-                     {{Step::Quiet, 160000}, {Step::Quiet, 160000}, {Step::Loud, 32000}, {Step::Wait, 1100}}, {32000}}));
+INSTANTIATE_TEST_SUITE_P(
+    Audio, SegmentationTest,
+    testing::Values(
+        // The silence check runs every 220 ms from the start: at 880 ms a chunk from 30 ms
+        // ago is exactly 850 ms old, one from 29 ms 851 ms old.
+        SegmentationCase{"850 ms is not yet a pause", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 850}}, {}},
+        SegmentationCase{"851 ms is", {{Step::Wait, 29}, {Step::Loud, 32000}, {Step::Wait, 851}}, {32000}},
+        SegmentationCase{"850 ms pause closes at the next check",
+                         {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 1070}},
+                         {32000}},
+        SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 64000}, {Step::Wait, 2000}}, {}},
+        SegmentationCase{"an odd-length chunk is buffered whole", {{Step::Loud, 32001}, {Step::Wait, 1100}}, {32001}},
+        SegmentationCase{"speech under a second is dropped",
+                         {{Step::Loud, 31998}, {Step::Wait, 1100}, {Step::Loud, 32000}, {Step::Wait, 1100}},
+                         {32000}},
+        SegmentationCase{"quiet audio before speech is its head",
+                         {{Step::Quiet, 16000}, {Step::Loud, 32000}, {Step::Wait, 1100}},
+                         {48000}},
+        SegmentationCase{"ten seconds of speech are cut with the crossing chunk",
+                         {{Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000},
+                          {Step::Loud, 30000}},
+                         {330000}},
+        SegmentationCase{"ten seconds of quiet are discarded",
+                         {{Step::Quiet, 160000}, {Step::Quiet, 160000}, {Step::Loud, 32000}, {Step::Wait, 1100}},
+                         {32000}}));
 
 // ---- the cloud pipeline ---------------------------------------------------------------
 
@@ -236,7 +271,8 @@ nlohmann::json diarized(const std::vector<std::vector<shapes::Word>>& turns)
         nlohmann::json words = nlohmann::json::array();
         for (const auto& w : turn) {
             transcript << w.word;
-            nlohmann::json word = {{"startTime", offset(w.start)}, {"endTime", offset(w.end)}, {"word", w.word.toStdString()}};
+            nlohmann::json word = {
+                {"startTime", offset(w.start)}, {"endTime", offset(w.end)}, {"word", w.word.toStdString()}};
             words.push_back(word);
             word["speakerTag"] = w.speaker;
             everyWord.push_back(word);
@@ -268,10 +304,10 @@ protected:
 TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
 {
     const QByteArray dub = QByteArray(4800, '\x11');
-    google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}, {"there", 0.5, 0.8, 1}},
-                                                {{"Hi", 1.0, 1.3, 2}},
-                                                {{"Bye", 1.4, 1.45, 1}}})));
+    google.enqueue(
+        FakeEndpoint::SpeechRecognize,
+        FakeResponse::json(diarized(
+            {{{"Hello", 0.1, 0.4, 1}, {"there", 0.5, 0.8, 1}}, {{"Hi", 1.0, 1.3, 2}}, {{"Bye", 1.4, 1.45, 1}}})));
     const std::vector<QString> translations{QString::fromUtf8("سلام آنجا"), QString::fromUtf8("درود"),
                                             QString::fromUtf8("بدرود")};
     for (const auto& translation : translations) {
@@ -353,8 +389,9 @@ TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
 {
     // Three runs whose one-second clips are handed over at the same moment: the host
     // plays them one after another, so the intake stays deaf for three seconds plus 400 ms.
-    google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    google.enqueue(
+        FakeEndpoint::SpeechRecognize,
+        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         google.enqueue(FakeEndpoint::GeminiInteractions,
@@ -381,7 +418,8 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 {
     // The dub arrives slowly, so the next speech is already being collected when the
     // guard starts; what follows during the guard is not buffered.
-    google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions,
                    FakeResponse::json(shapes::interactionsAudio(QByteArray(48000, 1))).slowly(3, 200ms));
@@ -401,8 +439,9 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
     // Three runs; the second one's synthesis fails.
-    google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    google.enqueue(
+        FakeEndpoint::SpeechRecognize,
+        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("yek")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("do")));
@@ -472,8 +511,8 @@ TEST_F(CloudPipelineTest, SpeechPendingAtStopIsStillProcessedAfterwards)
     std::weak_ptr<LiveDubbingEngine> weak = engine;
     engine.reset(); // the owner lets go; the utterance in progress keeps the engine alive
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
-    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "status " + stopped,
-                                 "line salam", "status " + ready));
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "status " + stopped, "line salam",
+                                 "status " + ready));
     EXPECT_TRUE(processEventsUntil([&] { return weak.expired(); }));
 }
 
@@ -544,12 +583,12 @@ protected:
 
     void serverSendsAudio(const QByteArray& pcm24k)
     {
-        nlohmann::json message = {{"serverContent",
-                                   {{"modelTurn",
-                                     {{"parts",
-                                       {{{"inlineData",
-                                          {{"mimeType", "audio/pcm;rate=24000"},
-                                           {"data", pcm24k.toBase64().toStdString()}}}}}}}}}}};
+        nlohmann::json message = {
+            {"serverContent",
+             {{"modelTurn",
+               {{"parts",
+                 {{{"inlineData",
+                    {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm24k.toBase64().toStdString()}}}}}}}}}}};
         live.send(QByteArray::fromStdString(message.dump()));
     }
 

@@ -22,13 +22,15 @@ TEST_P(TimeOffsetTest, SecondsBecomeRoundedMilliseconds)
     EXPECT_EQ(timeOffsetMs(value.is_discarded() ? nullptr : &value), GetParam().expected) << value.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, TimeOffsetTest, testing::Values(
-    OffsetCase{"0s", 0}, OffsetCase{"0.200s", 200}, OffsetCase{"1.300s", 1300},
-    OffsetCase{"0.0005s", 1}, OffsetCase{"-0.0005s", -1}, OffsetCase{"0.0004s", 0},
-    OffsetCase{" 2.5s ", 2500}, OffsetCase{"2", 2000}, OffsetCase{1.5, 1500}, OffsetCase{3, 3000},
-    OffsetCase{nullptr, std::nullopt}, OffsetCase{json(json::value_t::discarded), std::nullopt},
-    OffsetCase{"abc", std::nullopt}, OffsetCase{"1.2.3s", std::nullopt}, OffsetCase{"NaNs", std::nullopt},
-    OffsetCase{"1e400s", std::nullopt}, OffsetCase{"0x10s", std::nullopt}, OffsetCase{"", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Offsets, TimeOffsetTest,
+                         testing::Values(OffsetCase{"0s", 0}, OffsetCase{"0.200s", 200}, OffsetCase{"1.300s", 1300},
+                                         OffsetCase{"0.0005s", 1}, OffsetCase{"-0.0005s", -1}, OffsetCase{"0.0004s", 0},
+                                         OffsetCase{" 2.5s ", 2500}, OffsetCase{"2", 2000}, OffsetCase{1.5, 1500},
+                                         OffsetCase{3, 3000}, OffsetCase{nullptr, std::nullopt},
+                                         OffsetCase{json(json::value_t::discarded), std::nullopt},
+                                         OffsetCase{"abc", std::nullopt}, OffsetCase{"1.2.3s", std::nullopt},
+                                         OffsetCase{"NaNs", std::nullopt}, OffsetCase{"1e400s", std::nullopt},
+                                         OffsetCase{"0x10s", std::nullopt}, OffsetCase{"", std::nullopt}));
 
 struct GroupCase {
     const char* what;
@@ -43,20 +45,28 @@ TEST_P(GroupSpeakerWordsTest, GroupsConsecutiveWordsOfOneSpeaker)
     EXPECT_EQ(groupSpeakerWords(json::parse(GetParam().words)), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, GroupSpeakerWordsTest, testing::Values(
-    GroupCase{"no labels", R"([{"word":"hello","startTime":"0.100s","endTime":"0.400s"},{"word":"world","startTime":"0.500s","endTime":"0.900s"}])",
-              {{"1", "hello world", 100, 900}}},
-    GroupCase{"labels 1 1 2 1", R"([{"word":"a","speakerTag":1},{"word":"b","speakerTag":1},{"word":"c","speakerTag":2},{"word":"d","speakerTag":1}])",
-              {{"1", "a b", {}, {}}, {"2", "c", {}, {}}, {"1", "d", {}, {}}}},
-    GroupCase{"blank words neither count nor split", R"([{"word":"a","speakerTag":1},{"word":"  ","speakerTag":2},{"word":"b","speakerTag":1}])",
-              {{"1", "a b", {}, {}}}},
-    GroupCase{"speakerLabel wins over speakerTag", R"([{"word":"a","speakerLabel":"A","speakerTag":2},{"word":"b","speakerLabel":null,"speakerTag":2}])",
-              {{"A", "a", {}, {}}, {"2", "b", {}, {}}}},
-    GroupCase{"earliest start and latest end", R"([{"word":"a","startTime":"1s","endTime":"3s"},{"word":"b","startTime":"0.5s","endTime":"2s"}])",
-              {{"1", "a b", 500, 3000}}},
-    GroupCase{"non-objects and numbers as words", R"([1,"x",null,{"word":7},{"word":null}])", {{"1", "7", {}, {}}}},
-    GroupCase{"no words", "[]", {}},
-    GroupCase{"not a list", R"({"word":"a"})", {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, GroupSpeakerWordsTest,
+    testing::Values(
+        GroupCase{
+            "no labels",
+            R"([{"word":"hello","startTime":"0.100s","endTime":"0.400s"},{"word":"world","startTime":"0.500s","endTime":"0.900s"}])",
+            {{"1", "hello world", 100, 900}}},
+        GroupCase{
+            "labels 1 1 2 1",
+            R"([{"word":"a","speakerTag":1},{"word":"b","speakerTag":1},{"word":"c","speakerTag":2},{"word":"d","speakerTag":1}])",
+            {{"1", "a b", {}, {}}, {"2", "c", {}, {}}, {"1", "d", {}, {}}}},
+        GroupCase{"blank words neither count nor split",
+                  R"([{"word":"a","speakerTag":1},{"word":"  ","speakerTag":2},{"word":"b","speakerTag":1}])",
+                  {{"1", "a b", {}, {}}}},
+        GroupCase{"speakerLabel wins over speakerTag",
+                  R"([{"word":"a","speakerLabel":"A","speakerTag":2},{"word":"b","speakerLabel":null,"speakerTag":2}])",
+                  {{"A", "a", {}, {}}, {"2", "b", {}, {}}}},
+        GroupCase{"earliest start and latest end",
+                  R"([{"word":"a","startTime":"1s","endTime":"3s"},{"word":"b","startTime":"0.5s","endTime":"2s"}])",
+                  {{"1", "a b", 500, 3000}}},
+        GroupCase{"non-objects and numbers as words", R"([1,"x",null,{"word":7},{"word":null}])", {{"1", "7", {}, {}}}},
+        GroupCase{"no words", "[]", {}}, GroupCase{"not a list", R"({"word":"a"})", {}}));
 
 TEST(SpeakerAudioTest, SlicesWithMarginsOrFallsBackToTheWholeUtterance)
 {

@@ -22,7 +22,7 @@ struct Message {
     QString source;
     QString comment;
     QString translation;
-    QString type;  // "" when finished; "unfinished", "vanished" or "obsolete" otherwise
+    QString type; // "" when finished; "unfinished", "vanished" or "obsolete" otherwise
 };
 
 std::vector<Message> readCatalogue(const QString& path)
@@ -140,9 +140,10 @@ TEST(PersianTexts, AreWrittenOnlyInTheirPlaces)
     QStringList offenders;
     int scanned = 0;
     for (const QString& folder : {QStringLiteral("app"), QStringLiteral("host")}) {
-        QDirIterator it(sourceDir + QLatin1Char('/') + folder,
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(
+            sourceDir + QLatin1Char('/') + folder,
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
+            QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));

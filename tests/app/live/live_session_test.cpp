@@ -1,6 +1,6 @@
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 #include <QByteArray>
@@ -38,7 +38,10 @@ using Transcript = std::pair<QString, QString>;
 // A key with characters that must be percent-encoded in the address.
 const QString kKey = QStringLiteral("AIza+key/with&odd=chars");
 
-QString fa(const char* utf8) { return QString::fromUtf8(utf8); }
+QString fa(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 const QString kConnected = fa("اتصال زندهٔ Google AI Studio برقرار شد");
 const QString kListening = fa("در حال شنیدن صدای سیستم با Google AI Studio");
 const QString kUnreadable = fa("پاسخ Google AI Studio خوانده نشد: ");
@@ -90,10 +93,11 @@ protected:
     GoogleAiStudioLiveSession& makeSession(const QString& key = kKey)
     {
         session = std::make_unique<GoogleAiStudioLiveSession>(
-            key, [this](const QByteArray& bytes) { audio << bytes; },
-            [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
+            key, [this](const QByteArray& bytes) { audio << bytes; }, [this](const QString& text) { errors << text; },
+            [this](const QString& text) { statuses << text; },
             [this](const QString& source, const QString& translated) { transcripts.emplace_back(source, translated); },
-            preferences, server.url(), LiveSessionLimits{}, &clock, test::clientTlsConfigurationTrustingTestAuthority());
+            preferences, server.url(), LiveSessionLimits{}, &clock,
+            test::clientTlsConfigurationTrustingTestAuthority());
         return *session;
     }
 
@@ -244,7 +248,8 @@ TEST_F(LiveSessionTest, JoinsATurnsTranscriptionsIntoOneLine)
         statuses.clear();
         deliver(c.messages, Frame::Text);
         EXPECT_EQ(transcripts, c.expected);
-        const bool ended = c.messages.last().contains("urn_complete\": true") || c.messages.last().contains("urnComplete\": true");
+        const bool ended =
+            c.messages.last().contains("urn_complete\": true") || c.messages.last().contains("urnComplete\": true");
         EXPECT_EQ(statuses, ended ? QStringList{kListening} : QStringList{});
         runTask(session->close());
         startStreaming();
@@ -277,9 +282,12 @@ TEST_F(LiveSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
     const QByteArray a = kChunkA.toBase64();
     const QByteArray b = kChunkB.toBase64();
     deliver({R"({"serverContent": {"modelTurn": {"parts": [)"
-             R"({"inlineData": {"mimeType": "audio/pcm;rate=24000", "data": ")" + a + R"("}},)"
-             R"({"inlineData": {"data": 12}}, {"text": "no audio"}, 7, {"inlineData": null},)"
-             R"({"inline_data": {"data": ")" + b + R"("}}]}}, "usageMetadata": {"totalTokenCount": 3}})",
+             R"({"inlineData": {"mimeType": "audio/pcm;rate=24000", "data": ")"
+                 + a
+                 + R"("}},)"
+                   R"({"inlineData": {"data": 12}}, {"text": "no audio"}, 7, {"inlineData": null},)"
+                   R"({"inline_data": {"data": ")"
+                 + b + R"("}}]}}, "usageMetadata": {"totalTokenCount": 3}})",
              R"({"server_content": {"model_turn": {"parts": [{"inlineData": {"data": ")" + a + R"("}}]}}})"});
     EXPECT_THAT(audio, ElementsAre(kChunkA, kChunkB, kChunkA));
     EXPECT_THAT(errors, IsEmpty());
@@ -308,8 +316,9 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         failing.setHandshake(c.handshake);
         errors.clear();
         GoogleAiStudioLiveSession live(
-            kKey, {}, [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
-            {}, preferences, c.listening ? failing.url() : addressNothingListensAt(), LiveSessionLimits{}, &clock,
+            kKey, {}, [this](const QString& text) { errors << text; },
+            [this](const QString& text) { statuses << text; }, {}, preferences,
+            c.listening ? failing.url() : addressNothingListensAt(), LiveSessionLimits{}, &clock,
             test::clientTlsConfigurationTrustingTestAuthority());
 
         // The clock stands still, so the 20 s connection limit cannot run out: only the
@@ -343,10 +352,15 @@ TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
         bool reportedToo; // also passed to onError
     };
     const Case cases[] = {
-        {"handshake stalls", FakeLiveServer::Handshake::Stall, {},
-         "The Google Live API did not answer within 20 seconds.", false},
+        {"handshake stalls",
+         FakeLiveServer::Handshake::Stall,
+         {},
+         "The Google Live API did not answer within 20 seconds.",
+         false},
         {"error object", FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})"); },
+         [](FakeLiveServer& s) {
+             s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})");
+         },
          "API key not valid: " + kMask, true},
         {"error object without a message", FakeLiveServer::Handshake::Accept,
          [](FakeLiveServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
@@ -367,8 +381,9 @@ TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
         failing.onSetup = c.onSetup;
         errors.clear();
         GoogleAiStudioLiveSession live(
-            kKey, {}, [this](const QString& text) { errors << text; }, [this](const QString& text) { statuses << text; },
-            {}, preferences, failing.url(), LiveSessionLimits{}, &clock, test::clientTlsConfigurationTrustingTestAuthority());
+            kKey, {}, [this](const QString& text) { errors << text; },
+            [this](const QString& text) { statuses << text; }, {}, preferences, failing.url(), LiveSessionLimits{},
+            &clock, test::clientTlsConfigurationTrustingTestAuthority());
 
         auto started = live.start();
         if (c.handshake == FakeLiveServer::Handshake::Stall) {
@@ -418,7 +433,8 @@ TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
         deliver({c.message}, c.frame);
         ASSERT_EQ(errors.size(), 1);
         if (c.expected == kUnreadable)
-            EXPECT_TRUE(errors[0].startsWith(kUnreadable) && errors[0].size() > kUnreadable.size()) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].startsWith(kUnreadable) && errors[0].size() > kUnreadable.size())
+                << errors[0].toStdString();
         else
             EXPECT_EQ(errors[0], c.expected);
     }
@@ -442,11 +458,13 @@ TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
         QString expected;
     };
     const Case cases[] = {
-        {"internal error without a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); },
-         kClosed + kCloseCode + "1011"},
-        {"normal end with a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
+        {"internal error without a reason",
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); }, kClosed + kCloseCode + "1011"},
+        {"normal end with a reason",
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
          kClosed + fa("Session ended (کد 1000)")},
-        {"invalid argument", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
+        {"invalid argument",
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
          kClosed + fa("Location not supported (کد 1007)")},
         {"no close frame", [](FakeLiveServer& s) { s.drop(); }, kClosed + kCloseCode + "null"},
     };
@@ -455,7 +473,8 @@ TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
         startStreaming();
         errors.clear();
         c.end(server);
-        ASSERT_TRUE(processEventsUntil([&] { return errors.contains(c.expected); }, 3s)) << errors.join('|').toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return errors.contains(c.expected); }, 3s))
+            << errors.join('|').toStdString();
         EXPECT_EQ(errors.last(), c.expected);
         session->sendAudio(kChunkA);
         runTask(session->close());
@@ -466,7 +485,8 @@ TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
 TEST_F(LiveSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
 {
     startStreaming();
-    deliver({R"({"serverContent": {"inputTranscription": {"text": "unfinished"}, "outputTranscription": {"text": "half"}}})"});
+    deliver(
+        {R"({"serverContent": {"inputTranscription": {"text": "unfinished"}, "outputTranscription": {"text": "half"}}})"});
     runTask(session->close());
     EXPECT_THAT(transcripts, ElementsAre(Transcript{"unfinished", "half"}));
     ASSERT_TRUE(processEventsUntil([&] { return server.connectionEnded(); }));

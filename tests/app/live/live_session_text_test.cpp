@@ -43,8 +43,8 @@ TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
     test::ManualClock clock;
     AppPreferences preferences;
     for (const auto& c : cases) {
-        GoogleAiStudioLiveSession session(c.key, {}, {}, {}, {}, preferences, GoogleAiStudioLiveSession::defaultServer(),
-                                          {}, &clock);
+        GoogleAiStudioLiveSession session(c.key, {}, {}, {}, {}, preferences,
+                                          GoogleAiStudioLiveSession::defaultServer(), {}, &clock);
         EXPECT_EQ(session.safeError(c.text), c.expected) << c.text.toStdString();
     }
 }

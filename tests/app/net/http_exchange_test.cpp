@@ -49,11 +49,11 @@ TEST(HttpExchange, AnswersFailuresAndAClientThatServesMany)
     const ExchangeResult refused = runTask(net::exchange(&client, requestTo(refusedAddress), "GET", {}, limits));
     EXPECT_EQ(refused.outcome, ExchangeResult::Outcome::TransportFailed);
     EXPECT_FALSE(refused.reason.isEmpty());
-    EXPECT_EQ(refused.failure,
-              QStringLiteral("Could not reach 127.0.0.1:%1: ").arg(refusedPort) + refused.reason);
+    EXPECT_EQ(refused.failure, QStringLiteral("Could not reach 127.0.0.1:%1: ").arg(refusedPort) + refused.reason);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(client.findChildren<QIODevice*>().isEmpty()) << "a finished exchange left its reply or body on the client";
+    EXPECT_TRUE(client.findChildren<QIODevice*>().isEmpty())
+        << "a finished exchange left its reply or body on the client";
 }
 
 } // namespace

@@ -139,9 +139,8 @@ TEST_F(GoogleAiServiceTest, RecognizeSendsTheUtteranceWithTheKeyInTheQuery)
 
     // Standard base64 with padding, decoding to exactly the utterance.
     const std::string content = request.json()["audio"]["content"];
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$"))
-                    .match(QString::fromStdString(content))
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$")).match(QString::fromStdString(content)).hasMatch());
     EXPECT_EQ(content.size() % 4, 0u);
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(content), QByteArray::AbortOnBase64DecodingErrors),
               audio);
@@ -149,7 +148,8 @@ TEST_F(GoogleAiServiceTest, RecognizeSendsTheUtteranceWithTheKeyInTheQuery)
               R"({"config":{"encoding":"LINEAR16","sampleRateHertz":16000,"languageCode":"de-CH",)"
               R"("enableAutomaticPunctuation":true,"enableWordTimeOffsets":true,"diarizationConfig":)"
               R"({"enableSpeakerDiarization":true,"minSpeakerCount":2,"maxSpeakerCount":4},"model":"latest_short"},)"
-              R"("audio":{"content":")" + content + R"("}})");
+              R"("audio":{"content":")"
+                  + content + R"("}})");
 }
 
 TEST_F(GoogleAiServiceTest, GeminiTranslateSendsTheInstructionAndText)
@@ -167,9 +167,11 @@ TEST_F(GoogleAiServiceTest, GeminiTranslateSendsTheInstructionAndText)
         SCOPED_TRACE(c.target.toStdString());
         preferences.sourceLanguage = c.source;
         preferences.targetLanguage = c.target;
-        fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("  سلام، خوش آمدید \n")));
+        fake.enqueue(FakeEndpoint::GeminiGenerateContent,
+                     FakeResponse::json(shapes::geminiText("  سلام، خوش آمدید \n")));
 
-        EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello, \"welcome\"!"))), QStringLiteral("سلام، خوش آمدید"));
+        EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello, \"welcome\"!"))),
+                  QStringLiteral("سلام، خوش آمدید"));
 
         const auto& request = fake.requests().back();
         EXPECT_EQ(request.target, "/v1beta/models/gemini-2.5-flash:generateContent?key=" + kGoogleKeyInQuery);
@@ -206,8 +208,10 @@ TEST_F(GoogleAiServiceTest, SynthesizeSendsTheKeyHeaderAndTheVoiceForTheGender)
 {
     const std::string masculine = "Speak with a natural adult masculine voice.";
     const std::string feminine = "Speak with a natural adult feminine voice.";
-    const std::vector<std::tuple<QString, std::string, std::string>> cases{
-        {"MALE", "Puck", masculine}, {"male", "Puck", masculine}, {"FEMALE", "Kore", feminine}, {"AUTO", "Kore", feminine}};
+    const std::vector<std::tuple<QString, std::string, std::string>> cases{{"MALE", "Puck", masculine},
+                                                                           {"male", "Puck", masculine},
+                                                                           {"FEMALE", "Kore", feminine},
+                                                                           {"AUTO", "Kore", feminine}};
     // Persian with a zero-width non-joiner (U+200C) inside a word.
     const QString text = QStringLiteral("به کورلین خوش آمدید؛ می\u200Cشنوید؟");
     const QByteArray pcm = QByteArray::fromHex("0100ff7f0080feff");
@@ -285,7 +289,8 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
     FakeResponse redirect = FakeResponse::raw(307, QByteArray());
     redirect.headers.append({"Location", fake.origin().toEncoded() + "/v1/elsewhere"});
     const std::vector<Case> cases{
-        {"error.message", FakeResponse::json(shapes::error(400, "Invalid recognition config.", "INVALID_ARGUMENT"), 400),
+        {"error.message",
+         FakeResponse::json(shapes::error(400, "Invalid recognition config.", "INVALID_ARGUMENT"), 400),
          "Invalid recognition config."},
         {"top-level message", FakeResponse::json({{"object", "error"}, {"message", "Rate limit reached"}}, 429),
          "Rate limit reached"},
@@ -298,7 +303,8 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
         {"empty body", FakeResponse::raw(502, QByteArray()), "HTTP 502"},
         {"redirect, not followed", redirect, "HTTP 307"},
         // A body that cannot be read fails as such, whatever the status.
-        {"HTML error page", FakeResponse::htmlErrorPage(502), host + " answered HTTP 502 with a page that is not JSON."},
+        {"HTML error page", FakeResponse::htmlErrorPage(502),
+         host + " answered HTTP 502 with a page that is not JSON."},
         {"HTML page with 200", FakeResponse::raw(200, "<html><body>Sign in to continue</body></html>", "text/html"),
          host + " answered HTTP 200 with a page that is not JSON."},
         {"error wrapped in an array", FakeResponse::raw(400, R"([{"error":{"code":400,"message":"Bad"}}])"),
@@ -307,9 +313,10 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
         {"invalid UTF-8", FakeResponse::raw(200, "{\"results\":\"\xC3\x28\"}"),
          host + " answered HTTP 200 with a body that is not valid UTF-8."},
         {"key echoed by the service",
-         FakeResponse::json(shapes::error(400, QString::fromStdString("API key " + keyInText + " not valid (?key=" + keyInUrl + ")"),
-                                          "INVALID_ARGUMENT"),
-                            400),
+         FakeResponse::json(
+             shapes::error(400, QString::fromStdString("API key " + keyInText + " not valid (?key=" + keyInUrl + ")"),
+                           "INVALID_ARGUMENT"),
+             400),
          "API key [کلید API] not valid (?key=[کلید API])"},
     };
     const QByteArray audio = utterance();
@@ -372,13 +379,13 @@ TEST_F(GoogleAiServiceTest, TransportFailuresAndTimeLimits)
          }},
         {"reset in the middle of the body", test::ServerIdentity::Trusted,
          [](FakeGoogleServices& server, GoogleAiConnection&) {
-             server.enqueue(FakeEndpoint::SpeechRecognize,
-                            FakeResponse::json(shapes::recognizeResponse({{"Good", 0, 0.4, 1}, {"evening", 0.4, 1.3, 1}}))
-                                .resetMidBody());
+             server.enqueue(
+                 FakeEndpoint::SpeechRecognize,
+                 FakeResponse::json(shapes::recognizeResponse({{"Good", 0, 0.4, 1}, {"evening", 0.4, 1.3, 1}}))
+                     .resetMidBody());
          },
          nullptr},
-        {"untrusted certificate", test::ServerIdentity::Untrusted,
-         [](FakeGoogleServices&, GoogleAiConnection&) {},
+        {"untrusted certificate", test::ServerIdentity::Untrusted, [](FakeGoogleServices&, GoogleAiConnection&) {},
          [](const FakeGoogleServices& server) {
              return "Could not reach 127.0.0.1:" + std::to_string(server.port()) + ": SSL handshake failed";
          },
@@ -448,5 +455,5 @@ TEST_F(GoogleAiServiceTest, SlowBodyIsNotLimited)
     EXPECT_EQ(runTask(GoogleAiService(preferences, kGoogleKey, kCustomKey, limited).recognize(utterance())), response);
 }
 
-}  // namespace
-}  // namespace quorlin
+} // namespace
+} // namespace quorlin

@@ -145,7 +145,8 @@ TEST(GoogleAiWire, ChatCompletionsEndpointIsNormalised)
 
 TEST(GoogleAiWire, MalformedChatCompletionsEndpointFailsWithTheParsersText)
 {
-    for (const QString& endpoint : {QStringLiteral("https://exa mple.com/v1"), QStringLiteral("https://host:99999/v1/")}) {
+    for (const QString& endpoint :
+         {QStringLiteral("https://exa mple.com/v1"), QStringLiteral("https://host:99999/v1/")}) {
         SCOPED_TRACE(endpoint.toStdString());
         const auto failure = failureOf([&] { chatCompletionsUrl(endpoint); });
         ASSERT_TRUE(failure.has_value());

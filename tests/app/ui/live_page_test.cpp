@@ -244,7 +244,8 @@ TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
     ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     harness.settle();
     EXPECT_EQ(session().status(), QStringLiteral("Capture could not start"));
-    EXPECT_EQ(session().error(), QStringLiteral("AUDIO_CAPTURE, No output device (PlatformException( inside), null, null)"));
+    EXPECT_EQ(session().error(),
+              QStringLiteral("AUDIO_CAPTURE, No output device (PlatformException( inside), null, null)"));
     EXPECT_EQ(session().engine(), nullptr);
     EXPECT_FALSE(session().live());
     QQuickItem* button = find("startButton");
@@ -315,7 +316,8 @@ TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
         for (const QString& outside : {persian, english}) {
             session().setError(outside);
             session().setStatus(outside);
-            session().addLine({outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
+            session().addLine(
+                {outside, outside, QStringLiteral("1"), QStringLiteral("MALE"), QDateTime::currentDateTime()});
             shell().go(ShellState::Live);
             harness.settle();
             expectAlignedByContent(language, {"errorText", "heroStatus", "captionTranslated", "captionSource"});
@@ -413,7 +415,8 @@ TEST_F(LivePage, CaptionsCardShowsTheNoteThePlaceholderOrTheTwoNewestLines)
     ASSERT_TRUE(processEventsUntil([&] { return settingsFile().value("subtitlesEnabled") == QJsonValue(false); }));
     harness.settle();
     EXPECT_TRUE(shows(find("captionsOffNote")));
-    EXPECT_EQ(text(find("captionsOffNote")), QStringLiteral("Captions are off. Turn them on independently from the settings."));
+    EXPECT_EQ(text(find("captionsOffNote")),
+              QStringLiteral("Captions are off. Turn them on independently from the settings."));
     EXPECT_FALSE(shows(find("captionLine")));
     EXPECT_FALSE(shows(find("captionsPlaceholder")));
     EXPECT_EQ(text(ViewHarness::findIn(find("statCaptions"), QStringLiteral("statValue"))), QStringLiteral("Off"));
@@ -427,7 +430,7 @@ TEST_F(LivePage, VolumesShowRoundedPercentagesWhileSlidersStayInRange)
         double position;
     };
     const Case cases[] = {
-        {0.24, "24%", 0.24}, {0.92, "92%", 0.92}, {1.5, "150%", 1.0},
+        {0.24, "24%", 0.24},  {0.92, "92%", 0.92},   {1.5, "150%", 1.0},
         {0.005, "1%", 0.005}, {-0.125, "-13%", 0.0}, {0.0, "0%", 0.0},
     };
     QQuickItem* row = find("originalVolumeRow");
@@ -453,7 +456,8 @@ TEST_F(LivePage, EverySliderStepIsStoredInOrderAndReachesAPresentEngine)
     slider->forceActiveFocus();
     // Without an engine nothing is sent to the host.
     QTest::keyClick(harness.window, Qt::Key_Right);
-    ASSERT_TRUE(processEventsUntil([&] { return qAbs(settingsFile().value("originalVolume").toDouble() - 0.34) < 1e-9; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return qAbs(settingsFile().value("originalVolume").toDouble() - 0.34) < 1e-9; }));
     EXPECT_EQ(callCount("setDubVolume"), 0);
 
     startWithoutVoiceDub();
@@ -464,7 +468,8 @@ TEST_F(LivePage, EverySliderStepIsStoredInOrderAndReachesAPresentEngine)
     QTest::keyClick(harness.window, Qt::Key_Right);
     QTest::keyClick(harness.window, Qt::Key_Right);
     EXPECT_NEAR(session().originalVolume(), 0.64, 1e-9);
-    EXPECT_EQ(text(ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumePercent"))), QStringLiteral("64%"));
+    EXPECT_EQ(text(ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumePercent"))),
+              QStringLiteral("64%"));
     ASSERT_TRUE(processEventsUntil([&] { return callCount("setDubVolume") == 3; }));
     EXPECT_NEAR(settingsFile().value("originalVolume").toDouble(), 0.64, 1e-9);
     const auto& last = harness.host->calls[static_cast<size_t>(lastCall("setSourceVolume"))];
@@ -539,14 +544,14 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
         }));
         EXPECT_EQ(shell().page(), ShellState::Settings);
         EXPECT_EQ(session().error(), QString::fromUtf8(fa ? "برای شروع، کلید Google API را وارد کنید."
-                                                        : "Add your Google API key before starting."));
+                                                          : "Add your Google API key before starting."));
     }
 
     // A screen reader's toggle of a switch changes the preference it stands for.
     shell().go(ShellState::Live);
     harness.settle();
-    QAccessibleInterface* dub = QAccessible::queryAccessibleInterface(
-        ViewHarness::findIn(find("dubToggle"), QStringLiteral("toggleSwitch")));
+    QAccessibleInterface* dub =
+        QAccessible::queryAccessibleInterface(ViewHarness::findIn(find("dubToggle"), QStringLiteral("toggleSwitch")));
     ASSERT_NE(dub, nullptr);
     EXPECT_EQ(dub->text(QAccessible::Name), QStringLiteral("دوبله صوتی"));
     dub->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

@@ -29,13 +29,15 @@ void addSampleLines(LiveSessionState& session)
     // Added oldest first; the live page shows the two newest.
     const TranscriptLine lines[] = {
         {QStringLiteral("Welcome back to the channel, today we are testing the new camera."),
-         QStringLiteral("به کانال خوش آمدید، امروز دوربین جدید را آزمایش می‌کنیم."),
+         QStringLiteral(
+             "به کانال خوش آمدید، امروز دوربین جدید را آزمایش می‌کنیم."),
          QStringLiteral("گوینده 1"), QStringLiteral("MALE"), QDateTime(day, QTime(9, 5))},
         {QStringLiteral("The low-light performance is honestly better than I expected."),
-         QStringLiteral("عملکرد در نور کم راستش بهتر از انتظارم بود."),
-         QStringLiteral("گوینده 2"), QStringLiteral("FEMALE"), QDateTime(day, QTime(9, 7))},
+         QStringLiteral("عملکرد در نور کم راستش بهتر از انتظارم بود."), QStringLiteral("گوینده 2"),
+         QStringLiteral("FEMALE"), QDateTime(day, QTime(9, 7))},
         {QStringLiteral("Let's take it outside and see how it handles the wind."),
-         QStringLiteral("بیایید آن را بیرون ببریم و ببینیم با باد چطور کنار می‌آید."),
+         QStringLiteral("بیایید آن را بیرون ببریم و ببینیم با باد چطور کنار "
+                        "می‌آید."),
          QStringLiteral("گوینده 1"), QStringLiteral("AUTO"), QDateTime(day, QTime(23, 59))},
     };
     for (const TranscriptLine& line : lines)
@@ -55,8 +57,8 @@ void showCustomProviderAndUpdate(ViewHarness& harness)
 {
     setProvider(harness, QStringLiteral("custom"));
     QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
-    auto* state = page ? qobject_cast<quorlin::ui::SettingsPageState*>(page->property("pageState").value<QObject*>())
-                       : nullptr;
+    auto* state =
+        page ? qobject_cast<quorlin::ui::SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
     if (!state)
         return;
     state->finishUpdateCheck({true, QStringLiteral("نسخهٔ 1.2.0 آمادهٔ دریافت است."), QStringLiteral("1.2.0"),
@@ -88,8 +90,8 @@ int main(int argc, char** argv)
     const auto shoot = [&](const char* language, int width, const QString& name, int height) {
         harness.resize(width, height);
         harness.settle();
-        const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                 .arg(out, QString::fromLatin1(language), QString::number(width), name);
+        const QString file =
+            QStringLiteral("%1/%2-%3-%4.png").arg(out, QString::fromLatin1(language), QString::number(width), name);
         if (!harness.window->grabWindow().save(file)) {
             std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
             ++failures;
@@ -122,7 +124,8 @@ int main(int argc, char** argv)
     quorlin::test::runTask(harness.state->controller().updatePreferences(preferences));
     addSampleLines(harness.session());
     harness.session().toggleLive();
-    if (!quorlin::test::processEventsUntil([&] { return !harness.session().starting(); }) || !harness.session().live()) {
+    if (!quorlin::test::processEventsUntil([&] { return !harness.session().starting(); })
+        || !harness.session().live()) {
         std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
         return 1;
     }

@@ -18,8 +18,8 @@ namespace quorlin::test {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::ShellState;
 using ui::SettingsPageState;
+using ui::ShellState;
 
 bool shown(ViewHarness& harness, const char* name)
 {
@@ -233,7 +233,8 @@ TEST(SettingsPage, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
     view.set("google", "aiStudio");
     EXPECT_NE(echo("googleAiStudioKey"), hidden);
 
-    view.press(ViewHarness::findIn(view.harness.find(QStringLiteral("googleAiStudioKey")), QStringLiteral("eyeButton")));
+    view.press(
+        ViewHarness::findIn(view.harness.find(QStringLiteral("googleAiStudioKey")), QStringLiteral("eyeButton")));
     view.set("custom", "cloud");
     EXPECT_EQ(echo("googleCloudKey"), hidden);
 
@@ -251,7 +252,8 @@ TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
     SettingsPageView view("fa");
     ASSERT_TRUE(view.ready);
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("تنظیمات هوش مصنوعی و برنامه"));
-    QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
+    QQuickItem* box =
+        ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
     view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1)); });
@@ -270,7 +272,8 @@ TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
     preferences.sourceLanguage = QStringLiteral("xx-YY");
     runTask(view.harness.state->controller().updatePreferences(preferences));
     view.harness.settle();
-    QQuickItem* box = ViewHarness::findIn(view.harness.find(QStringLiteral("sourceLanguageList")), QStringLiteral("dropdownBox"));
+    QQuickItem* box =
+        ViewHarness::findIn(view.harness.find(QStringLiteral("sourceLanguageList")), QStringLiteral("dropdownBox"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("xx-YY"));
     EXPECT_EQ(box->property("count").toInt(), 14);
     view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0)); });
@@ -325,10 +328,12 @@ TEST(SettingsPage, SystemSwitchesMoveOnlyWhenTheHostAccepts)
         bool before;
         bool after;
     };
-    const Case cases[] = {{"startupSwitch", "setRunAtStartup", false, false}, {"traySwitch", "setCloseToTray", true, false}};
+    const Case cases[] = {{"startupSwitch", "setRunAtStartup", false, false},
+                          {"traySwitch", "setCloseToTray", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        QQuickItem* control = ViewHarness::findIn(view.harness.find(QString::fromLatin1(c.control)), QStringLiteral("switchControl"));
+        QQuickItem* control =
+            ViewHarness::findIn(view.harness.find(QString::fromLatin1(c.control)), QStringLiteral("switchControl"));
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->property("checked").toBool(), c.before);
         const size_t calls = view.harness.host->calls.size();
@@ -365,13 +370,14 @@ TEST(SettingsPage, EveryControlIsNamedAndPressable)
             SCOPED_TRACE(item->objectName().toStdString() + " " + language);
             EXPECT_FALSE(name.isEmpty());
             ASSERT_NE(accessible->actionInterface(), nullptr);
-            EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            EXPECT_TRUE(
+                accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
             names << name;
         }
         // Two cards, two eyes, three lists, five switches, the update and save buttons.
         EXPECT_GE(names.size(), 2 + 2 + 3 + 5 + 2) << names.join(u'|').toStdString();
         EXPECT_TRUE(names.contains(std::string_view(language) == "fa" ? QStringLiteral("ذخیره تنظیمات")
-                                                                       : QStringLiteral("Save settings")));
+                                                                      : QStringLiteral("Save settings")));
     }
 }
 
@@ -417,11 +423,13 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     ASSERT_TRUE(processEventsUntil([&] { return !view.state->checkingUpdate(); }));
     view.harness.settle();
     EXPECT_TRUE(checkButton->isEnabled());
-    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
+              QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
 
     // A newer version without a link: announced, no button, the note instead.
-    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"99.0","sections":{"changelog":"<b>New</b> voice"}}})");
+    view.service.enqueue(
+        200, R"({"status":true,"data":{"new_version":"99.0","sections":{"changelog":"<b>New</b> voice"}}})");
     view.check();
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ 99.0 آمادهٔ دریافت است."));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateChangelog"))), QStringLiteral("New  voice"));
@@ -429,7 +437,8 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     EXPECT_TRUE(shown(view.harness, "noLinkNote"));
 
     // With a link: the button opens it through the host; a refusal keeps the button.
-    view.service.enqueue(200, R"({"status":true,"data":{"new_version":"99.0","download_link":"https://quorlin.app/get/99.0"}})");
+    view.service.enqueue(
+        200, R"({"status":true,"data":{"new_version":"99.0","download_link":"https://quorlin.app/get/99.0"}})");
     view.check();
     EXPECT_FALSE(shown(view.harness, "noLinkNote"));
     ASSERT_TRUE(shown(view.harness, "openUpdateButton"));
@@ -441,15 +450,19 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.press("openUpdateButton");
     ASSERT_TRUE(processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("باز")); }));
     view.harness.settle();
-    EXPECT_THAT(view.state->updateMessage().toStdString(),
-                testing::StartsWith("باز کردن پیوند به‌روزرسانی ناموفق بود: PlatformException(OPEN_URL, No browser."));
+    EXPECT_THAT(
+        view.state->updateMessage().toStdString(),
+        testing::StartsWith(
+            "باز کردن پیوند به‌روزرسانی ناموفق بود: PlatformException(OPEN_URL, No "
+            "browser."));
     EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(view.state->updateAvailable());
 
     // An up-to-date answer replaces it all.
     view.service.enqueue(200, R"({"status":false,"msg":"No update found"})");
     view.check();
-    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
+              QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
     EXPECT_EQ(view.harness.session().error(), QString());
 }

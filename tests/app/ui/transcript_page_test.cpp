@@ -54,8 +54,8 @@ TEST_F(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
     };
     // Added oldest first; the list shows the newest on top.
     for (const Case& c : cases)
-        harness.session().addLine(line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time),
-                                     QString::fromLatin1(c.gender)));
+        harness.session().addLine(
+            line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time), QString::fromLatin1(c.gender)));
     harness.settle();
     EXPECT_FALSE(harness.find(QStringLiteral("transcriptEmpty"))->isVisible());
 
@@ -71,7 +71,8 @@ TEST_F(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
             SCOPED_TRACE(c.shownTime);
             QQuickItem* card = cards[row];
             EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTime"))), QString::fromLatin1(c.shownTime));
-            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTranslated"))), QString::fromLatin1(c.shownTime));
+            EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTranslated"))),
+                      QString::fromLatin1(c.shownTime));
             EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardSource"))),
                       QStringLiteral("source of ") + QString::fromLatin1(c.shownTime));
             EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardSpeaker"))), QStringLiteral("گوینده 1"));

@@ -42,8 +42,7 @@ public:
     explicit ViewHarness(HarnessOptions options = {})
         : messenger_(channel::qtMainThreadExecutor(QCoreApplication::instance()))
     {
-        const QString data = options.dataFolder.isEmpty() ? folder_.path()
-                                                          : folder_.filePath(options.dataFolder);
+        const QString data = options.dataFolder.isEmpty() ? folder_.path() : folder_.filePath(options.dataFolder);
         if (options.withHost)
             host = std::make_unique<FakePlatformHost>(messenger_, data.toStdString());
         AppController::Options controllerOptions;

@@ -55,31 +55,39 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
     const QString newer = QString::fromLatin1(appVersion) + QStringLiteral(".1");
     const QString same = QString::fromLatin1(appVersion) + QStringLiteral(".0");
     const Case cases[] = {
-        {"newer, data as an object", 200,
+        {"newer, data as an object",
+         200,
          R"({"status":true,"data":{"new_version":")" + newer.toUtf8()
              + R"(","download_link":"https://quorlin.app/d/1.2.0",)"
-         R"("sections":{"changelog":"<p>Faster</p>"}}})",
+               R"("sections":{"changelog":"<p>Faster</p>"}}})",
          {true, QStringLiteral("نسخهٔ ") + newer + QStringLiteral(" آمادهٔ دریافت است."), newer,
           QStringLiteral("https://quorlin.app/d/1.2.0"), QStringLiteral("<p>Faster</p>")}},
-        {"data as a JSON text, version as a number, blanks around the body", 200,
+        {"data as a JSON text, version as a number, blanks around the body",
+         200,
          "  \n{\"status\":true,\"data\":\"{\\\"version\\\":2,\\\"sections\\\":\\\"none\\\"}\"}\n",
          {true, QStringLiteral("نسخهٔ 2 آمادهٔ دریافت است."), QStringLiteral("2"), {}, {}}},
-        {"null new_version falls back to version; same version", 200,
+        {"null new_version falls back to version; same version",
+         200,
          R"({"status":true,"data":{"new_version":null,"version":")" + same.toUtf8() + R"(","download_link":"x"}})",
          {false, QStringLiteral("برنامه به‌روز است."), same, QStringLiteral("x"), {}}},
-        {"older version", 200, R"({"status":true,"data":{"new_version":"1.0.9"}})",
+        {"older version",
+         200,
+         R"({"status":true,"data":{"new_version":"1.0.9"}})",
          {false, QStringLiteral("برنامه به‌روز است."), QStringLiteral("1.0.9"), {}, {}}},
         {"no version", 200, R"({"status":true,"data":{"download_link":"https://quorlin.app/d"}})",
          message("اطلاعات نسخهٔ تازه در پاسخ سرور موجود نبود.")},
-        {"data missing", 200, R"({"status":true})", message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
+        {"data missing", 200, R"({"status":true})",
+         message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
         {"data a text without an object", 200, R"({"status":true,"data":"[1,2]"})",
          message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
-        {"data an empty text", 200, R"({"status":true,"data":""})", message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
+        {"data an empty text", 200, R"({"status":true,"data":""})",
+         message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
         {"status the text true", 200, R"({"status":"true","data":{"new_version":"9"},"msg":"Try later"})",
          message("Try later")},
         {"no update found in mixed case", 200, R"({"status":false,"msg":"Sorry: No Update FOUND here"})",
          message("نسخهٔ تازه‌ای منتشر نشده است.")},
-        {"unsuccessful without msg", 200, R"({"status":false})", message("به‌روزرسانی در دسترس نیست.")},
+        {"unsuccessful without msg", 200, R"({"status":false})",
+         message("به‌روزرسانی در دسترس نیست.")},
         {"msg as a number", 200, R"({"status":0,"msg":404})", message("404")},
         {"non-2xx status", 503, R"({"status":true,"data":{"new_version":"9"}})",
          message("سرور به‌روزرسانی پاسخ 503 داد.")},
@@ -102,7 +110,8 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
 
 TEST(UpdateChecker, ChangeNotesLoseTheirTagsButKeepTheirBlanks)
 {
-    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("  <ul><li>Fixed &amp; faster</li>\n<li>New <b>voice</b></li></ul> ")),
+    EXPECT_EQ(UpdateChecker::plainChangelog(
+                  QStringLiteral("  <ul><li>Fixed &amp; faster</li>\n<li>New <b>voice</b></li></ul> ")),
               QStringLiteral("Fixed &amp; faster \n New  voice"));
     EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("a <br/>b")), QStringLiteral("a  b"));
     EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("<p></p>")), QString());

@@ -25,8 +25,8 @@ TEST(UpdateService, AsksWithTheUserAgentAndReadsTheAnswer)
 {
     const QByteArray newer = appVersion + QByteArray(".1");
     FakeUpdateService service;
-    service.enqueue(200,
-                    R"({"status":true,"data":{"new_version":")" + newer + R"(","download_link":"https://quorlin.app/get"}})");
+    service.enqueue(200, R"({"status":true,"data":{"new_version":")" + newer
+                             + R"(","download_link":"https://quorlin.app/get"}})");
     const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
     EXPECT_TRUE(result.updateAvailable);
     EXPECT_EQ(result.message, QStringLiteral("نسخهٔ %1 آمادهٔ دریافت است.").arg(QString::fromLatin1(newer)));
@@ -42,7 +42,8 @@ TEST(UpdateService, EveryTransportFailureBecomesAMessage)
     FakeUpdateService service;
     service.enqueue(FakeUpdateService::Response::stalled());
     const UpdateCheckResult stalled = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
-    EXPECT_EQ(stalled.message, QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    EXPECT_EQ(stalled.message,
+              QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
     EXPECT_FALSE(stalled.updateAvailable);
 
     // A port nobody listens on.

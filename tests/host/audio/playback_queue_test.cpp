@@ -70,8 +70,8 @@ TEST(PlaybackQueue, PlaysClipsInOrderOneAfterTheOtherOnOneWorker)
     GatedPlayer player;
     {
         PlaybackQueue queue(player);
-        queue.playPcm({1}, 24000, 1.0f);     // too short: dropped
-        queue.playPcm({1, 2}, 0, 1.0f);      // no rate: dropped
+        queue.playPcm({1}, 24000, 1.0f); // too short: dropped
+        queue.playPcm({1, 2}, 0, 1.0f);  // no rate: dropped
         queue.playPcm({0x10, 0x00}, 24000, 1.0f);
         queue.playPcm({0x20, 0x00}, 16000, 2.0f); // volume clamped to 1
         queue.playPcm({0x30, 0x00}, 24000, 0.5f);

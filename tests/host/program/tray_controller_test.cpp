@@ -133,8 +133,8 @@ std::future<bool> startElsewhere(const QString& name)
 
 bool handedOver(std::future<bool> start)
 {
-    const bool ended = test::processEventsUntil(
-        [&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const bool ended =
+        test::processEventsUntil([&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return ended && start.get();
 }
 

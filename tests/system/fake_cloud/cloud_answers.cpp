@@ -18,10 +18,9 @@ constexpr int synthesisRate = 24000;
 
 FakeResponse invalidKey()
 {
-    return FakeResponse::json(
-        shapes::error(400, QStringLiteral("API key not valid. Please pass a valid API key."),
-                      QStringLiteral("INVALID_ARGUMENT")),
-        400);
+    return FakeResponse::json(shapes::error(400, QStringLiteral("API key not valid. Please pass a valid API key."),
+                                            QStringLiteral("INVALID_ARGUMENT")),
+                              400);
 }
 
 FakeResponse invalidBody()
@@ -83,7 +82,7 @@ bool CloudAnswers::keyAccepted(const RecordedRequest& request) const
     if (!script_.key)
         return true;
     const QString key = request.hasHeader("x-goog-api-key") ? QString::fromUtf8(request.header("x-goog-api-key"))
-                                                           : request.queryValue(QStringLiteral("key"));
+                                                            : request.queryValue(QStringLiteral("key"));
     return key == *script_.key;
 }
 

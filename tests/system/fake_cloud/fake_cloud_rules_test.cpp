@@ -29,9 +29,18 @@ QByteArray chunk(double amplitude, int ms)
     return pcm;
 }
 
-QByteArray loud(int ms) { return chunk(3000.0, ms); }
-QByteArray murmur(int ms) { return chunk(680.0, ms); } // RMS 481: still quiet
-QByteArray silence(int ms) { return chunk(0.0, ms); }
+QByteArray loud(int ms)
+{
+    return chunk(3000.0, ms);
+}
+QByteArray murmur(int ms)
+{
+    return chunk(680.0, ms);
+} // RMS 481: still quiet
+QByteArray silence(int ms)
+{
+    return chunk(0.0, ms);
+}
 
 std::vector<QByteArray> repeated(const QByteArray& piece, int times)
 {
@@ -51,9 +60,11 @@ TEST(FakeLiveTurns, AnswerAfterSpeechAndEnoughQuietCountedInAudio)
         {"quiet before any speech never answers", {repeated(silence(100), 30)}, {}},
         {"murmur under the threshold is quiet", {{loud(100)}, repeated(murmur(100), 7)}, {7}},
         {"speech inside the quiet starts the count again",
-         {{loud(100), silence(600), loud(20), silence(600), silence(100)}}, {4}},
+         {{loud(100), silence(600), loud(20), silence(600), silence(100)}},
+         {4}},
         {"after a turn only new speech leads to the next",
-         {{loud(100), silence(700)}, repeated(silence(100), 20), {loud(100), silence(700)}}, {1, 23}},
+         {{loud(100), silence(700)}, repeated(silence(100), 20), {loud(100), silence(700)}},
+         {1, 23}},
         {"small chunks add up by their bytes", {{loud(100)}, repeated(silence(10), 70)}, {70}},
     };
     for (const TurnCase& c : cases) {
@@ -117,8 +128,10 @@ TEST(FakeCloudScript, RejectsWhatItCannotUseNamingWhere)
         {R"({"translate": "a"})", "script.translate: must be a list"},
         {R"({"translate": ["a", 1]})", "translate[1]: must be a text"},
         {R"({"recognize": [{"words": [{"start": 0, "end": 1}]}]})", "recognize[0].words[0]: missing \"word\""},
-        {R"({"recognize": [{"words": [{"word": "a", "start": 1, "end": 0.5}]}]})", "recognize[0].words[0].end: must be between"},
-        {R"({"recognize": [{"words": [{"word": "a", "start": 0, "end": 1, "speaker": 1.5}]}]})", "speaker: must be a whole number"},
+        {R"({"recognize": [{"words": [{"word": "a", "start": 1, "end": 0.5}]}]})",
+         "recognize[0].words[0].end: must be between"},
+        {R"({"recognize": [{"words": [{"word": "a", "start": 0, "end": 1, "speaker": 1.5}]}]})",
+         "speaker: must be a whole number"},
         {R"({"synthesize": [{"hz": "440"}]})", "synthesize[0].hz: must be a number"},
         {R"({"synthesize": [{"seconds": 0}]})", "synthesize[0].seconds: must be between"},
         {R"({"live": {"quietMs": -1}})", "live.quietMs: must be between"},

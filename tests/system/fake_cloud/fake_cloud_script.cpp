@@ -148,8 +148,8 @@ Script parseScript(const QByteArray& bytes)
         for (std::size_t i = 0; i < turns.size(); ++i) {
             const std::string where = at("live.turns", i);
             onlyMembers(turns[i], where, {"input", "output", "hz", "seconds"});
-            script.liveTurns.push_back({text(turns[i], "input", where), text(turns[i], "output", where),
-                                        tone(turns[i], where)});
+            script.liveTurns.push_back(
+                {text(turns[i], "input", where), text(turns[i], "output", where), tone(turns[i], where)});
         }
     }
     return script;

@@ -46,7 +46,7 @@ Script parseScript(const QByteArray& text);
 Script readScript(const QString& path);
 
 // The n-th answer of a list that starts over at its end; null for an empty list.
-template<typename T>
+template <typename T>
 const T* answerInTurn(const std::vector<T>& answers, std::size_t n)
 {
     return answers.empty() ? nullptr : &answers[n % answers.size()];

@@ -25,9 +25,10 @@ QByteArray sineTone(double hz, double seconds, int sampleRate)
     const double fadeSamples = 0.010 * sampleRate;
     QByteArray pcm(count * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < count; ++i) {
-        const double fade = std::min({1.0, (static_cast<double>(i) + 1.0) / fadeSamples,
-                                      static_cast<double>(count - i) / fadeSamples});
-        const double value = 0.5 * 32767.0 * fade * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate);
+        const double fade =
+            std::min({1.0, (static_cast<double>(i) + 1.0) / fadeSamples, static_cast<double>(count - i) / fadeSamples});
+        const double value =
+            0.5 * 32767.0 * fade * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate);
         qToLittleEndian(static_cast<qint16>(std::lround(value)), pcm.data() + 2 * i);
     }
     return pcm;
@@ -41,13 +42,13 @@ QByteArray waveFile(const QByteArray& pcm, int sampleRate)
     file.append("RIFF");
     appendLittleEndian(file, 36 + dataSize, 4);
     file.append("WAVEfmt ");
-    appendLittleEndian(file, 16, 4);                                    // format chunk size
-    appendLittleEndian(file, 1, 2);                                     // PCM
-    appendLittleEndian(file, 1, 2);                                     // mono
+    appendLittleEndian(file, 16, 4); // format chunk size
+    appendLittleEndian(file, 1, 2);  // PCM
+    appendLittleEndian(file, 1, 2);  // mono
     appendLittleEndian(file, static_cast<quint32>(sampleRate), 4);
-    appendLittleEndian(file, static_cast<quint32>(sampleRate) * 2, 4);  // bytes per second
-    appendLittleEndian(file, 2, 2);                                     // bytes per frame
-    appendLittleEndian(file, 16, 2);                                    // bits per sample
+    appendLittleEndian(file, static_cast<quint32>(sampleRate) * 2, 4); // bytes per second
+    appendLittleEndian(file, 2, 2);                                    // bytes per frame
+    appendLittleEndian(file, 16, 2);                                   // bits per sample
     file.append("data");
     appendLittleEndian(file, dataSize, 4);
     file.append(pcm);

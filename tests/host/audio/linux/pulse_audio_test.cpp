@@ -74,13 +74,14 @@ std::uint32_t turnedDown(std::uint32_t volume, float factor)
 // PipeWire keeps volumes as floats: what it reports back may differ in the last units.
 constexpr std::uint32_t volumeTolerance = 4;
 
-MATCHER_P2(IsVolume, channels, value, "has " + testing::PrintToString(channels) + " channels at "
-                                          + testing::PrintToString(value))
+MATCHER_P2(IsVolume, channels, value,
+           "has " + testing::PrintToString(channels) + " channels at " + testing::PrintToString(value))
 {
     if (arg.size() != static_cast<std::size_t>(channels))
         return false;
     for (std::uint32_t v : arg) {
-        if (v + volumeTolerance < static_cast<std::uint32_t>(value) || v > static_cast<std::uint32_t>(value) + volumeTolerance)
+        if (v + volumeTolerance < static_cast<std::uint32_t>(value)
+            || v > static_cast<std::uint32_t>(value) + volumeTolerance)
             return false;
     }
     return true;
@@ -342,8 +343,7 @@ TEST_F(PulseAudioTest, AKilledRunIsPutRightByTheNextStartWhereverTheStreamsNowPl
     ASSERT_TRUE(loadNullSink("other"));
     auto player = startSilentPlayer("player", 65536);
     auto moved = startSilentPlayer("moved", 65536);
-    ASSERT_TRUE(waitUntil(
-        [&] { return sinkInputOfProcess(player.pid()) && sinkInputOfProcess(moved.pid()); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(player.pid()) && sinkInputOfProcess(moved.pid()); }, 10s));
     {
         ChildProcess run({QUORLIN_VOLUME_HELPER, stateFolder_.string()});
         ASSERT_TRUE(waitUntil(

@@ -38,8 +38,8 @@ TEST(SilentKeyringStartupTest, TheWindowKeepsRunningAndStartUpEndsWithTheKeysUns
     channels.registerChannels(messenger);
 
     quorlin::test::ManualClock clock;
-    ui::QuorlinAppState state(
-        messenger, AppController::Options{config.path(), [] { return QStringLiteral("en_US"); }, &clock});
+    ui::QuorlinAppState state(messenger,
+                              AppController::Options{config.path(), [] { return QStringLiteral("en_US"); }, &clock});
     int beats = 0;
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
