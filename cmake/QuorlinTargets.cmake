@@ -5,6 +5,11 @@ if(QUORLIN_SANITIZE AND QUORLIN_SANITIZE_THREAD)
 endif()
 
 add_library(quorlin_options INTERFACE)
+if(WIN32)
+  # Wide-character Win32 calls, Windows 10 declarations, no min/max macros.
+  target_compile_definitions(quorlin_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+    _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+endif()
 if(MSVC)
   target_compile_options(quorlin_options INTERFACE /W4 /utf-8)
   if(QUORLIN_WARNINGS_AS_ERRORS)

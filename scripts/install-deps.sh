@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages that building, running and testing Quorlin need.
 # Only packages that are missing are installed; a machine that has them all is left alone.
+#   scripts/install-deps.sh                  the program and its Linux tests
+#   scripts/install-deps.sh --windows-cross  also MinGW-w64 and Wine, for the Windows host's tests
 set -euo pipefail
 
 packages=(
@@ -37,6 +39,12 @@ packages=(
 # tests skip unless PipeWire is already there.
 if [ -n "${CI:-}" ] || [ ! -d /run/systemd/system ]; then
   packages+=(pipewire pipewire-pulse wireplumber)
+fi
+
+# The Windows host is cross-built with MinGW-w64 (posix threads) and tested under Wine;
+# only the test command needs them.
+if [ "${1:-}" = --windows-cross ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()
