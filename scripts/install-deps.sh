@@ -44,7 +44,7 @@ fi
 # The Windows host is cross-built with MinGW-w64 (posix threads) and tested under Wine;
 # only the test command needs them.
 if [ "${1:-}" = --windows-cross ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 fi
 
 missing=()

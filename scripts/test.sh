@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the CI build (optimised,
 # warnings as errors) with the code checks (format, layering, qmllint), the
-# AddressSanitizer + UBSan build, and the ThreadSanitizer build of the modules whose work
-# crosses threads (channel, host core, host audio).
+# AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
+# crosses threads (channel, host core, host audio), and the Windows host cross-built with
+# MinGW-w64 and tested under Wine.
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,5 @@ for preset in ci asan tsan; do
   echo "== $preset tests"
   ctest --preset "$preset" "$@"
 done
+
+scripts/test-windows.sh "$@"

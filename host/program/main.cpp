@@ -24,6 +24,7 @@
 #include "host/host_volumes.h"
 #include "host/platform_services.h"
 #include "host/program/graphics_backend.h"
+#include "host/program/native_window.h"
 #include "host/program/single_instance.h"
 #include "host/program/termination_signals.h"
 #include "host/program/tray_controller.h"
@@ -98,6 +99,7 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
 
 int main(int argc, char** argv)
 {
+    const auto nativeProcess = quorlin::host::prepareNativeProcess();
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setDesktopFileName(QStringLiteral("quorlin"));
     // The Secret Service answers on GLib's main context, which only Qt's GLib event loop runs.
@@ -141,7 +143,7 @@ int main(int argc, char** argv)
             tray.attachWindow(window);
             tray.addIcon(icon, quorlin::ui::QuorlinAppState::windowTitle());
             window->setIcon(icon);
-            window->setGeometry(10, 10, 1280, 720);
+            quorlin::host::placeMainWindow(*window);
             showOnFirstFrame(window);
             exitCode = QApplication::exec();
         }

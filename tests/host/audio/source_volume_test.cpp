@@ -1,10 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "host/audio/source_volume.h"
@@ -220,7 +219,8 @@ TEST(SourceVolume, RecoversRecordsOfAnEarlierRun)
 
 TEST(VolumeRecordFile, KeepsRecordsWhileThereAreAnyAndSurvivesOddTexts)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("quorlin-records-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quorlin-records-" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(folder);
     VolumeRecordFile file(folder / "sub" / "record");
 
