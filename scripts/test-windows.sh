@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows host (channel core, host core, Windows platform services and
-# the program's Windows steps, with their tests) with MinGW-w64 and runs the tests under
-# Wine in a private prefix, so nothing of the user's own Wine is touched.
+# Cross-builds the Windows host (channel core, host core, Windows platform services, native
+# audio and the program's Windows steps, with their tests) with MinGW-w64 and runs the
+# tests under Wine in a private prefix, so nothing of the user's own Wine is touched. Wine
+# plays and records through a private PulseAudio server started here.
 # Extra arguments go to ctest, e.g. `scripts/test-windows.sh -R windows_platform`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,9 +16,23 @@ cmake --build --preset windows-cross
 # The same settings as the test preset, for the commands that prepare the prefix.
 export WINEPREFIX="$PWD/build/windows-cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 
-# One wineserver for the whole run (otherwise each test program pays for starting one),
-# ended however this script ends.
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# A private PulseAudio server with one null sink: what Wine plays goes there, and its
+# monitor is Wine's default capture device. Short folder: socket paths are cut at 107 bytes.
+pulse_dir=$(mktemp -d /tmp/quorlin-wine-pa.XXXXXX)
+mkdir -p "$pulse_dir/run" "$pulse_dir/home"
+chmod 700 "$pulse_dir/run"
+PULSE_RUNTIME_PATH="$pulse_dir/run" HOME="$pulse_dir/home" setpriv --pdeathsig TERM -- \
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --disallow-exit=yes --realtime=no --high-priority=no \
+  --log-target=file:"$pulse_dir/pa.log" \
+  --load="module-null-sink sink_name=virt format=float32le rate=48000 channels=2" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/run/native" &
+pulse_pid=$!
+export PULSE_SERVER="unix:$pulse_dir/run/native"
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+
+# One wineserver for the whole run (otherwise each test program pays for starting one);
+# both servers end however this script ends.
+trap 'wineserver -k 2>/dev/null || true; kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
 
 if [ ! -e "$WINEPREFIX/.quorlin-prepared" ]; then
   echo "== preparing the Wine prefix"
@@ -28,6 +43,7 @@ if [ ! -e "$WINEPREFIX/.quorlin-prepared" ]; then
   # test must fail, not wait in winedbg.
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
   wineserver -k
   wineserver -w
   touch "$WINEPREFIX/.quorlin-prepared"

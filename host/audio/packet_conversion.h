@@ -20,6 +20,7 @@ struct MixFormat {
     std::uint16_t bitsPerSample = 0;
 
     std::size_t bytesPerFrame() const;
+    friend bool operator==(const MixFormat&, const MixFormat&) = default;
 };
 
 // Turns packets of the mix into 16 kHz mono 16-bit PCM: every frame at which the phase

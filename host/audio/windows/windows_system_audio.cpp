@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <filesystem>
+
+#include "host/audio/native_audio.h"
+#include "host/audio/system_audio.h"
+#include "host/audio/windows/audio_sessions.h"
+#include "host/audio/windows/playsound_player.h"
+#include "host/audio/windows/wasapi_capture.h"
+
+namespace quorlin::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record of turned-down sessions, beside the settings file.
+constexpr const wchar_t* volumeRecordName = L"turned-down-streams";
+
+fs::path defaultStateFolder()
+{
+    PWSTR roaming = nullptr;
+    fs::path folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming)))
+        folder = fs::path(roaming) / L"Quorlin";
+    CoTaskMemFree(roaming);
+    return folder;
+}
+
+// The folder arrives as UTF-8; a plain std::string path would be read in the ANSI code page.
+fs::path fromUtf8(const std::string& text)
+{
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+class WindowsSystemAudio final : public AudioControl {
+public:
+    WindowsSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
+        : streams_(audio::VolumeRecordFile(stateFolder / volumeRecordName)),
+          audio_(volumes, sink, {capture_, player_, streams_, GetCurrentProcessId()})
+    {
+        // A run that ended while others were turned down left its record.
+        if (auto leftover = streams_.recordFile().load(); !leftover.empty())
+            audio_.volumeControl().recoverFrom(leftover);
+    }
+
+    void startCapture() override { audio_.startCapture(); }
+    void stopCapture() override { audio_.stopCapture(); }
+    void applySourceVolume(float volume) override { audio_.applySourceVolume(volume); }
+    void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override
+    {
+        audio_.playPcm(data, sampleRate, volume);
+    }
+
+private:
+    audio::windows::WasapiCaptureDevice capture_;
+    audio::windows::PlaySoundPlayer player_;
+    audio::windows::AudioSessionList streams_;
+    audio::NativeAudio audio_; // last: stops and restores before the parts go
+};
+
+} // namespace
+
+std::unique_ptr<AudioControl> createSystemAudio(HostVolumes& volumes, AudioEventSink& sink,
+                                                const std::string& stateFolder)
+{
+    return std::make_unique<WindowsSystemAudio>(volumes, sink,
+                                                stateFolder.empty() ? defaultStateFolder() : fromUtf8(stateFolder));
+}
+
+} // namespace quorlin::host
