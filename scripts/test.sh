@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test: the CI build (optimised,
 # warnings as errors) with the code checks (format, layering, qmllint), the
 # AddressSanitizer + UBSan build, and the ThreadSanitizer build of the modules whose work
-# crosses threads (channel, host core, host audio).
+# crosses threads (channel, host core, host audio). After the CI build's tests, its program
+# is packaged and the package checked (scripts/package.sh ci).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +19,8 @@ for preset in ci asan tsan; do
   fi
   echo "== $preset tests"
   ctest --preset "$preset" "$@"
+  if [ "$preset" = ci ]; then
+    echo "== package"
+    scripts/package.sh ci
+  fi
 done
