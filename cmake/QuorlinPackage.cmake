@@ -52,9 +52,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, where dpkg-shlibdeps cannot see them; found by running the installed
 # program (tests/package/check_package.py fails while one is missing): the X11 platform
-# plugin and the cursor library it loads, and the QML modules the views import.
+# plugin and the cursor library it loads, and the QML modules the views import. Besides,
+# the certificate authorities that verify Google's servers, read at the first HTTPS
+# connection (a start alone makes none; the system tests give the program its own store).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libxcursor1, qml6-module-qtquick-controls, \
-qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript")
+qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript, ca-certificates")
 # The fonts the views ask for first; without them fontconfig's default (DejaVu) is used.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-core)
 # Below the summary line:

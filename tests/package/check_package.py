@@ -19,6 +19,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -127,17 +128,18 @@ def package_owners():
 
 
 def owner_of(path, owners):
-    """The package of an opened file, looked up under the names it may have in dpkg's lists
-    (a link's own path, its target, with and without the merged /usr)."""
-    names = {path, os.path.realpath(path)}
-    for name in list(names):
+    """The package of an opened file's content: that of a link's target before that of the
+    link (a development package's libssl.so points into libssl3), looked up with and
+    without the merged /usr."""
+    for name in (os.path.realpath(path), path):
+        names = [name]
         if name.startswith("/usr/") and name.split("/")[2] in ("lib", "lib64", "bin", "sbin"):
-            names.add(name[len("/usr"):])
+            names.append(name[len("/usr"):])
         elif name.split("/")[1] in ("lib", "lib64", "bin", "sbin"):
-            names.add("/usr" + name)
-    for name in names:
-        if name in owners:
-            return owners[name]
+            names.append("/usr" + name)
+        for candidate in names:
+            if candidate in owners:
+                return owners[candidate]
     return None
 
 
@@ -173,7 +175,7 @@ def check_validators(package):
         show(result)
         expect(result.returncode == 0, f"{command[0]} failed")
 
-    lintian = run(["lintian", "--fail-on", "none", "--no-tag-display-limit", package.deb])
+    lintian = run(["lintian", "--fail-on", "none", "--tag-display-limit", "0", package.deb])
     show(lintian)
     tags = [line.split() for line in lintian.stdout.splitlines() if re.match(r"[EW]: ", line)]
     errors = [tag[2] for tag in tags if tag[0] == "E:"]
@@ -229,6 +231,20 @@ def program_pid(launcher):
     return None
 
 
+class Quiet:
+    """True once the trace has not grown for a second: the program has loaded what it shows."""
+
+    def __init__(self, trace):
+        self.trace = trace
+        self.size, self.since = -1, time.monotonic()
+
+    def __call__(self):
+        size = os.path.getsize(self.trace)
+        if size != self.size:
+            self.size, self.since = size, time.monotonic()
+        return time.monotonic() - self.since >= 1.0
+
+
 def fully_opaque(env, window):
     opacity = quiet_run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], env).stdout
     return "not found" in opacity or "4294967295" in opacity
@@ -264,8 +280,12 @@ def check_installed_program_runs(package, installed, folder):
         pid = wait_for(lambda: launcher.poll() is not None or program_pid(launcher), what="the program's process")
         wait_for(lambda: launcher.poll() is not None or main_window(env, pid), what="the program's window")
         expect(launcher.poll() is None, "the program ended on its own")
-        # The window is shown transparent and turns opaque with its first frame.
+        # The window is shown transparent and turns opaque with its first frame; the shell
+        # follows the loading screen once start-up has written the settings.
         wait_for(lambda: fully_opaque(env, main_window(env, pid)), what="the window's first frame")
+        wait_for(lambda: os.path.exists(os.path.join(env["XDG_CONFIG_HOME"], "Quorlin", "settings.json")),
+                 what="settings.json")
+        wait_for(Quiet(trace), what="the program to open no further file for a second")
         os.kill(pid, 15)
         code = launcher.wait(timeout=20)
         expect(code == 0, f"exit code {code} after SIGTERM")
@@ -314,11 +334,12 @@ def main():
              lambda: check_installed_program_runs(package, installed, folder)),
         ]
         for name, check in checks:
-            print(f"== {name}")
+            print(f"== {name}", flush=True)
+            started = time.monotonic()
             try:
                 check()
                 passed += 1
-                print(f"PASS {name}")
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
             except (Failure, OSError, subprocess.SubprocessError) as error:
                 failed += 1
                 print(f"FAIL {name}: {error}")
