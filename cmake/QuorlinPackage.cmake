@@ -1,8 +1,8 @@
-# The Debian package, made by CPack from the install rules:
-#   cpack --config <build>/CPackConfig.cmake -B <build>   (scripts/package.sh does it all)
+# The Debian package, made by CPack from the install rules in the build folder:
+#   cd build/<preset> && cpack --config CPackConfig.cmake   (scripts/package.sh does it all)
 # It is named quorlin_<version>_<arch>.deb; its dependencies are the shared libraries the
 # program links (dpkg-shlibdeps) and the packages of the Qt modules and plugins it loads
-# while it runs, which tests/package/check_package.py finds by running the installed program.
+# while it runs, which tests/package/check_package.py checks by running the installed program.
 
 set(QUORLIN_MAINTAINER "Quorlin developers <packages@quorlin.app>")
 
