@@ -55,14 +55,17 @@ def show(result):
 
 # --- dependencies -------------------------------------------------------------------------
 
+# One alternative of a relation field: name[:arch] [(operator version)].
+RELATION = r"\s*([a-z0-9][a-z0-9+.-]*)(?::[a-z0-9-]+)?\s*(?:\((<<|<=|=|>=|>>)\s*([^)\s]+)\s*\))?\s*"
+
+
 def parse_relations(field):
     """A Depends field as a list of OR groups of (package name, version relation or None)."""
     groups = []
     for group in filter(None, (part.strip() for part in field.split(","))):
         alternatives = []
         for alternative in group.split("|"):
-            match = re.fullmatch(r"\s*([a-z0-9][a-z0-9+.-]*)(?::[a-z0-9-]+)?\s*(?:\((<<|<=|=|>=|>>)\s*([^)\s]+)\s*\))?\s*",
-                                 alternative)
+            match = re.fullmatch(RELATION, alternative)
             if not match:
                 raise Failure(f"cannot read the relation {alternative!r}")
             name, operator, version = match.groups()
@@ -160,7 +163,8 @@ def check_name_and_dependencies(package, installed):
     info = run(["dpkg-deb", "-I", package.deb])
     show(info)
     expected = f"{package.name}_{package.version}_{package.fields['Architecture']}.deb"
-    expect(os.path.basename(package.deb) == expected, f"the file is named {os.path.basename(package.deb)}, not {expected}")
+    named = os.path.basename(package.deb)
+    expect(named == expected, f"the file is named {named}, not {expected}")
     missing = [" | ".join(name + (f" ({relation[0]} {relation[1]})" if relation else "") for name, relation in group)
                for group in parse_relations(package.fields["Depends"])
                if not any(installed.satisfies(name, relation) for name, relation in group)]
@@ -170,7 +174,8 @@ def check_name_and_dependencies(package, installed):
 def check_validators(package):
     desktop = os.path.join(package.root, "usr", "share", "applications", "quorlin.desktop")
     metainfo = os.path.join(package.root, "usr", "share", "metainfo", "app.quorlin.Quorlin.metainfo.xml")
-    for command in (["desktop-file-validate", desktop], ["appstreamcli", "validate", "--no-net", "--explain", metainfo]):
+    for command in (["desktop-file-validate", desktop],
+                    ["appstreamcli", "validate", "--no-net", "--explain", metainfo]):
         result = run(command)
         show(result)
         expect(result.returncode == 0, f"{command[0]} failed")
@@ -184,7 +189,8 @@ def check_validators(package):
 
     component = ElementTree.parse(metainfo).getroot()
     releases = [release.get("version") for release in component.iter("release")]
-    expect(releases[:1] == [package.version], f"the newest release in the metainfo is {releases[:1]}, not {package.version}")
+    expect(releases[:1] == [package.version],
+           f"the newest release in the metainfo is {releases[:1]}, not {package.version}")
     images = [image.text.strip() for image in component.iter("image")]
     expect(images, "the metainfo shows no screenshot")
     for image in images:
@@ -302,7 +308,8 @@ def check_installed_program_runs(package, installed, folder):
     owners = package_owners()
     # What the package's relations bring in (apt installs recommendations by default), and
     # what every Debian system has.
-    allowed = installed.closure(parse_relations(package.fields["Depends"] + ", " + package.fields.get("Recommends", "")))
+    relations = package.fields["Depends"] + ", " + package.fields.get("Recommends", "")
+    allowed = installed.closure(parse_relations(relations))
     allowed |= installed.closure([[(name, None)] for name in installed.essential]) | set(READ_WHEN_PRESENT)
     used, outside = set(), {}
     for path in sorted(opened_files(trace)):
