@@ -15,6 +15,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # checks: formatting, the QML linter
   clang-format qt6-declarative-dev-tools
+  # the Debian package: its dependencies, its manual page (from --help), the checks
+  # distributions run on packages, desktop entries and AppStream metadata
+  dpkg-dev help2man lintian desktop-file-utils appstream
   # run: Qt Quick, fonts, the X11 platform
   qt6-qpa-plugins libgl1-mesa-dri fonts-noto-core
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

@@ -3,7 +3,8 @@
 # warnings as errors) with the code checks (format, layering, qmllint), the
 # AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
 # crosses threads (channel, host core, host audio), and the Windows host cross-built with
-# MinGW-w64 and tested under Wine.
+# MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged and
+# the package checked (scripts/package.sh ci).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,10 @@ for preset in ci asan tsan; do
   fi
   echo "== $preset tests"
   ctest --preset "$preset" "$@"
+  if [ "$preset" = ci ]; then
+    echo "== package"
+    scripts/package.sh ci
+  fi
 done
 
 scripts/test-windows.sh "$@"

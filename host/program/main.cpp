@@ -1,8 +1,12 @@
 // The program: the only place that knows both the host and the application logic. It
 // serves the two channels, loads the logic's views into the main window, and adds the
 // tray icon. Every way out stops capture so the other programs get their volume back.
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,6 +20,7 @@
 
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
+#include "app/update/app_version.h"
 #include "channel/messenger.h"
 #include "channel/qt/main_thread_executor.h"
 #include "host/audio/system_audio.h"
@@ -23,6 +28,7 @@
 #include "host/host_channels.h"
 #include "host/host_volumes.h"
 #include "host/platform_services.h"
+#include "host/program/command_line.h"
 #include "host/program/graphics_backend.h"
 #include "host/program/native_window.h"
 #include "host/program/single_instance.h"
@@ -99,7 +105,20 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
 
 int main(int argc, char** argv)
 {
+    // On Windows: output reaches the console the program was started from; COM on this thread.
     const auto nativeProcess = quorlin::host::prepareNativeProcess();
+    // Answered before anything else: no display, settings, keyring or running instance is needed.
+    switch (quorlin::host::readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    case quorlin::host::CommandLineRequest::Help:
+        std::fputs(quorlin::host::usageText().c_str(), stdout);
+        return 0;
+    case quorlin::host::CommandLineRequest::Version:
+        std::fputs(quorlin::host::versionText(quorlin::appVersion).c_str(), stdout);
+        return 0;
+    case quorlin::host::CommandLineRequest::Run:
+        break;
+    }
+
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setDesktopFileName(QStringLiteral("quorlin"));
     // The Secret Service answers on GLib's main context, which only Qt's GLib event loop runs.
