@@ -145,6 +145,21 @@ TEST(WindowsCapture, RecordsWhatIsPlayedAsSixteenKilohertzMono)
     EXPECT_EQ(recording.pcm().size() % 2, 0u);
 }
 
+// The program's own choice: process loopback first, then the output's loopback. Wine has
+// neither (the activation fails, the render endpoint refuses loopback), so this runs the
+// activation and its fallback and must end without a stream, quietly; on Windows a stream opens.
+TEST(WindowsCapture, TheProgramsEndpointOpensOrFailsQuietly)
+{
+    std::thread captureThread([] {
+        WasapiCaptureDevice device;
+        auto stream = device.open();
+        if (stream) {
+            EXPECT_GT(stream->format().sampleRate, 0u);
+        }
+    });
+    captureThread.join();
+}
+
 TEST(WindowsPlayback, ClipsPlayInOrderEachToItsEndWithoutOverlap)
 {
     WasapiCaptureDevice device(monitorOfTheOutput);
