@@ -18,6 +18,8 @@ NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts
     : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
       capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
+    if (!parts.leftover.empty())
+        volumeControl_.recoverFrom(parts.leftover);
 }
 
 NativeAudio::~NativeAudio()

@@ -16,13 +16,19 @@ namespace quorlin::host::audio {
 // the capture thread, the playback queue and the volume pass. The parts, `volumes`
 // and `sink` must outlive this object. Destroying it stops capture and gives the
 // other programs their volumes back.
-class NativeAudio final : public AudioControl {
+//
+// A backend derives from a struct holding its parts first and from this class second, so
+// the parts are made before and destroyed after the audio that uses them.
+class NativeAudio : public AudioControl {
 public:
     struct Parts {
         CaptureDevice& capture;
         ClipPlayer& player;
         AudioStreamList& streams;
         std::uint64_t ownProcessId;
+        // What a run that ended while others were turned down left on record: given back
+        // at once.
+        VolumeRecords leftover;
     };
 
     NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts);

@@ -28,32 +28,26 @@ fs::path defaultStateFolder()
     return fs::path("/tmp") / "Quorlin";
 }
 
-class PulseSystemAudio final : public AudioControl {
+struct PulseParts {
+    explicit PulseParts(const fs::path& recordFile)
+        : player(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile))
+    {
+    }
+
+    audio::pulse::PulseConnection connection;
+    audio::pulse::PulseCaptureDevice capture;
+    audio::pulse::PulsePlayer player;
+    audio::pulse::PulseStreamList streams;
+};
+
+class PulseSystemAudio final : private PulseParts, public audio::NativeAudio {
 public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
-        : player_(connection_),
-          streams_(connection_, capture_, audio::VolumeRecordFile(stateFolder / volumeRecordName)),
-          audio_(volumes, sink, {capture_, player_, streams_, static_cast<std::uint64_t>(getpid())})
+        : PulseParts(stateFolder / volumeRecordName),
+          NativeAudio(volumes, sink,
+                      {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load()})
     {
-        // A run that ended while others were turned down left its record.
-        if (auto leftover = streams_.recordFile().load(); !leftover.empty())
-            audio_.volumeControl().recoverFrom(leftover);
     }
-
-    void startCapture() override { audio_.startCapture(); }
-    void stopCapture() override { audio_.stopCapture(); }
-    void applySourceVolume(float volume) override { audio_.applySourceVolume(volume); }
-    void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override
-    {
-        audio_.playPcm(data, sampleRate, volume);
-    }
-
-private:
-    audio::pulse::PulseConnection connection_;
-    audio::pulse::PulseCaptureDevice capture_;
-    audio::pulse::PulsePlayer player_;
-    audio::pulse::PulseStreamList streams_;
-    audio::NativeAudio audio_; // last: stops and restores before the parts go
 };
 
 } // namespace

@@ -36,30 +36,21 @@ fs::path fromUtf8(const std::string& text)
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
-class WindowsSystemAudio final : public AudioControl {
+struct WindowsParts {
+    explicit WindowsParts(const fs::path& recordFile) : streams(audio::VolumeRecordFile(recordFile)) {}
+
+    audio::windows::WasapiCaptureDevice capture;
+    audio::windows::PlaySoundPlayer player;
+    audio::windows::AudioSessionList streams;
+};
+
+class WindowsSystemAudio final : private WindowsParts, public audio::NativeAudio {
 public:
     WindowsSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
-        : streams_(audio::VolumeRecordFile(stateFolder / volumeRecordName)),
-          audio_(volumes, sink, {capture_, player_, streams_, GetCurrentProcessId()})
+        : WindowsParts(stateFolder / volumeRecordName),
+          NativeAudio(volumes, sink, {capture, player, streams, GetCurrentProcessId(), streams.recordFile().load()})
     {
-        // A run that ended while others were turned down left its record.
-        if (auto leftover = streams_.recordFile().load(); !leftover.empty())
-            audio_.volumeControl().recoverFrom(leftover);
     }
-
-    void startCapture() override { audio_.startCapture(); }
-    void stopCapture() override { audio_.stopCapture(); }
-    void applySourceVolume(float volume) override { audio_.applySourceVolume(volume); }
-    void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override
-    {
-        audio_.playPcm(data, sampleRate, volume);
-    }
-
-private:
-    audio::windows::WasapiCaptureDevice capture_;
-    audio::windows::PlaySoundPlayer player_;
-    audio::windows::AudioSessionList streams_;
-    audio::NativeAudio audio_; // last: stops and restores before the parts go
 };
 
 } // namespace

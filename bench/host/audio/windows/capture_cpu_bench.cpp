@@ -45,11 +45,27 @@ struct Figures {
     double bytesOut = 0;
 };
 
-// The host path: the very capture loop the program runs, on its own thread.
+// Runs `recorder` on a thread of its own for `duration` (it ends when `running` goes
+// false) and returns that thread's CPU time.
+template <typename Recorder>
+double threadCpuWhile(std::chrono::seconds duration, Recorder recorder)
+{
+    std::atomic<bool> running{true};
+    double cpu = 0;
+    std::thread thread([&] {
+        recorder(running);
+        cpu = threadCpuSeconds(GetCurrentThread());
+    });
+    std::this_thread::sleep_for(duration);
+    running = false;
+    thread.join();
+    return cpu;
+}
+
+// The host path: the very capture loop the program runs.
 Figures hostLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
 {
     WasapiCaptureDevice device(endpoint);
-    std::atomic<bool> running{true};
     Figures figures;
     CaptureHooks hooks;
     hooks.send = [&](const std::uint8_t*, std::size_t size) {
@@ -57,15 +73,8 @@ Figures hostLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
         figures.bytesOut += static_cast<double>(size);
     };
     hooks.volumePass = [] {};
-    double cpu = 0;
-    std::thread thread([&] {
-        captureLoop(device, running, hooks);
-        cpu = threadCpuSeconds(GetCurrentThread());
-    });
-    std::this_thread::sleep_for(duration);
-    running = false;
-    thread.join();
-    figures.cpuSeconds = cpu;
+    figures.cpuSeconds =
+        threadCpuWhile(duration, [&](const std::atomic<bool>& running) { captureLoop(device, running, hooks); });
     return figures;
 }
 
@@ -73,30 +82,21 @@ Figures hostLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
 Figures bareLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
 {
     Figures figures;
-    std::atomic<bool> running{true};
-    double cpu = 0;
-    std::thread thread([&] {
-        {
-            WasapiCaptureDevice device(endpoint);
-            auto stream = device.open();
-            while (stream && running) {
-                stream->waitForPacket(packetWait);
-                for (auto frames = stream->nextPacketFrames(); frames && *frames > 0 && running;
-                     frames = stream->nextPacketFrames()) {
-                    CapturePacket packet;
-                    if (!stream->getPacket(packet))
-                        break;
-                    ++figures.packets;
-                    stream->releasePacket();
-                }
+    figures.cpuSeconds = threadCpuWhile(duration, [&](const std::atomic<bool>& running) {
+        WasapiCaptureDevice device(endpoint);
+        auto stream = device.open();
+        while (stream && running) {
+            stream->waitForPacket(packetWait);
+            for (auto frames = stream->nextPacketFrames(); frames && *frames > 0 && running;
+                 frames = stream->nextPacketFrames()) {
+                CapturePacket packet;
+                if (!stream->getPacket(packet))
+                    break;
+                ++figures.packets;
+                stream->releasePacket();
             }
         }
-        cpu = threadCpuSeconds(GetCurrentThread());
     });
-    std::this_thread::sleep_for(duration);
-    running = false;
-    thread.join();
-    figures.cpuSeconds = cpu;
     return figures;
 }
 
