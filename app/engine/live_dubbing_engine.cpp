@@ -9,6 +9,7 @@
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
 #include "app/i18n/persian_texts.h"
+#include "app/services/google_ai_wire.h"
 #include "channel/contract.h"
 
 namespace quorlin {
@@ -25,6 +26,8 @@ constexpr qsizetype longestUtterance = 320000; // ten seconds
 constexpr qsizetype studioBatchBytes = 24000;  // half a second at 24 kHz
 constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
+// Speech that may wait for the services; older waiting utterances are dropped beyond it.
+constexpr qsizetype longestBacklog = 30 * 32000;
 
 // Arguments are built outside the coroutines: g++ 12 mishandles braced maps with
 // string literals inside them.
@@ -105,6 +108,7 @@ QCoro::Task<> LiveDubbingEngine::start()
                 preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
             co_await liveSession_->start();
         } else {
+            openServiceConnections();
             segmentTimer_->start(silenceCheckInterval);
         }
         // A stop while starting ends the start: nothing may be switched on after it.
@@ -197,11 +201,52 @@ void LiveDubbingEngine::flush()
         speaking_ = false;
         return;
     }
-    pendingUtterances_.push_back(std::exchange(pcmBuffer_, QByteArray()));
     speaking_ = false;
     onStatus_(persian::recognisingStatus());
+    queueUtterance(std::exchange(pcmBuffer_, QByteArray()));
     if (!processing_)
         drainProcessingChain(shared_from_this());
+}
+
+// While the services keep up nothing waits long; when speech comes faster than they can
+// dub it, the oldest waiting speech goes, unsent, so the dub stays near the sound.
+void LiveDubbingEngine::queueUtterance(QByteArray utterance)
+{
+    pendingBytes_ += utterance.size();
+    pendingUtterances_.push_back(std::move(utterance));
+    qsizetype dropped = 0;
+    while (pendingBytes_ > longestBacklog && pendingUtterances_.size() > 1) {
+        dropped += pendingUtterances_.front().size();
+        pendingBytes_ -= pendingUtterances_.front().size();
+        pendingUtterances_.pop_front();
+    }
+    if (dropped == 0)
+        return;
+    skippedBytes_ += dropped;
+    onStatus_(persian::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
+}
+
+void LiveDubbingEngine::openServiceConnections()
+{
+    if (!environment_.keepConnections)
+        return;
+    serviceClient_ = std::make_shared<net::KeepAliveClient>();
+    const GoogleAiConnection& services = environment_.services;
+    serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration);
+    // Translation of one speaker run overlaps the synthesis of the one before it.
+    if (isCustomProvider(preferences_.provider)) {
+        serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration);
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration);
+    } else {
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, 2);
+    }
+}
+
+GoogleAiConnection LiveDubbingEngine::serviceConnection() const
+{
+    GoogleAiConnection connection = environment_.services;
+    connection.client = serviceClient_;
+    return connection;
 }
 
 QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self)
@@ -210,6 +255,7 @@ QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbin
     while (!self->pendingUtterances_.empty()) {
         QByteArray utterance = std::move(self->pendingUtterances_.front());
         self->pendingUtterances_.pop_front();
+        self->pendingBytes_ -= utterance.size();
         std::exception_ptr failure;
         try {
             co_await self->process(std::move(utterance));
@@ -225,7 +271,7 @@ QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbin
 QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
 {
     const auto self = shared_from_this();
-    const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, environment_.services);
+    const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, serviceConnection());
 
     const nlohmann::json response = co_await service.recognize(utterance);
     const RecognisedSpeech speech = readRecognition(response);
@@ -236,8 +282,17 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
     if (runs.isEmpty())
         runs.append(SpeakerUtterance{QString::fromLatin1("1"), speech.transcript, std::nullopt, std::nullopt});
 
-    for (const SpeakerUtterance& run : runs) {
-        const QString translation = co_await service.translate(run.text);
+    // Each run's translation is asked for while the run before it is synthesised and
+    // handed over. Lines and dubs still come out in order, each line after the dub before
+    // it, and a failed run ends the utterance: what was translated ahead is not used.
+    std::optional<QCoro::Task<QString>> nextTranslation(translateAhead(service, runs.front().text));
+    for (qsizetype index = 0; index < runs.size(); ++index) {
+        const SpeakerUtterance& run = runs[index];
+        QCoro::Task<QString> pending = std::move(*nextTranslation);
+        nextTranslation.reset();
+        const QString translation = co_await std::move(pending);
+        if (index + 1 < runs.size())
+            nextTranslation.emplace(translateAhead(service, runs[index + 1].text));
         if (translation.isEmpty())
             continue;
         const QByteArrayView runAudio = speakerAudio(utterance, run);
@@ -253,6 +308,12 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
         co_await playDub(stripWaveHeader(dub));
     }
     onStatus_(persian::readyStatus());
+}
+
+QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text)
+{
+    QString translation = co_await service.translate(std::move(text));
+    co_return translation;
 }
 
 // The host plays clips one after another, so a clip handed over while earlier ones still

@@ -31,11 +31,16 @@ struct EngineEnvironment {
     QUrl liveServer = GoogleAiStudioLiveSession::defaultServer();
     LiveSessionLimits liveLimits;
     QSslConfiguration liveTls = QSslConfiguration::defaultConfiguration();
+    // Keep the services' connections open for the session, opened when it starts; off,
+    // every request connects afresh (for comparison in benchmarks).
+    bool keepConnections = true;
 };
 
 // One dubbing session. Captured audio arrives on "quorlin/audio"; on the cloud path it is
 // cut into utterances at pauses and each utterance goes through recognition,
-// translation and synthesis, strictly one after another; on the live path every chunk is
+// translation and synthesis, one utterance after another (the next speaker run is
+// translated while the one before it is synthesised), and no more than 30 s of speech
+// waits for its turn; on the live path every chunk is
 // streamed to a live translation session and the translated speech is played in batches.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
@@ -84,6 +89,10 @@ private:
     void finishLiveTurn(const QString& sourceText, const QString& translatedText);
     void muteUntilQueuedDubEnds(qsizetype synthesisedBytes);
     QCoro::Task<> playDub(QByteArray pcm);
+    void openServiceConnections();
+    GoogleAiConnection serviceConnection() const;
+    void queueUtterance(QByteArray utterance);
+    static QCoro::Task<QString> translateAhead(GoogleAiService service, QString text);
     static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
@@ -110,6 +119,9 @@ private:
     std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
     channel::EventSubscription audioListener_;
     std::deque<QByteArray> pendingUtterances_;
+    qsizetype pendingBytes_ = 0;
+    qsizetype skippedBytes_ = 0;
+    std::shared_ptr<net::KeepAliveClient> serviceClient_;
     bool processing_ = false;
     std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
     std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;

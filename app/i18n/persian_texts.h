@@ -41,6 +41,11 @@ inline QString readyStatus()
 {
     return QStringLiteral("آماده برای گفتار بعدی");
 }
+// Speech left out because it arrived faster than the services could dub it.
+inline QString speechSkipped(qint64 seconds)
+{
+    return QString::number(seconds) + QStringLiteral(" ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند");
+}
 inline QString speaker(const QString& label)
 {
     return QStringLiteral("گوینده ") + label;

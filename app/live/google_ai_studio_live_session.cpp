@@ -105,6 +105,27 @@ bool isTrue(const json* value)
     return value && value->is_boolean() && value->get<bool>();
 }
 
+// Audio held while no connection can take it: enough for a slow reconnection.
+constexpr qsizetype longestHeldAudio = 10 * 32000;
+
+// How long the server keeps a connection after its goAway: a duration in seconds such as
+// "55s" or "1.5s"; a minute when it does not say.
+std::chrono::milliseconds timeLeftOf(const json& goAway)
+{
+    if (goAway.is_object()) {
+        if (const json* left = member(goAway, "timeLeft", "time_left"); left && left->is_string()) {
+            QString text = QString::fromStdString(left->get<std::string>()).trimmed();
+            if (text.endsWith(QLatin1Char('s')))
+                text.chop(1);
+            bool ok = false;
+            const double seconds = text.toDouble(&ok);
+            if (ok && seconds >= 0)
+                return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+        }
+    }
+    return std::chrono::minutes(1);
+}
+
 Clock& systemClock()
 {
     static SystemClock clock;
@@ -129,6 +150,8 @@ GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallba
       context_(std::make_unique<QObject>())
 {
     transcriptTimer_ = clock_->createTimer(true, [this] { flushTranscript(); });
+    nextConnectTimer_ = clock_->createTimer(true, [this] { handoverFailed(connectTimeoutText(limits_.connect)); });
+    retireTimer_ = clock_->createTimer(true, [this] { retire(); });
 }
 
 GoogleAiStudioLiveSession::~GoogleAiStudioLiveSession()
@@ -244,10 +267,23 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
 {
-    if (pcm.isEmpty())
+    if (pcm.isEmpty() || setup_ == Setup::Pending)
         return;
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || setup_ == Setup::Pending)
-        return;
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
+        sendAudioNow(pcm);
+    } else if (next_) {
+        // Between two connections: kept for the next one, the oldest going first.
+        heldAudio_.append(pcm);
+        qsizetype held = 0;
+        for (const QByteArray& chunk : heldAudio_)
+            held += chunk.size();
+        while (held > longestHeldAudio && heldAudio_.size() > 1)
+            held -= heldAudio_.takeFirst().size();
+    }
+}
+
+void GoogleAiStudioLiveSession::sendAudioNow(const QByteArray& pcm)
+{
     const QString message = audioMessage(pcm);
     if (socket_->sendTextMessage(message) < message.size())
         onError_(safeError(socket_->errorString()));
@@ -261,6 +297,18 @@ QCoro::Task<> GoogleAiStudioLiveSession::close()
     stopListening();
     if (setupWaiter_)
         setupWaiter_->set(); // start() ends without a status
+
+    nextConnectTimer_->stop();
+    retireTimer_->stop();
+    heldAudio_.clear();
+    if (QWebSocket* next = std::exchange(next_, nullptr)) {
+        next->abort();
+        next->deleteLater();
+    }
+    if (QWebSocket* retiring = std::exchange(retiring_, nullptr)) {
+        retiring->close(QWebSocketProtocol::CloseCodeNormal);
+        retiring->deleteLater();
+    }
 
     QWebSocket* socket = std::exchange(socket_, nullptr);
     if (!socket)
@@ -294,19 +342,29 @@ void GoogleAiStudioLiveSession::releaseSocket()
 
 void GoogleAiStudioLiveSession::startListening()
 {
-    QObject* context = context_.get();
     listener_.clear();
-    listener_.append(QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
-                                      [this](const QString& message) { onMessage(message.toUtf8(), false); }));
-    listener_.append(QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context,
-                                      [this](const QByteArray& message) { onMessage(message, true); }));
-    listener_.append(QObject::connect(socket_, webSocketErrorSignal(), context, [this] { onConnectionError(); }));
+    closingFrameSeen_ = false;
+    listenTo(socket_);
+}
+
+void GoogleAiStudioLiveSession::listenTo(QWebSocket* socket)
+{
+    QObject* context = context_.get();
+    listener_.append(
+        QObject::connect(socket, &QWebSocket::textMessageReceived, context,
+                         [this, socket](const QString& message) { onMessage(message.toUtf8(), false, socket); }));
+    listener_.append(QObject::connect(socket, &QWebSocket::binaryMessageReceived, context,
+                                      [this, socket](const QByteArray& message) { onMessage(message, true, socket); }));
+    listener_.append(
+        QObject::connect(socket, webSocketErrorSignal(), context, [this, socket] { onConnectionError(socket); }));
     // Qt reports code 1000 also for a connection that ended without a closing frame;
     // a closing frame, received or sent, always passes through aboutToClose.
-    closingFrameSeen_ = false;
+    listener_.append(QObject::connect(socket, &QWebSocket::aboutToClose, context, [this, socket] {
+        if (socket == socket_)
+            closingFrameSeen_ = true;
+    }));
     listener_.append(
-        QObject::connect(socket_, &QWebSocket::aboutToClose, context, [this] { closingFrameSeen_ = true; }));
-    listener_.append(QObject::connect(socket_, &QWebSocket::disconnected, context, [this] { onConnectionClosed(); }));
+        QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket] { onConnectionClosed(socket); }));
 }
 
 void GoogleAiStudioLiveSession::stopListening()
@@ -315,16 +373,16 @@ void GoogleAiStudioLiveSession::stopListening()
         QObject::disconnect(connection);
 }
 
-void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary)
+void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary, QWebSocket* from)
 {
     try {
-        handleMessage(utf8, binary);
+        handleMessage(utf8, binary, from);
     } catch (const std::exception& failure) {
         onError_(persian::liveUnreadable(safeError(QString::fromUtf8(failure.what()))));
     }
 }
 
-void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binary)
+void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from)
 {
     if (binary) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -337,20 +395,36 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         return;
 
     if (const json* error = member(message, "error", "error")) {
+        QString description;
         if (error->is_object()) {
             const json* text = member(*error, "message", "message");
-            reportServerError(text ? textForm(*text) : QStringLiteral("Google Live API error."));
+            description = text ? textForm(*text) : QStringLiteral("Google Live API error.");
         } else {
-            reportServerError(textForm(*error));
+            description = textForm(*error);
         }
+        if (from == next_)
+            handoverFailed(description);
+        else
+            reportServerError(description);
         return;
     }
 
-    if (message.contains("setupComplete") || message.contains("setup_complete")) {
+    const bool setupAnswer = message.contains("setupComplete") || message.contains("setup_complete");
+    if (from == next_)
+        switchOver(); // its first answer: the next connection is set up
+    else
         confirmSetup();
+    if (setupAnswer)
+        return;
+
+    if (const json* goAway = member(message, "goAway", "go_away")) {
+        if (from == socket_) {
+            goingAway_ = true;
+            retireAfter_ = timeLeftOf(*goAway);
+            beginHandover();
+        }
         return;
     }
-    confirmSetup();
 
     const json* content = member(message, "serverContent", "server_content");
     if (!content || !content->is_object())
@@ -364,6 +438,9 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         appendTranscript(outputTranscript_, *output);
     if (input || output)
         transcriptTimer_->start(limits_.transcriptQuiet);
+    bool& turnOpen = from == retiring_ ? retiringTurnOpen_ : turnOpen_;
+    if (input || output)
+        turnOpen = true;
 
     const json* turn = member(*content, "modelTurn", "model_turn");
     if (turn && turn->is_object()) {
@@ -384,6 +461,7 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
                     QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded)
                     throw std::runtime_error("the audio data is not valid base64");
+                turnOpen = true;
                 onTranslatedAudio_(*decoded);
             }
         }
@@ -395,6 +473,9 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
         flushTranscript();
         onStatus_(persian::liveListening());
+        turnOpen = false;
+        if (from == retiring_)
+            retire();
     }
 }
 
@@ -405,22 +486,111 @@ void GoogleAiStudioLiveSession::reportServerError(const QString& text)
     failSetup(masked);
 }
 
-void GoogleAiStudioLiveSession::onConnectionError()
+void GoogleAiStudioLiveSession::onConnectionError(QWebSocket* socket)
 {
-    const QString text = safeError(socket_ ? socket_->errorString() : QString());
+    if (socket == next_) {
+        handoverFailed(connectFailureText(socket->errorString()));
+        return;
+    }
+    // The end of a connection that announced it, or that is being retired, is expected.
+    if (socket != socket_ || goingAway_)
+        return;
+    const QString text = safeError(socket->errorString());
     onError_(text);
     failSetup(text);
 }
 
-void GoogleAiStudioLiveSession::onConnectionClosed()
+void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket)
 {
-    const QString reason = socket_ ? socket_->closeReason().trimmed() : QString();
+    const QString reason = socket->closeReason().trimmed();
     QString code = QStringLiteral("null");
-    if (socket_ && closingFrameSeen_)
-        code = QString::number(static_cast<int>(socket_->closeCode()));
+    if (socket == socket_ && closingFrameSeen_)
+        code = QString::number(static_cast<int>(socket->closeCode()));
+    if (socket == next_) {
+        handoverFailed(persian::liveClosed(reason, code));
+        return;
+    }
+    if (socket != socket_) {
+        if (socket == retiring_) {
+            retiring_ = nullptr;
+            retireTimer_->stop();
+        }
+        socket->deleteLater();
+        return;
+    }
+    if (goingAway_) {
+        // The end the server announced (1000 or 1001; Qt may report the closing frame
+        // only after the end): the next connection takes over, and what is captured
+        // until then waits for it.
+        socket_ = nullptr;
+        socket->deleteLater();
+        turnOpen_ = false;
+        beginHandover();
+        return;
+    }
     const QString message = safeError(persian::liveClosed(reason, code));
     failSetup(message);
     onError_(message);
+}
+
+void GoogleAiStudioLiveSession::beginHandover()
+{
+    if (closed_ || next_)
+        return;
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
+    socket->setSslConfiguration(tls_);
+    next_ = socket;
+    listenTo(socket);
+    QObject::connect(socket, &QWebSocket::connected, context_.get(), [this, socket] {
+        if (socket == next_)
+            socket->sendTextMessage(setupMessage(targetLanguageCode(preferences_->targetLanguage)));
+    });
+    nextConnectTimer_->start(limits_.connect + limits_.setupWait);
+    socket->open(endpoint());
+}
+
+void GoogleAiStudioLiveSession::switchOver()
+{
+    QWebSocket* next = std::exchange(next_, nullptr);
+    if (!next)
+        return;
+    nextConnectTimer_->stop();
+    if (retiring_)
+        retire(); // a turn cannot span three connections
+    retiring_ = std::exchange(socket_, next);
+    retiringTurnOpen_ = std::exchange(turnOpen_, false);
+    goingAway_ = false;
+    closingFrameSeen_ = false;
+    for (const QByteArray& chunk : std::exchange(heldAudio_, {}))
+        sendAudioNow(chunk);
+    if (retiring_ && retiringTurnOpen_)
+        retireTimer_->start(retireAfter_);
+    else
+        retire();
+}
+
+void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
+{
+    QWebSocket* next = std::exchange(next_, nullptr);
+    if (!next)
+        return;
+    nextConnectTimer_->stop();
+    next->abort();
+    next->deleteLater();
+    heldAudio_.clear();
+    onError_(safeError(text));
+}
+
+void GoogleAiStudioLiveSession::retire()
+{
+    retireTimer_->stop();
+    retiringTurnOpen_ = false;
+    if (QWebSocket* old = std::exchange(retiring_, nullptr)) {
+        if (old->state() == QAbstractSocket::ConnectedState)
+            old->close(QWebSocketProtocol::CloseCodeNormal); // deleted once it has ended
+        else
+            old->deleteLater();
+    }
 }
 
 void GoogleAiStudioLiveSession::flushTranscript()

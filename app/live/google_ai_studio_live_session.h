@@ -37,6 +37,12 @@ struct LiveSessionLimits {
 // out continuously; translated speech and the turn's transcriptions come back.
 // Everything runs on the thread that owns the session, one event at a time.
 //
+// The service ends a connection after a while and says so beforehand ("goAway"): the
+// session then opens the next connection with the same setup, moves the audio over once
+// it is set up (holding what arrives while neither can take it), lets the old connection
+// finish the turn in progress and closes it with 1000. Its close with 1000 or 1001 after
+// a goAway is expected and not reported.
+//
 // Texts handed to the callbacks and the failures of start() never contain the API key:
 // it is replaced by the key mask, persian::keyMask().
 class GoogleAiStudioLiveSession {
@@ -88,15 +94,21 @@ private:
     QUrl endpoint() const;
     void startListening();
     void stopListening();
-    void onMessage(const QByteArray& utf8, bool binary);
-    void handleMessage(const QByteArray& utf8, bool binary);
+    void onMessage(const QByteArray& utf8, bool binary, QWebSocket* from);
+    void handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from);
     void reportServerError(const QString& text);
-    void onConnectionError();
-    void onConnectionClosed();
+    void onConnectionError(QWebSocket* socket);
+    void onConnectionClosed(QWebSocket* socket);
     void flushTranscript();
     void confirmSetup();
     void failSetup(const QString& text);
     void releaseSocket();
+    void listenTo(QWebSocket* socket);
+    void beginHandover();
+    void switchOver();
+    void handoverFailed(const QString& text);
+    void retire();
+    void sendAudioNow(const QByteArray& pcm);
 
     QString apiKey_;
     AudioCallback onTranslatedAudio_;
@@ -118,6 +130,17 @@ private:
     QString setupFailure_;
     OneShotEvent* setupWaiter_ = nullptr; // the setup wait of start(), while it runs
     bool closed_ = false;
+
+    // The handover to the next connection.
+    bool goingAway_ = false;         // the current connection has announced its end
+    QWebSocket* next_ = nullptr;     // opened after a goAway, until its setup is answered
+    QWebSocket* retiring_ = nullptr; // the previous connection, finishing its turn
+    bool turnOpen_ = false;          // the current connection is in the middle of a turn
+    bool retiringTurnOpen_ = false;
+    std::chrono::milliseconds retireAfter_{0}; // the old connection's time left after its goAway
+    QList<QByteArray> heldAudio_;              // captured while no connection can take it
+    std::unique_ptr<Timer> nextConnectTimer_;
+    std::unique_ptr<Timer> retireTimer_;
 
     QString inputTranscript_;
     QString outputTranscript_;

@@ -53,8 +53,13 @@ QCoro::Task<nlohmann::json> sendJson(GoogleAiConnection connection, QUrl url, QB
     const QStringList keyForms = keyFormsToMask(url, apiKey, bearer);
     QNetworkRequest request = buildRequest(connection, url, apiKey, bearer);
     const net::ExchangeLimits limits{connection.connectTimeout, connection.responseStartTimeout};
-    const net::ExchangeResult outcome =
-        co_await net::exchangeOnOwnClient(std::move(request), QByteArray("POST"), std::move(payload), limits);
+    net::ExchangeResult outcome;
+    if (connection.client) {
+        outcome =
+            co_await connection.client->exchange(std::move(request), QByteArray("POST"), std::move(payload), limits);
+    } else {
+        outcome = co_await net::exchangeOnOwnClient(std::move(request), QByteArray("POST"), std::move(payload), limits);
+    }
     co_return interpretOutcome(outcome, url, keyForms);
 }
 

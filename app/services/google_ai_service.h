@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
+#include "app/net/keep_alive_client.h"
 
 namespace quorlin {
 
@@ -23,12 +25,15 @@ struct GoogleAiConnection {
     // From then until the status line and headers arrive; reading the body is not limited.
     std::chrono::milliseconds responseStartTimeout = std::chrono::seconds(40);
     QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
+    // Connections kept open between requests (a session's); none: a connection of its
+    // own for every request.
+    std::shared_ptr<net::KeepAliveClient> client;
 };
 
 // The client of Google's speech recognition, translation and speech synthesis, and of
 // the chat-completions endpoint the user may choose for translation. Every request is
-// one JSON object sent by HTTPS POST on a connection of its own, exactly once: a dropped
-// connection fails it and it is never sent again. Failures are raised as
+// one JSON object sent by HTTPS POST, on the connection's kept client or on a connection
+// of its own, exactly once: a dropped connection fails it and it is never sent again. Failures are raised as
 // quorlin::Exception, and no failure text ever contains a key.
 //
 // The preferences are read when a request is built, so `preferences` must outlive the

@@ -104,6 +104,14 @@ FakeResponse FakeResponse::resetMidBody() const
     return response;
 }
 
+FakeResponse FakeResponse::after(Clock& clock, std::chrono::milliseconds thinkingTime) const
+{
+    FakeResponse response = *this;
+    response.thinking = thinkingTime;
+    response.thinkingClock = &clock;
+    return response;
+}
+
 // --- FakeGoogleServices -------------------------------------------------------------
 
 class FakeGoogleServices::Listener final : public QTcpServer {
@@ -117,8 +125,9 @@ protected:
 struct FakeGoogleServices::Connection {
     std::unique_ptr<QTcpSocket> socket; // a QSslSocket, or a plain one while handshakes stall
     QByteArray buffer;
-    std::unique_ptr<QTimer> timer; // paces a slow body or a reset
-    bool answering = false;        // a stalled, slow or broken answer owns the connection
+    std::unique_ptr<QTimer> timer;   // paces a slow body or a reset
+    std::unique_ptr<Timer> thinking; // holds an answer for the service's thinking time
+    bool answering = false;          // a stalled, slow or broken answer owns the connection
 };
 
 namespace {
@@ -279,6 +288,19 @@ int FakeGoogleServices::connectionCount() const
     return connectionCount_;
 }
 
+int FakeGoogleServices::openConnectionCount() const
+{
+    return static_cast<int>(connections_.size());
+}
+
+void FakeGoogleServices::closeIdleConnections()
+{
+    for (auto& [raw, connection] : connections_) {
+        if (!connection->answering && connection->buffer.isEmpty() && connection->socket->socketDescriptor() >= 0)
+            ::shutdown(static_cast<int>(connection->socket->socketDescriptor()), SHUT_WR);
+    }
+}
+
 int FakeGoogleServices::unexpectedRequestCount() const
 {
     return unexpected_;
@@ -388,6 +410,19 @@ void FakeGoogleServices::answer(Connection& connection, RecordedRequest request)
 void FakeGoogleServices::send(Connection& connection, const FakeResponse& response)
 {
     QTcpSocket& socket = *connection.socket;
+    if (response.thinking.count() > 0 && response.thinkingClock) {
+        connection.answering = true;
+        FakeResponse answer = response;
+        answer.thinking = {};
+        Connection* raw = &connection;
+        connection.thinking = response.thinkingClock->createTimer(true, [this, raw, answer] {
+            raw->answering = false;
+            send(*raw, answer);
+            readRequests(*raw);
+        });
+        connection.thinking->start(response.thinking);
+        return;
+    }
     switch (response.fault) {
     case FakeFault::None:
         socket.write(responseHead(response) + response.body);

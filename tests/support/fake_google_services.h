@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include "app/core/clock.h"
+
 class QTcpServer;
 
 namespace quorlin::test {
@@ -70,6 +72,10 @@ struct FakeResponse {
     FakeFault fault = FakeFault::None;
     int slowPieces = 4;
     std::chrono::milliseconds slowPieceInterval{400};
+    // The service's thinking time: the answer leaves once `clock` has moved this far
+    // past the request's arrival (a virtual clock in tests, the real one in benchmarks).
+    std::chrono::milliseconds thinking{0};
+    Clock* thinkingClock = nullptr;
 
     static FakeResponse json(const nlohmann::json& body, int status = 200);
     static FakeResponse raw(int status, QByteArray body, QByteArray contentType = "application/json; charset=UTF-8");
@@ -79,6 +85,7 @@ struct FakeResponse {
     static FakeResponse dropAfterRequest();
     FakeResponse slowly(int pieces, std::chrono::milliseconds interval) const;
     FakeResponse resetMidBody() const;
+    FakeResponse after(Clock& clock, std::chrono::milliseconds thinkingTime) const;
 };
 
 class FakeGoogleServices {
@@ -116,6 +123,11 @@ public:
     const std::vector<RecordedRequest>& requests() const;
     std::vector<RecordedRequest> requestsTo(FakeEndpoint endpoint) const;
     int connectionCount() const;
+    // Connections that are open now (the client's side included).
+    int openConnectionCount() const;
+    // Ends the sending side of every connection that waits for a request, as a server
+    // does with idle keep-alive connections; the connection is gone once the client closes too.
+    void closeIdleConnections();
     // Requests that failed the test: unknown paths, or no response left to give.
     int unexpectedRequestCount() const;
 

@@ -100,7 +100,6 @@ void FakeLiveServer::onNewConnection()
         socket->setParent(this);
         ++connectionCount_;
         connection_ = socket;
-        setupReceived_ = false;
         connectionEnded_ = false;
         clientCloseCode_.reset();
 
@@ -108,10 +107,12 @@ void FakeLiveServer::onNewConnection()
         if (onConnect)
             onConnect(keyValid);
 
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
-            if (socket == connection_)
-                onTextMessage(message);
-        });
+        // Every connection is heard until it ends: a client moving to a new connection
+        // may still send on the old one.
+        auto setupSeen = std::make_shared<bool>(false);
+        const int number = connectionCount_;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, setupSeen, number](const QString& message) { onTextMessage(message, *setupSeen, number); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this](const QByteArray&) { addProblem(QStringLiteral("the client sent a binary frame")); });
         // A client that cuts the connection sends no close frame; Qt then still reports the
@@ -174,7 +175,7 @@ bool FakeLiveServer::checkRequest(const QUrl& url)
     return keyValid;
 }
 
-void FakeLiveServer::onTextMessage(const QString& message)
+void FakeLiveServer::onTextMessage(const QString& message, bool& setupReceived, int connection)
 {
     const QByteArray utf8 = message.toUtf8();
     nlohmann::ordered_json parsed;
@@ -185,8 +186,8 @@ void FakeLiveServer::onTextMessage(const QString& message)
         return;
     }
 
-    if (!setupReceived_) {
-        setupReceived_ = true;
+    if (!setupReceived) {
+        setupReceived = true;
         const QByteArray setup = QByteArray::fromStdString(parsed.dump());
         setupMessages_ << setup;
         QString targetCode = expectedTargetCode_;
@@ -224,10 +225,12 @@ void FakeLiveServer::onTextMessage(const QString& message)
     auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.toBase64() != data)
         return problem();
-    if (onAudio)
+    if (onAudio) {
         onAudio(decoded.decoded);
-    else
+    } else {
         audioChunks_ << decoded.decoded;
+        audioConnections_ << connection;
+    }
 }
 
 void FakeLiveServer::addProblem(const QString& problem)
@@ -237,20 +240,35 @@ void FakeLiveServer::addProblem(const QString& problem)
         onProblem(problem);
 }
 
+QWebSocket* FakeLiveServer::newestConnection() const
+{
+    return connection_;
+}
+
 void FakeLiveServer::send(const QByteArray& json, Frame frame)
 {
-    if (!connection_)
+    send(connection_, json, frame);
+}
+
+void FakeLiveServer::send(QWebSocket* connection, const QByteArray& json, Frame frame)
+{
+    if (!connection)
         return;
     if (frame == Frame::Binary)
-        connection_->sendBinaryMessage(json);
+        connection->sendBinaryMessage(json);
     else
-        connection_->sendTextMessage(QString::fromUtf8(json));
+        connection->sendTextMessage(QString::fromUtf8(json));
 }
 
 void FakeLiveServer::close(QWebSocketProtocol::CloseCode code, const QString& reason)
 {
-    if (connection_)
-        connection_->close(code, reason);
+    close(connection_, code, reason);
+}
+
+void FakeLiveServer::close(QWebSocket* connection, QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    if (connection)
+        connection->close(code, reason);
 }
 
 void FakeLiveServer::drop()

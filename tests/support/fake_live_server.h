@@ -76,6 +76,10 @@ public:
     void send(const QByteArray& json, Frame frame = Frame::Binary);
     void close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
     void drop(); // ends the TCP connection without a close frame
+    // The newest connection, for acting on it after newer ones have come.
+    QWebSocket* newestConnection() const;
+    void send(QWebSocket* connection, const QByteArray& json, Frame frame = Frame::Binary);
+    void close(QWebSocket* connection, QWebSocketProtocol::CloseCode code, const QString& reason = {});
 
     // What happened.
     int connectionCount() const { return connectionCount_; }
@@ -83,6 +87,8 @@ public:
     int refusedConnectionCount() const { return refusedConnectionCount_; }
     QList<QByteArray> setupMessages() const { return setupMessages_; }
     QList<QByteArray> audioChunks() const { return audioChunks_; }
+    // The connection (1 for the first) each of audioChunks() came on.
+    QList<int> audioConnections() const { return audioConnections_; }
     // The close code of the client's closing frame on the newest connection, once it ended.
     std::optional<int> clientCloseCode() const { return clientCloseCode_; }
     bool connectionEnded() const { return connectionEnded_; }
@@ -95,7 +101,7 @@ private:
     void onNewConnection();
     void onRefusedConnection();
     bool checkRequest(const QUrl& url);
-    void onTextMessage(const QString& message);
+    void onTextMessage(const QString& message, bool& setupReceived, int connection);
     void addProblem(const QString& problem);
 
     Handshake handshake_ = Handshake::Accept;
@@ -107,7 +113,6 @@ private:
     QTcpServer* stallServer_;
     QSslServer* refuseServer_;
     QPointer<QWebSocket> connection_;
-    bool setupReceived_ = false;
     int connectionCount_ = 0;
     int stalledConnectionCount_ = 0;
     int refusedConnectionCount_ = 0;
@@ -115,6 +120,7 @@ private:
     std::optional<int> clientCloseCode_;
     QList<QByteArray> setupMessages_;
     QList<QByteArray> audioChunks_;
+    QList<int> audioConnections_;
     QStringList problems_;
 };
 

@@ -299,6 +299,7 @@ std::vector<SinkInputState> sinkInputs()
         const auto& properties = input["properties"];
         state.processId = properties.value("application.process.id", "");
         state.applicationName = properties.value("application.name", "");
+        state.bufferLatencyUsec = input.value("buffer_latency_usec", 0.0);
         result.push_back(state);
     }
     return result;

@@ -91,6 +91,8 @@ struct SinkInputState {
     std::vector<std::uint32_t> volume; // per channel
     std::string processId;
     std::string applicationName;
+    // How much of the stream the server holds ahead of the sink, as it reports it.
+    double bufferLatencyUsec = 0;
 };
 std::vector<SinkInputState> sinkInputs();
 std::optional<SinkInputState> sinkInputOfProcess(pid_t pid);

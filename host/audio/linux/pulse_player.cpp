@@ -11,6 +11,11 @@ namespace {
 // How much longer than the clip itself the player waits for the server.
 constexpr std::chrono::milliseconds playbackSlack{3000};
 
+// The dub's latency through the server: small, so that a clip is heard soon after it is
+// handed over (the server's default is about 250 ms), and enough to ride out a busy
+// machine without underruns.
+constexpr std::uint32_t playbackLatencyMs = 50;
+
 bool streamSettled(pa_stream* stream)
 {
     const auto state = pa_stream_get_state(stream);
@@ -45,7 +50,14 @@ void PulsePlayer::play(const std::vector<std::uint8_t>& clip)
         stream, [](pa_stream*, std::size_t, void* connection) { static_cast<PulseConnection*>(connection)->signal(); },
         &connection_);
 
-    if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(playbackLatencyMs * PA_USEC_PER_MSEC, &sampleSpec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    if (pa_stream_connect_playback(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0
         && connection_.waitFor([this, stream] { return cutOff_ || streamSettled(stream); }, connectLimit) && !cutOff_
         && pa_stream_get_state(stream) == PA_STREAM_READY) {
         std::size_t offset = 0;

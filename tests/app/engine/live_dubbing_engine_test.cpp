@@ -315,6 +315,8 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
         google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(wave(dub))));
     }
     startCloudEngine();
+    // Opened at the start: one for recognition, two for translation beside synthesis.
+    ASSERT_TRUE(processEventsUntil([&] { return google.openConnectionCount() == 3; }));
     capture(loud(48000));
     clock.advance(1100ms);
     preferences.dubbedVolume = 0.5; // read at each use
@@ -330,14 +332,19 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
-    // Runs are strictly one after another: translate, synthesise, play; then the next run.
-    std::vector<FakeEndpoint> order;
-    for (const auto& request : google.requests())
-        order.push_back(*request.endpoint);
-    EXPECT_THAT(order, ElementsAre(FakeEndpoint::SpeechRecognize, FakeEndpoint::GeminiGenerateContent,
-                                   FakeEndpoint::GeminiInteractions, FakeEndpoint::GeminiGenerateContent,
-                                   FakeEndpoint::GeminiInteractions, FakeEndpoint::GeminiGenerateContent,
-                                   FakeEndpoint::GeminiInteractions));
+    // The next run is translated while one is synthesised; each kind of request still goes
+    // out in the runs' order, and every synthesis speaks its own run's translation.
+    std::vector<std::string> translated;
+    for (const auto& request : google.requestsTo(FakeEndpoint::GeminiGenerateContent))
+        translated.push_back(request.json()["contents"][0]["parts"][0]["text"].get<std::string>());
+    EXPECT_THAT(translated, ElementsAre("Hello there", "Hi", "Bye"));
+    EXPECT_EQ(google.connectionCount(), 3) << "the connections opened at the start served every request";
+    std::vector<QString> spoken;
+    for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions))
+        spoken.push_back(QString::fromStdString(request.json().dump()));
+    ASSERT_EQ(spoken.size(), 3u);
+    for (std::size_t i = 0; i < spoken.size(); ++i)
+        EXPECT_TRUE(spoken[i].contains(translations[i])) << spoken[i].toStdString();
     const auto plays = callsOf("playPcm");
     ASSERT_EQ(plays.size(), 3u);
     EXPECT_EQ(dataOf(plays[0]), channel::Bytes(dub.begin(), dub.end())) << "the WAVE header is removed";
@@ -446,6 +453,8 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("do")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::htmlErrorPage(503));
+    // Asked for while the second run is synthesised, and never shown.
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("se")));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
     capture(loud(32000));
@@ -459,7 +468,78 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     EXPECT_EQ(countOf(ready), 0) << "a failed utterance does not report readiness";
     ASSERT_EQ(lines.size(), 2u) << "lines already shown stay; the third run is dropped";
     EXPECT_EQ(callsOf("playPcm").size(), 1u);
-    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiGenerateContent).size(), 2u);
+    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiInteractions).size(), 2u) << "the third run is not synthesised";
+}
+
+// Translation 300 ms, synthesis 500 ms, clips of half a second: the next run is translated
+// while one is synthesised, so each dub is ready when the one before it ends. Run after
+// run, the second dub would come 300 ms late and the third 600 ms.
+TEST_F(CloudPipelineTest, EachDubIsReadyWhenTheOneBeforeItEnds)
+{
+    google.enqueue(
+        FakeEndpoint::SpeechRecognize,
+        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    for (const char* translation : {"yek", "do", "se"}) {
+        google.enqueue(FakeEndpoint::GeminiGenerateContent,
+                       FakeResponse::json(shapes::geminiText(translation)).after(clock, 300ms));
+        google.enqueue(FakeEndpoint::GeminiInteractions,
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(24000, '\x01'))).after(clock, 500ms));
+    }
+    std::vector<std::chrono::milliseconds> handedOver;
+    host.on("playPcm", [&](const channel::Value&) {
+        handedOver.push_back(clock.now());
+        return channel::success();
+    });
+    const auto requests = [&](std::size_t translations, std::size_t syntheses) {
+        return processEventsUntil(
+            [&] {
+                return google.requestsTo(FakeEndpoint::GeminiGenerateContent).size() == translations
+                       && google.requestsTo(FakeEndpoint::GeminiInteractions).size() == syntheses;
+            },
+            5s);
+    };
+    startCloudEngine();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(requests(1, 0));
+    const auto start = clock.now();
+    clock.advance(300ms);
+    ASSERT_TRUE(requests(2, 1)) << "the second run is translated while the first is synthesised";
+    clock.advance(500ms);
+    ASSERT_TRUE(requests(3, 2));
+    clock.advance(500ms);
+    ASSERT_TRUE(requests(3, 3));
+    clock.advance(500ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
+
+    ASSERT_THAT(handedOver, ElementsAre(start + 800ms, start + 1300ms, start + 1800ms));
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A slow service and a long monologue: utterances of 9.9 s each while the first
+// one's recognition takes a minute. At most 30 s of speech waits; the oldest goes unsent.
+TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(nlohmann::json::object()).after(clock, std::chrono::minutes(1)));
+    answerRecognitionWithNothing();
+    startCloudEngine();
+    for (int utterance = 0; utterance < 6; ++utterance) {
+        for (int chunk = 0; chunk < 9; ++chunk)
+            capture(loud(32000));
+        capture(loud(28800 + 2 * utterance)); // 9.9 s and a mark
+        clock.advance(1100ms);
+    }
+    EXPECT_EQ(countOf(recognising), 6);
+    EXPECT_THAT(statuses,
+                testing::Contains(QString::fromUtf8("20 ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند")));
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 1; }));
+    clock.advance(std::chrono::minutes(1));
+    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 4; }, 5s))
+        << testing::PrintToString(recognisedSizes());
+    EXPECT_THAT(recognisedSizes(), ElementsAre(316800, 316806, 316808, 316810)) << "the first, then the newest three";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)

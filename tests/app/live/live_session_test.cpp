@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -499,6 +500,68 @@ TEST_F(LiveSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
     EXPECT_THAT(errors, IsEmpty());
     EXPECT_THAT(statuses, IsEmpty());
     EXPECT_THAT(server.audioChunks(), IsEmpty());
+}
+
+// The service ends a connection a while after announcing it with goAway. Three
+// handovers: with a turn in progress on the old connection, without one, and with the
+// server closing the old connection (1001) before the next one is set up. Nothing is
+// reported, the turn keeps its line, and every captured chunk arrives once, in order.
+TEST_F(LiveSessionTest, MovesToTheNextConnectionWhenTheServerAnnouncesItsEnd)
+{
+    std::vector<int> closes;
+    server.onDisconnected = [&](int code) { closes.push_back(code); };
+    startStreaming();
+    QList<QByteArray> chunks;
+    const auto capture = [&] {
+        chunks << QByteArray::number(chunks.size()).rightJustified(4, '0');
+        session->sendAudio(chunks.last());
+    };
+    // Captures a chunk whenever the last one has arrived, until `done`.
+    const auto captureUntil = [&](const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+        return processEventsUntil(
+            [&] {
+                if (server.audioChunks().size() == chunks.size())
+                    capture();
+                return done();
+            },
+            limit);
+    };
+    const QByteArray goAway = R"({"goAway": {"timeLeft": "2s"}})";
+
+    // 1. The old connection finishes its turn after the audio has moved on.
+    QWebSocket* first = server.newestConnection();
+    server.send(R"({"serverContent": {"inputTranscription": {"text": "good"}}})");
+    server.send(goAway);
+    ASSERT_TRUE(captureUntil([&] { return server.audioConnections().contains(2); }));
+    EXPECT_TRUE(closes.empty()) << "the turn in progress keeps the old connection";
+    server.send(first, R"({"serverContent": {"outputTranscription": {"text": "خوب"}, "turnComplete": true}})");
+    ASSERT_TRUE(captureUntil([&] { return closes.size() == 1; }));
+    EXPECT_EQ(closes[0], 1000);
+    EXPECT_THAT(transcripts, ElementsAre(Transcript{"good", fa("خوب")}));
+
+    // 2. Nothing in progress: the old connection is closed once the audio has moved.
+    server.send(goAway);
+    ASSERT_TRUE(captureUntil([&] { return server.audioConnections().contains(3) && closes.size() == 2; }));
+    EXPECT_EQ(closes[1], 1000);
+    clock.advance(2s); // the old connections' time is up: nothing else happens
+    ASSERT_TRUE(processEventsUntil([&] { return server.audioChunks().size() == chunks.size(); }));
+
+    // 3. The server ends the old connection before the next one is set up: what is
+    // captured meanwhile waits for the next one. (Nothing is captured between the end and
+    // the moment the session sees it: a chunk on its way then is lost, as on any network.)
+    server.onSetup = {};
+    server.send(goAway);
+    server.close(QWebSocketProtocol::CloseCodeGoingAway);
+    ASSERT_TRUE(processEventsUntil([&] { return closes.size() == 3 && server.setupMessages().size() == 4; }));
+    capture();
+    capture();
+    server.send(R"({"setupComplete": {}})");
+    ASSERT_TRUE(captureUntil([&] { return server.audioConnections().count(4) >= 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return server.audioChunks().size() == chunks.size(); }));
+
+    EXPECT_EQ(server.audioChunks(), chunks) << "every chunk once, in order";
+    EXPECT_THAT(errors, IsEmpty());
+    EXPECT_EQ(server.connectionCount(), 4);
 }
 
 TEST_F(LiveSessionTest, CloseDuringStartEndsStartQuietly)

@@ -297,6 +297,9 @@ TEST_F(PulseAudioTest, EndingTheAudioCutsOffTheClipThatIsPlaying)
     audio_->playPcm(tone(500, 40.0, 24000), 24000, 1.0f);
     audio_->playPcm(tone(1500, 1.0, 24000), 24000, 1.0f);
     ASSERT_TRUE(waitUntil([] { return sinkInputOfProcess(getpid()).has_value(); }, 10s));
+    // The dub asks for a short buffer, so it is heard soon after it is handed over (the
+    // server's default is a quarter of a second).
+    EXPECT_LE(sinkInputOfProcess(getpid())->bufferLatencyUsec, 60000.0);
     auto ending = std::async(std::launch::async, [this] { audio_.reset(); });
     // Playing the clip out would take 40 s; cut off, it ends at once. The bound only
     // tells the two apart, with room for a loaded machine.

@@ -1,0 +1,272 @@
+// From the end of a spoken sentence to the moment its first dub is handed to the host,
+// through the real engine, the real HTTPS client and TLS, against the local fake of
+// Google's services behind a relay that delays every byte by 25 ms each way (a 50 ms
+// round trip; the kernel here has no netem) and with a scripted thinking time per
+// operation. The same sentences run twice in one go: with the session's kept connections
+// and overlapped runs, and with a fresh connection per request, for the ratio.
+//   build/ci/bench/app/engine/speech_to_dub_bench [sentences]
+//
+// Per sentence: the pause rule's wait (last loud chunk -> utterance closed) and the
+// pipeline (utterance closed -> first dub handed over). Own overhead = pipeline - the
+// scripted thinking times - one round trip per request (3), the least a request costs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "app/core/clock.h"
+#include "app/engine/live_dubbing_engine.h"
+#include "channel/contract.h"
+#include "channel/qt/main_thread_executor.h"
+#include "tests/support/fake_google_services.h"
+#include "tests/support/fake_platform_host.h"
+#include "tests/support/test_tls.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using quorlin::test::FakeEndpoint;
+using quorlin::test::FakeResponse;
+namespace shapes = quorlin::test::google_shapes;
+
+constexpr auto oneWay = 25ms;
+constexpr auto recognizeThinking = 300ms;
+constexpr auto translateThinking = 250ms;
+constexpr auto synthesizeThinking = 400ms;
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A TCP relay that delivers every byte `oneWay` after it arrived, in both directions; the
+// first bytes towards the server also wait one round trip after the connection, as the
+// TCP handshake would make them.
+class DelayRelay : public QObject {
+public:
+    explicit DelayRelay(quint16 target) : target_(target)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection())
+                relay(client);
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void relay(QTcpSocket* client)
+    {
+        client->setParent(this);
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto* upstream = new QTcpSocket(this);
+        upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        upstream->connectToHost(QHostAddress::LocalHost, target_);
+        const auto connectedAt = Clock::now();
+        forward(client, upstream, connectedAt + 2 * oneWay);
+        forward(upstream, client, connectedAt);
+        connect(client, &QTcpSocket::disconnected, upstream, [upstream] { delayedClose(upstream); });
+        connect(upstream, &QTcpSocket::disconnected, client, [client] { delayedClose(client); });
+    }
+
+    static void delayedClose(QTcpSocket* socket)
+    {
+        QTimer::singleShot(oneWay, Qt::PreciseTimer, socket, [socket] { socket->disconnectFromHost(); });
+    }
+
+    void forward(QTcpSocket* from, QTcpSocket* to, Clock::time_point notBefore)
+    {
+        connect(from, &QIODevice::readyRead, to, [from, to, notBefore] {
+            const QByteArray bytes = from->readAll();
+            const auto due = std::max(Clock::now(), notBefore) + oneWay;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+            QTimer::singleShot(wait, Qt::PreciseTimer, to, [to, bytes] { to->write(bytes); });
+        });
+    }
+
+    quint16 target_;
+    QTcpServer server_;
+};
+
+class AudioStream : public quorlin::channel::StreamHandler {
+public:
+    void onListen(const quorlin::channel::Value&, std::unique_ptr<quorlin::channel::EventSink> s) override
+    {
+        sink = std::move(s);
+    }
+    void onCancel(const quorlin::channel::Value&) override { sink.reset(); }
+    std::unique_ptr<quorlin::channel::EventSink> sink;
+};
+
+struct Sentence {
+    Clock::time_point lastLoud;
+    std::optional<Clock::time_point> closed;
+    std::optional<Clock::time_point> dubbed;
+};
+
+QByteArray tone(qsizetype bytes, int level)
+{
+    QByteArray out(bytes, '\0');
+    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
+        const int s = (i / 2) % 2 ? -level : level;
+        out[i] = static_cast<char>(s & 0xFF);
+        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+    return out;
+}
+
+struct Figures {
+    std::vector<double> pause, pipeline, overhead;
+};
+
+Figures run(bool keepConnections, int sentences)
+{
+    quorlin::SystemClock systemClock;
+    quorlin::test::FakeGoogleServices google;
+    google.listen();
+    DelayRelay relay(google.port());
+    QUrl origin = google.origin();
+    origin.setPort(relay.port());
+
+    const auto words = shapes::recognizeResponse({{"Good", 0.1, 0.5, 1}, {"evening", 0.6, 1.2, 1}});
+    google.setHandler(FakeEndpoint::SpeechRecognize, [&](const quorlin::test::RecordedRequest&) {
+        return FakeResponse::json(words).after(systemClock, recognizeThinking);
+    });
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, [&](const quorlin::test::RecordedRequest&) {
+        return FakeResponse::json(shapes::geminiText(QStringLiteral("عصر بخیر"))).after(systemClock, translateThinking);
+    });
+    google.setHandler(FakeEndpoint::GeminiInteractions, [&](const quorlin::test::RecordedRequest&) {
+        return FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, '\x01')))
+            .after(systemClock, synthesizeThinking);
+    });
+
+    quorlin::channel::Messenger messenger{quorlin::channel::qtMainThreadExecutor(QCoreApplication::instance())};
+    quorlin::test::FakePlatformHost host{messenger};
+    auto audio = std::make_shared<AudioStream>();
+    messenger.setStreamHandler(quorlin::channel::audioChannelName, audio);
+
+    std::vector<Sentence> heard;
+    host.on("playPcm", [&](const quorlin::channel::Value&) {
+        for (auto& sentence : heard) {
+            if (sentence.closed && !sentence.dubbed) {
+                sentence.dubbed = Clock::now();
+                break;
+            }
+        }
+        return quorlin::channel::success();
+    });
+
+    quorlin::AppPreferences preferences;
+    preferences.automaticGender = false;
+    quorlin::EngineEnvironment environment;
+    environment.messenger = &messenger;
+    environment.services.speechOrigin = origin;
+    environment.services.geminiOrigin = origin;
+    environment.services.tlsConfiguration = quorlin::test::clientTlsConfigurationTrustingTestAuthority();
+    environment.keepConnections = keepConnections;
+    auto engine = quorlin::LiveDubbingEngine::create(
+        preferences, "cloud-key", {}, {}, [](const quorlin::TranscriptLine&) {},
+        [&](const QString& status) {
+            if (status == QString::fromUtf8("درحال تشخیص و ترجمه گفتار") && !heard.empty() && !heard.back().closed)
+                heard.back().closed = Clock::now();
+        },
+        [](const QString& error) { std::fprintf(stderr, "error: %s\n", error.toUtf8().constData()); }, environment);
+
+    QEventLoop loop;
+    engine->start();
+    // Capture in 50 ms chunks: each sentence is 1.5 s of speech and 3.5 s of quiet.
+    const QByteArray loud = tone(1600, 3000), quiet = tone(1600, 0);
+    int chunk = 0;
+    QTimer capture;
+    capture.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&capture, &QTimer::timeout, [&] {
+        if (!audio->sink)
+            return;
+        const int inSentence = chunk % 100;
+        const bool speaking = inSentence < 30;
+        if (static_cast<int>(heard.size()) == sentences && !speaking) {
+            if (heard.back().dubbed || inSentence > 95)
+                loop.quit();
+        }
+        const QByteArray& bytes = speaking ? loud : quiet;
+        audio->sink->success(quorlin::channel::Bytes(bytes.begin(), bytes.end()));
+        if (inSentence == 0)
+            heard.push_back(Sentence{});
+        if (speaking)
+            heard.back().lastLoud = Clock::now();
+        ++chunk;
+    });
+    QTimer::singleShot(1s, [&] { capture.start(50ms); }); // the kept connections open meanwhile
+    loop.exec();
+    capture.stop();
+
+    Figures figures;
+    const double services = ms(recognizeThinking + translateThinking + synthesizeThinking);
+    const double roundTrips = 3 * ms(2 * oneWay);
+    for (const auto& sentence : heard) {
+        if (!sentence.closed || !sentence.dubbed)
+            continue;
+        figures.pause.push_back(ms(*sentence.closed - sentence.lastLoud));
+        figures.pipeline.push_back(ms(*sentence.dubbed - *sentence.closed));
+        figures.overhead.push_back(figures.pipeline.back() - services - roundTrips);
+    }
+    std::weak_ptr<quorlin::LiveDubbingEngine> last = engine;
+    engine->stop();
+    engine.reset();
+    QEventLoop settle;
+    QTimer::singleShot(500ms, &settle, &QEventLoop::quit);
+    settle.exec();
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void report(const char* what, const std::vector<double>& values)
+{
+    if (values.empty()) {
+        std::printf("  %-34s no sentence was dubbed\n", what);
+        return;
+    }
+    std::printf("  %-34s median %6.0f ms  (%4.0f .. %4.0f) over %zu sentences\n", what, median(values),
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                values.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int sentences = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    std::printf("round trip %.0f ms; thinking: recognize %lld ms, translate %lld ms, synthesize %lld ms\n",
+                ms(2 * oneWay), static_cast<long long>(recognizeThinking.count()),
+                static_cast<long long>(translateThinking.count()), static_cast<long long>(synthesizeThinking.count()));
+    const Figures kept = run(true, sentences);
+    const Figures fresh = run(false, sentences);
+    std::printf("kept connections (opened at the start):\n");
+    report("pause rule (last loud -> cut)", kept.pause);
+    report("cut -> first dub handed over", kept.pipeline);
+    report("own overhead", kept.overhead);
+    std::printf("a fresh connection per request (before):\n");
+    report("pause rule (last loud -> cut)", fresh.pause);
+    report("cut -> first dub handed over", fresh.pipeline);
+    report("own overhead", fresh.overhead);
+    if (!kept.pipeline.empty() && !fresh.pipeline.empty())
+        std::printf("cut -> first dub, before / now: %.2f\n", median(fresh.pipeline) / median(kept.pipeline));
+    return 0;
+}
