@@ -136,6 +136,9 @@ protected:
         return static_cast<int>(std::count(statuses.begin(), statuses.end(), status));
     }
 
+    // Cheap enough to be looked at after every event, unlike the sizes, which read the bodies.
+    std::size_t recognitionCount() const { return google.requestsTo(FakeEndpoint::SpeechRecognize).size(); }
+
     std::vector<qsizetype> recognisedSizes() const
     {
         std::vector<qsizetype> sizes;
@@ -217,7 +220,7 @@ TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
     }
     const auto expected = GetParam().utterances;
     EXPECT_EQ(countOf(recognising), static_cast<int>(expected.size())) << GetParam().what;
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() >= expected.size(); })) << GetParam().what;
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() >= expected.size(); })) << GetParam().what;
     EXPECT_THAT(recognisedSizes(), ElementsAreArray(expected)) << GetParam().what;
     EXPECT_TRUE(errors.empty());
 }
@@ -388,7 +391,7 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     ASSERT_EQ(clock.now(), dubbedAt + 1400ms);
     capture(loud(32000)); // exactly at the end of the guard: kept
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
 }
 
@@ -417,7 +420,7 @@ TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
     ASSERT_EQ(clock.now(), dubbedAt + 3400ms);
     capture(loud(32000)); // after the last clip and the margin: kept
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
 }
 
@@ -439,7 +442,7 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
     clock.advance(500ms);
     capture(loud(32000)); // during the guard: dropped
     clock.advance(400ms); // the check at 1,980 ms finds 880 ms since the last loud chunk kept
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
 }
 
@@ -461,7 +464,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     clock.advance(1100ms);
     capture(loud(32000)); // queued behind the first, processed after its failure
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Exception: ")) << errors[0].toStdString();
     EXPECT_FALSE(errors[0].contains("cloud-key"));
@@ -534,9 +537,9 @@ TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
     EXPECT_EQ(countOf(recognising), 6);
     EXPECT_THAT(statuses,
                 testing::Contains(QString::fromUtf8("20 ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند")));
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 1; }));
     clock.advance(std::chrono::minutes(1));
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 4; }, 5s))
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 4; }))
         << testing::PrintToString(recognisedSizes());
     EXPECT_THAT(recognisedSizes(), ElementsAre(316800, 316806, 316808, 316810)) << "the first, then the newest three";
     EXPECT_TRUE(errors.empty());
@@ -560,7 +563,7 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
     EXPECT_TRUE(callsOf("playPcm").empty());
     capture(loud(32000)); // no echo guard: kept at once
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognisedSizes().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
 }
 
 TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
