@@ -172,6 +172,9 @@ int main(int argc, char** argv)
         tray.attachWindow(nullptr);
         channels.setWindow(nullptr);
     }
+    // What the ended session left to be deleted later (its network managers, whose threads
+    // must stop before the application goes) is deleted now; no event loop runs any more.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     audio->stopCapture();
     return exitCode; // destroying the audio cuts off the clip that is playing
 }

@@ -7,5 +7,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program's event loop does when it ends: objects left to be deleted later
+    // (network managers whose threads may still be connecting) go before the application.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
