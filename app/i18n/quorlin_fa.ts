@@ -385,5 +385,53 @@
         <source>Capture could not start</source>
         <translation>ضبط صدا شروع نشد</translation>
     </message>
+    <message>
+        <source>Delay</source>
+        <translation>تأخیر</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 ثانیه</translation>
+    </message>
+    <message>
+        <source>Delay %1</source>
+        <translation>تأخیر %1</translation>
+    </message>
+    <message>
+        <source>Save transcript…</source>
+        <translation>ذخیرهٔ متن…</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>کپی</translation>
+    </message>
+    <message>
+        <source>Save transcript</source>
+        <translation>ذخیرهٔ متن</translation>
+    </message>
+    <message>
+        <source>Plain text (*.txt)</source>
+        <translation>متن ساده (*.txt)</translation>
+    </message>
+    <message>
+        <source>SubRip subtitles (*.srt)</source>
+        <translation>زیرنویس SubRip (*.srt)</translation>
+    </message>
+    <message>
+        <source>WebVTT subtitles (*.vtt)</source>
+        <translation>زیرنویس WebVTT (*.vtt)</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>در %1 ذخیره شد</translation>
+    </message>
+    <message>
+        <source>The transcript could not be saved: %1</source>
+        <translation>متن ذخیره نشد: %1</translation>
+    </message>
+    <message>
+        <source>Copied to the clipboard</source>
+        <translation>در حافظهٔ موقت کپی شد</translation>
+    </message>
 </context>
 </TS>

@@ -72,6 +72,16 @@ public:
     // code 1000. Never throws.
     QCoro::Task<> close();
 
+    // The input transcription of the newest turn: its number (0 before the first), when
+    // its first and last fragments arrived on the session's clock, and whether more may come.
+    struct HeardTurn {
+        int number = 0;
+        std::chrono::milliseconds from{0};
+        std::chrono::milliseconds until{0};
+        bool open = false;
+    };
+    const HeardTurn& heardTurn() const { return heardTurn_; }
+
     // The text with every occurrence of the API key masked.
     QString safeError(const QString& text) const;
 
@@ -119,6 +129,7 @@ private:
     OneShotEvent* setupWaiter_ = nullptr; // the setup wait of start(), while it runs
     bool closed_ = false;
 
+    HeardTurn heardTurn_;
     QString inputTranscript_;
     QString outputTranscript_;
     std::unique_ptr<Timer> transcriptTimer_;

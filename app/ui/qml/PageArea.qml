@@ -35,6 +35,7 @@ Item {
         TranscriptPage {
             anchors.fill: parent
             lines: area.session.lines
+            session: area.session
         }
     }
 
