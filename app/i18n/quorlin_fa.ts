@@ -433,5 +433,9 @@
         <source>Copied to the clipboard</source>
         <translation>در حافظهٔ موقت کپی شد</translation>
     </message>
+    <message>
+        <source>Stop dubbing</source>
+        <translation>توقف</translation>
+    </message>
 </context>
 </TS>

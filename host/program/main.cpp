@@ -16,6 +16,7 @@
 
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
+#include "app/ui/session_remote.h"
 #include "channel/messenger.h"
 #include "channel/qt/main_thread_executor.h"
 #include "host/audio/system_audio.h"
@@ -24,6 +25,7 @@
 #include "host/host_volumes.h"
 #include "host/platform_services.h"
 #include "host/program/graphics_backend.h"
+#include "host/program/session_command.h"
 #include "host/program/single_instance.h"
 #include "host/program/termination_signals.h"
 #include "host/program/tray_controller.h"
@@ -94,6 +96,21 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
         loop.exec();
 }
 
+// The tray's session item and the commands of later starts reach the session through
+// `remote`; a start refused for a missing key brings the window up.
+void connectSessionRemote(quorlin::ui::SessionRemote& remote, quorlin::host::TrayController& tray,
+                          quorlin::host::SingleInstance& instance)
+{
+    using quorlin::ui::SessionRemote;
+    const auto refresh = [&remote, &tray] { tray.setSessionAction(remote.actionText(), remote.actionEnabled()); };
+    QObject::connect(&remote, &SessionRemote::actionChanged, &tray, refresh);
+    refresh();
+    QObject::connect(&tray, &quorlin::host::TrayController::sessionToggleRequested, &remote,
+                     [&remote] { remote.run(QStringLiteral("toggle")); });
+    QObject::connect(&instance, &quorlin::host::SingleInstance::requestReceived, &remote, &SessionRemote::run);
+    QObject::connect(&remote, &SessionRemote::windowWanted, &tray, &quorlin::host::TrayController::showWindow);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,8 +123,11 @@ int main(int argc, char** argv)
     // The window may be hidden in the tray; only the exit command or closing ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // --toggle, --start and --stop go to the running program; without them it shows its window.
+    const QString sessionCommand = quorlin::host::sessionCommand(logicArguments());
     quorlin::host::SingleInstance instance(quorlin::host::SingleInstance::defaultName());
-    if (instance.handOverToRunningInstance())
+    if (instance.handOverToRunningInstance(sessionCommand.isEmpty() ? QByteArrayLiteral("show")
+                                                                    : sessionCommand.toUtf8()))
         return 0;
 
     quorlin::host::chooseGraphicsBackend();
@@ -136,6 +156,10 @@ int main(int argc, char** argv)
         quorlin::ui::QuorlinAppState state(messenger);
         state.setArguments(logicArguments());
         QQmlApplicationEngine engine;
+        quorlin::ui::SessionRemote remote(state);
+        connectSessionRemote(remote, tray, instance);
+        // A start that found no running program carries out its own command once ready.
+        remote.run(sessionCommand);
         QQuickWindow* window = quorlin::ui::loadMainWindow(engine, state);
         if (window) {
             tray.attachWindow(window);

@@ -15,12 +15,22 @@ bool TrayController::showInSystemTray(QSystemTrayIcon& icon)
 TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QObject* parent)
     : QObject(parent), audio_(audio), presenter_(std::move(presenter))
 {
-    // The menu is Persian whatever the interface language is.
+    // The show and exit items are Persian whatever the interface language is; the
+    // session item follows the interface language, like the live page's button.
     showAction_ = menu_.addAction(QStringLiteral("نمایش کورلین"));
+    sessionAction_ = menu_.addAction(QString());
+    sessionAction_->setEnabled(false);
     menu_.addSeparator();
     exitAction_ = menu_.addAction(QStringLiteral("خروج از برنامه"));
     connect(showAction_, &QAction::triggered, this, &TrayController::showWindow);
     connect(exitAction_, &QAction::triggered, this, &TrayController::exitProgram);
+    connect(sessionAction_, &QAction::triggered, this, &TrayController::sessionToggleRequested);
+}
+
+void TrayController::setSessionAction(const QString& text, bool enabled)
+{
+    sessionAction_->setText(text);
+    sessionAction_->setEnabled(enabled);
 }
 
 TrayController::~TrayController()

@@ -44,6 +44,9 @@ public:
 
     QMenu& menu() { return menu_; }
     QAction& showAction() { return *showAction_; }
+    // Starts or stops the dubbing session; its text and state come from the program.
+    QAction& sessionAction() { return *sessionAction_; }
+    void setSessionAction(const QString& text, bool enabled);
     QAction& exitAction() { return *exitAction_; }
 
     // Shows the window normally and brings it to the front.
@@ -57,6 +60,8 @@ public:
 signals:
     // The program should end now; capture has already been stopped.
     void exitRequested();
+    // The menu's session item was chosen.
+    void sessionToggleRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +74,7 @@ private:
     QPointer<QWindow> window_;
     QMenu menu_;
     QAction* showAction_ = nullptr;
+    QAction* sessionAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> icon_;
     bool closeToTray_ = true;
