@@ -437,5 +437,29 @@
         <source>Stop dubbing</source>
         <translation>توقف</translation>
     </message>
+    <message>
+        <source>Quorlin captions</source>
+        <translation>زیرنویس کورلین</translation>
+    </message>
+    <message>
+        <source>Smaller captions</source>
+        <translation>زیرنویس کوچک‌تر</translation>
+    </message>
+    <message>
+        <source>Larger captions</source>
+        <translation>زیرنویس بزرگ‌تر</translation>
+    </message>
+    <message>
+        <source>Hide the caption overlay</source>
+        <translation>پنهان کردن زیرنویس شناور</translation>
+    </message>
+    <message>
+        <source>Captions over other windows</source>
+        <translation>زیرنویس روی پنجره‌های دیگر</translation>
+    </message>
+    <message>
+        <source>Let clicks through them</source>
+        <translation>کلیک از زیرنویس رد شود</translation>
+    </message>
 </context>
 </TS>

@@ -24,6 +24,7 @@ void SessionRemote::connectSession()
         return;
     connect(session, &LiveSessionState::liveChanged, this, &SessionRemote::actionChanged);
     connect(session, &LiveSessionState::startingChanged, this, &SessionRemote::actionChanged);
+    connect(state_.overlay(), &CaptionOverlayState::preferencesChanged, this, &SessionRemote::actionChanged);
     emit actionChanged();
     if (!pending_.isEmpty())
         apply(std::exchange(pending_, QString()));
@@ -68,6 +69,43 @@ bool SessionRemote::actionEnabled() const
 {
     const LiveSessionState* session = state_.session();
     return session && !session->starting();
+}
+
+QString SessionRemote::overlayText() const
+{
+    return QCoreApplication::translate("Quorlin", "Captions over other windows");
+}
+
+QString SessionRemote::clickThroughText() const
+{
+    return QCoreApplication::translate("Quorlin", "Let clicks through them");
+}
+
+bool SessionRemote::overlayReady() const
+{
+    return state_.overlay() != nullptr;
+}
+
+bool SessionRemote::overlayShown() const
+{
+    return state_.overlay() && state_.overlay()->shown();
+}
+
+bool SessionRemote::clickThrough() const
+{
+    return state_.overlay() && state_.overlay()->clickThrough();
+}
+
+void SessionRemote::setOverlayShown(bool shown)
+{
+    if (CaptionOverlayState* overlay = state_.overlay())
+        overlay->setShown(shown);
+}
+
+void SessionRemote::setClickThrough(bool enabled)
+{
+    if (CaptionOverlayState* overlay = state_.overlay())
+        overlay->setClickThrough(enabled);
 }
 
 } // namespace quorlin::ui

@@ -7,10 +7,11 @@ namespace quorlin::ui {
 
 class QuorlinAppState;
 
-// Starting and stopping the dubbing session from outside the window: the tray menu and
-// later starts of the program (--toggle, --start, --stop). A command does what the live
-// page's button would do, so a start without the needed key leads to the settings page
-// and asks for the window. Main thread only; must not outlive the state.
+// The session and its captions from outside the window: the tray menu and later starts
+// of the program (--toggle, --start, --stop). A command does what the live page's button
+// would do, so a start without the needed key leads to the settings page and asks for the
+// window. The caption overlay's two switches are here too, so that letting clicks through
+// it can always be undone from the tray. Main thread only; must not outlive the state.
 class SessionRemote : public QObject {
     Q_OBJECT
 
@@ -27,8 +28,18 @@ public:
     QString actionText() const;
     bool actionEnabled() const;
 
+    // The caption overlay's switches, with their texts in the interface language; off and
+    // unusable until start-up has ended.
+    QString overlayText() const;
+    QString clickThroughText() const;
+    bool overlayReady() const;
+    bool overlayShown() const;
+    bool clickThrough() const;
+    void setOverlayShown(bool shown);
+    void setClickThrough(bool enabled);
+
 signals:
-    // The action's text or state changed.
+    // A text or state of the actions changed.
     void actionChanged();
     // The user has to see the window: a start needs a key the settings page asks for.
     void windowWanted();

@@ -96,17 +96,25 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
         loop.exec();
 }
 
-// The tray's session item and the commands of later starts reach the session through
-// `remote`; a start refused for a missing key brings the window up.
+// The tray's session and caption overlay items and the commands of later starts reach
+// the logic through `remote`; a start refused for a missing key brings the window up.
 void connectSessionRemote(quorlin::ui::SessionRemote& remote, quorlin::host::TrayController& tray,
                           quorlin::host::SingleInstance& instance)
 {
     using quorlin::ui::SessionRemote;
-    const auto refresh = [&remote, &tray] { tray.setSessionAction(remote.actionText(), remote.actionEnabled()); };
+    const auto refresh = [&remote, &tray] {
+        tray.setSessionAction(remote.actionText(), remote.actionEnabled());
+        tray.setOverlayActions(remote.overlayText(), remote.overlayShown(), remote.clickThroughText(),
+                               remote.clickThrough(), remote.overlayReady());
+    };
     QObject::connect(&remote, &SessionRemote::actionChanged, &tray, refresh);
     refresh();
     QObject::connect(&tray, &quorlin::host::TrayController::sessionToggleRequested, &remote,
                      [&remote] { remote.run(QStringLiteral("toggle")); });
+    QObject::connect(&tray, &quorlin::host::TrayController::overlayShownRequested, &remote,
+                     &SessionRemote::setOverlayShown);
+    QObject::connect(&tray, &quorlin::host::TrayController::clickThroughRequested, &remote,
+                     &SessionRemote::setClickThrough);
     QObject::connect(&instance, &quorlin::host::SingleInstance::requestReceived, &remote, &SessionRemote::run);
     QObject::connect(&remote, &SessionRemote::windowWanted, &tray, &quorlin::host::TrayController::showWindow);
 }

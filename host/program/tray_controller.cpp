@@ -20,11 +20,30 @@ TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QOb
     showAction_ = menu_.addAction(QStringLiteral("نمایش کورلین"));
     sessionAction_ = menu_.addAction(QString());
     sessionAction_->setEnabled(false);
+    overlayAction_ = menu_.addAction(QString());
+    clickThroughAction_ = menu_.addAction(QString());
+    for (QAction* action : {overlayAction_, clickThroughAction_}) {
+        action->setCheckable(true);
+        action->setEnabled(false);
+    }
     menu_.addSeparator();
     exitAction_ = menu_.addAction(QStringLiteral("خروج از برنامه"));
     connect(showAction_, &QAction::triggered, this, &TrayController::showWindow);
     connect(exitAction_, &QAction::triggered, this, &TrayController::exitProgram);
     connect(sessionAction_, &QAction::triggered, this, &TrayController::sessionToggleRequested);
+    connect(overlayAction_, &QAction::triggered, this, &TrayController::overlayShownRequested);
+    connect(clickThroughAction_, &QAction::triggered, this, &TrayController::clickThroughRequested);
+}
+
+void TrayController::setOverlayActions(const QString& overlayText, bool shown, const QString& clickThroughText,
+                                       bool clickThrough, bool enabled)
+{
+    overlayAction_->setText(overlayText);
+    overlayAction_->setChecked(shown);
+    overlayAction_->setEnabled(enabled);
+    clickThroughAction_->setText(clickThroughText);
+    clickThroughAction_->setChecked(clickThrough);
+    clickThroughAction_->setEnabled(enabled);
 }
 
 void TrayController::setSessionAction(const QString& text, bool enabled)

@@ -47,6 +47,12 @@ public:
     // Starts or stops the dubbing session; its text and state come from the program.
     QAction& sessionAction() { return *sessionAction_; }
     void setSessionAction(const QString& text, bool enabled);
+    // The caption overlay's two switches: shown, and letting clicks through it. Their texts
+    // and states come from the program; they are usable once `enabled`.
+    QAction& overlayAction() { return *overlayAction_; }
+    QAction& clickThroughAction() { return *clickThroughAction_; }
+    void setOverlayActions(const QString& overlayText, bool shown, const QString& clickThroughText, bool clickThrough,
+                           bool enabled);
     QAction& exitAction() { return *exitAction_; }
 
     // Shows the window normally and brings it to the front.
@@ -62,6 +68,9 @@ signals:
     void exitRequested();
     // The menu's session item was chosen.
     void sessionToggleRequested();
+    // One of the overlay's switches was flipped; the new state.
+    void overlayShownRequested(bool shown);
+    void clickThroughRequested(bool enabled);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +84,8 @@ private:
     QMenu menu_;
     QAction* showAction_ = nullptr;
     QAction* sessionAction_ = nullptr;
+    QAction* overlayAction_ = nullptr;
+    QAction* clickThroughAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> icon_;
     bool closeToTray_ = true;

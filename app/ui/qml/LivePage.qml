@@ -11,6 +11,7 @@ Item {
 
     required property ShellState shell
     required property LiveSessionState session
+    required property CaptionOverlayState overlay
     // Measured on the page itself, not the window.
     readonly property bool narrow: page.width < Theme.livePageBreakpoint
 
@@ -204,6 +205,7 @@ Item {
             SubtitleCard {
                 shell: page.shell
                 session: page.session
+                overlay: page.overlay
                 Layout.fillWidth: true
             }
 

@@ -52,16 +52,18 @@ struct Fixture {
     TrayController tray;
 };
 
-TEST(TrayController, MenuIsShowSessionSeparatorExitWithShowAndExitInPersian)
+TEST(TrayController, MenuIsShowSessionOverlaySeparatorExitWithShowAndExitInPersian)
 {
     RecordingAudio audio;
     TrayController tray(audio, presenter(false));
     const QList<QAction*> actions = tray.menu().actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("نمایش کورلین"));
     EXPECT_EQ(actions[1], &tray.sessionAction());
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), QStringLiteral("خروج از برنامه"));
+    EXPECT_EQ(actions[2], &tray.overlayAction());
+    EXPECT_EQ(actions[3], &tray.clickThroughAction());
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5]->text(), QStringLiteral("خروج از برنامه"));
 }
 
 // The session item shows what the program gives it and asks for a toggle when chosen;
@@ -77,6 +79,27 @@ TEST(TrayController, SessionItemAsksForAToggle)
     tray.sessionAction().trigger();
     EXPECT_EQ(toggles.size(), 1);
     EXPECT_EQ(audio.starts + audio.stops, 0) << "the session, not the tray, drives capture";
+}
+
+// The overlay's switches: checked as the program says, and a flip asks for the other state
+// (letting clicks through is undone here when the overlay itself takes no clicks).
+TEST(TrayController, OverlaySwitchesAskForTheOtherState)
+{
+    RecordingAudio audio;
+    TrayController tray(audio, presenter(false));
+    QSignalSpy shown(&tray, &TrayController::overlayShownRequested);
+    QSignalSpy clickThrough(&tray, &TrayController::clickThroughRequested);
+    EXPECT_FALSE(tray.clickThroughAction().isEnabled());
+    tray.setOverlayActions(QStringLiteral("Captions over other windows"), true, QStringLiteral("Let clicks through them"),
+                           true, true);
+    EXPECT_TRUE(tray.overlayAction().isChecked());
+    EXPECT_TRUE(tray.clickThroughAction().isChecked());
+    tray.clickThroughAction().trigger();
+    tray.overlayAction().trigger();
+    ASSERT_EQ(clickThrough.size(), 1);
+    EXPECT_FALSE(clickThrough[0][0].toBool());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0][0].toBool());
 }
 
 TEST(TrayController, ShowCommandAndIconClicksBringTheHiddenWindowBack)
