@@ -26,8 +26,9 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
   # tests of the program: a tray on the private X server, clicks into it, slow sockets
   trayer xdotool strace
-  # the exported subtitles are read back by a parser we did not write (ffprobe)
-  ffmpeg
+  # the exported subtitles are read back by a parser we did not write (ffprobe); a window
+  # manager keeps the caption overlay above the other windows
+  ffmpeg openbox
   # end-to-end tests: the accessibility bus and its Python client, window messages,
   # private network namespaces
   at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib iproute2 util-linux
