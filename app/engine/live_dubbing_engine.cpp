@@ -264,11 +264,12 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
         if (preferences_.automaticGender)
             gender = estimateGender(runAudio);
         // A run's word times place it inside the utterance's audio.
-        const auto spokenFrom = run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
-        const auto spokenUntil = run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
-        const TranscriptLine line =
-            makeLine(run.text, translation, persian::speaker(run.label), gender, clock_->currentDateTime(),
-                     spokenFrom, spokenUntil);
+        const auto spokenFrom =
+            run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
+        const auto spokenUntil =
+            run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
+        const TranscriptLine line = makeLine(run.text, translation, persian::speaker(run.label), gender,
+                                             clock_->currentDateTime(), spokenFrom, spokenUntil);
         onLine_(line);
         if (!preferences_.dubbingEnabled)
             continue;

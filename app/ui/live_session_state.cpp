@@ -355,8 +355,8 @@ bool LiveSessionState::saveTranscript(const QUrl& file, int formatIndex)
         showExportNotice(QCoreApplication::translate("Quorlin", "Saved to %1").arg(QFileInfo(path).fileName()), false);
         return true;
     }
-    showExportNotice(QCoreApplication::translate("Quorlin", "The transcript could not be saved: %1").arg(out.errorString()),
-                     true);
+    showExportNotice(
+        QCoreApplication::translate("Quorlin", "The transcript could not be saved: %1").arg(out.errorString()), true);
     return false;
 }
 

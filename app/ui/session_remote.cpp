@@ -46,7 +46,8 @@ void SessionRemote::apply(const QString& command)
     LiveSessionState* session = state_.session();
     if (session->starting())
         return;
-    if ((command == QLatin1String("start") && session->live()) || (command == QLatin1String("stop") && !session->live()))
+    if ((command == QLatin1String("start") && session->live())
+        || (command == QLatin1String("stop") && !session->live()))
         return;
     // Refused for a missing key: the settings page is where it goes, so it must be seen.
     const QMetaObject::Connection refused =

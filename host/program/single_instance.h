@@ -20,9 +20,9 @@ public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
     // True when another instance is running and has taken the request ("show" brings its
-    // window to the front): this start should end. Otherwise this instance now answers later starts (unless the socket cannot be
-    // served). Looking for a running instance and listening happen under a lock file
-    // beside the socket, so starts at the same moment end with exactly one running.
+    // window to the front): this start should end. Otherwise this instance now answers later starts (unless the socket
+    // cannot be served). Looking for a running instance and listening happen under a lock file beside the socket, so
+    // starts at the same moment end with exactly one running.
     bool handOverToRunningInstance(const QByteArray& request = QByteArrayLiteral("show"));
 
     // Stops answering later starts, so that a start while this instance is ending runs

@@ -38,8 +38,8 @@ Window {
             overlayWindow.x = overlayWindow.overlay.windowX
             overlayWindow.y = overlayWindow.overlay.windowY
         } else {
-            overlayWindow.x = overlayWindow.screen.virtualX + (overlayWindow.screen.width - overlayWindow.width) / 2
-            overlayWindow.y = overlayWindow.screen.virtualY + overlayWindow.screen.height - overlayWindow.height - 80
+            overlayWindow.x = Screen.virtualX + (Screen.width - overlayWindow.width) / 2
+            overlayWindow.y = Screen.virtualY + Screen.height - overlayWindow.height - 80
         }
     }
 

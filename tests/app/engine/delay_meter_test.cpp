@@ -27,8 +27,7 @@ TEST(DelayMeter, MedianOfTheLastTen)
         DelayMeter meter;
         for (int delay : c.delays)
             meter.add(milliseconds(delay));
-        const std::optional<milliseconds> expected =
-            c.median ? std::optional(milliseconds(*c.median)) : std::nullopt;
+        const std::optional<milliseconds> expected = c.median ? std::optional(milliseconds(*c.median)) : std::nullopt;
         EXPECT_EQ(meter.median(), expected);
     }
 }

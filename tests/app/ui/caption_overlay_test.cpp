@@ -35,7 +35,8 @@ protected:
 
     void flip(const char* toggle)
     {
-        QQuickItem* control = ViewHarness::findIn(harness.find(QString::fromLatin1(toggle)), QStringLiteral("toggleSwitch"));
+        QQuickItem* control =
+            ViewHarness::findIn(harness.find(QString::fromLatin1(toggle)), QStringLiteral("toggleSwitch"));
         ASSERT_NE(control, nullptr);
         QMetaObject::invokeMethod(control, "toggle");
         harness.settle();
@@ -68,8 +69,9 @@ TEST_F(CaptionOverlay, ShownFromTheLivePageWithTheTwoNewestCaptionsEachInItsDire
     };
     collect(overlay->contentItem());
     ASSERT_EQ(translated.size(), 2);
-    std::sort(translated.begin(), translated.end(),
-              [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+    std::sort(translated.begin(), translated.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
     // Oldest above, newest below, as subtitles run.
     EXPECT_EQ(text(translated[0]), QStringLiteral("second"));
     EXPECT_EQ(text(translated[1]), QStringLiteral("سلام دنیا"));
@@ -83,7 +85,8 @@ TEST_F(CaptionOverlay, ShownFromTheLivePageWithTheTwoNewestCaptionsEachInItsDire
     harness.settle();
     EXPECT_EQ(translated[1]->property("font").value<QFont>().pixelSize(), 72);
     QMetaObject::invokeMethod(inOverlay("overlaySmaller"), "clicked");
-    ASSERT_TRUE(processEventsUntil([&] { return settingsFile()[QStringLiteral("captionOverlayFontSize")].toInt() == 70; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return settingsFile()[QStringLiteral("captionOverlayFontSize")].toInt() == 70; }));
     QMetaObject::invokeMethod(inOverlay("overlayHide"), "clicked");
     harness.settle();
     EXPECT_FALSE(overlay->isVisible());
@@ -99,8 +102,8 @@ TEST_F(CaptionOverlay, LettingClicksThroughIgnoresTheMouseUntilTurnedOff)
     flip("clickThroughToggle");
     EXPECT_TRUE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(settingsFile()[QStringLiteral("captionOverlayClickThrough")].toBool() || processEventsUntil([&] {
-        return settingsFile()[QStringLiteral("captionOverlayClickThrough")].toBool();
-    }));
+                    return settingsFile()[QStringLiteral("captionOverlayClickThrough")].toBool();
+                }));
     flip("clickThroughToggle");
     EXPECT_FALSE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
 }
@@ -116,7 +119,6 @@ TEST_F(CaptionOverlay, ItsPlaceAndSizeAreStored)
     EXPECT_EQ(stored[QStringLiteral("captionOverlayWidth")].toInt(), 700);
     EXPECT_EQ(stored[QStringLiteral("captionOverlayHeight")].toInt(), 200);
     EXPECT_EQ(stored.keys().size(), 21);
-
 }
 
 } // namespace

@@ -569,7 +569,9 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
     ui::SessionRemote remote(*harness.state);
     QSignalSpy windowWanted(&remote, &ui::SessionRemote::windowWanted);
     QSignalSpy actionChanged(&remote, &ui::SessionRemote::actionChanged);
-    const auto settle = [&] { return processEventsUntil([&] { return !session().starting() && !session().stopping(); }); };
+    const auto settle = [&] {
+        return processEventsUntil([&] { return !session().starting() && !session().stopping(); });
+    };
 
     remote.run(QStringLiteral("start"));
     EXPECT_EQ(shell().page(), ShellState::Settings);
@@ -586,12 +588,10 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
         const char* action;
     };
     const Step steps[] = {
-        {"stop", false, 0, 0, "Start dubbing"},   // nothing runs: nothing to stop
-        {"start", true, 1, 0, "Stop dubbing"},
-        {"start", true, 1, 0, "Stop dubbing"},    // already running
-        {"toggle", false, 1, 1, "Start dubbing"},
-        {"toggle", true, 2, 1, "Stop dubbing"},
-        {"open", true, 2, 1, "Stop dubbing"},     // not a command
+        {"stop", false, 0, 0, "Start dubbing"}, // nothing runs: nothing to stop
+        {"start", true, 1, 0, "Stop dubbing"},    {"start", true, 1, 0, "Stop dubbing"}, // already running
+        {"toggle", false, 1, 1, "Start dubbing"}, {"toggle", true, 2, 1, "Stop dubbing"},
+        {"open", true, 2, 1, "Stop dubbing"}, // not a command
         {"stop", false, 2, 2, "Start dubbing"},
     };
     for (const Step& step : steps) {

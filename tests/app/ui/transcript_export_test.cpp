@@ -20,8 +20,8 @@ std::deque<TranscriptLine> sessionLines()
 {
     const QDate day(2026, 3, 14);
     return {
-        {QStringLiteral("Hello world"), QStringLiteral("سلام دنیا"), QStringLiteral("گوینده 1"),
-         QStringLiteral("MALE"), QDateTime(day, QTime(9, 5, 7)), 3723456ms, 3725000ms},
+        {QStringLiteral("Hello world"), QStringLiteral("سلام دنیا"), QStringLiteral("گوینده 1"), QStringLiteral("MALE"),
+         QDateTime(day, QTime(9, 5, 7)), 3723456ms, 3725000ms},
         {QStringLiteral("Fish & chips <3"), QString(), QStringLiteral("گوینده 2"), QStringLiteral("FEMALE"),
          QDateTime(day, QTime(9, 6, 0)), 3726000ms, 3726000ms},
         {QStringLiteral("Line one\nline two"), QStringLiteral("سطر یک\n\n  سطر دو  "), QStringLiteral("گوینده 1"),
@@ -38,21 +38,21 @@ TEST(TranscriptExport, WritesEachFormatExactly)
         QString expected;
     };
     const Case cases[] = {
-        {TranscriptFormat::PlainText,
-         QStringLiteral("09:05:07 گوینده 1\nHello world\n") + rlm + QStringLiteral("سلام دنیا\n\n")
-             + QStringLiteral("09:06:00 گوینده 2\nFish & chips <3\n\n")
-             + QStringLiteral("19:00:00 گوینده 1\nLine one\nline two\n") + rlm + QStringLiteral("سطر یک\n") + rlm
-             + QStringLiteral("سطر دو\n")},
-        {TranscriptFormat::SubRip,
-         QStringLiteral("1\n01:02:03,456 --> 01:02:05,000\n") + rlm + QStringLiteral("سلام دنیا\n\n")
-             + QStringLiteral("2\n01:02:06,000 --> 01:02:07,000\nFish & chips <3\n\n")
-             + QStringLiteral("3\n10:00:00,000 --> 10:00:02,500\n") + rlm + QStringLiteral("سطر یک\n") + rlm
-             + QStringLiteral("سطر دو\n")},
-        {TranscriptFormat::WebVtt,
-         QStringLiteral("WEBVTT\n\n01:02:03.456 --> 01:02:05.000\n") + rlm + QStringLiteral("سلام دنیا\n\n")
-             + QStringLiteral("01:02:06.000 --> 01:02:07.000\nFish &amp; chips &lt;3\n\n")
-             + QStringLiteral("10:00:00.000 --> 10:00:02.500\n") + rlm + QStringLiteral("سطر یک\n") + rlm
-             + QStringLiteral("سطر دو\n")},
+        {TranscriptFormat::PlainText, QStringLiteral("09:05:07 گوینده 1\nHello world\n") + rlm
+                                          + QStringLiteral("سلام دنیا\n\n")
+                                          + QStringLiteral("09:06:00 گوینده 2\nFish & chips <3\n\n")
+                                          + QStringLiteral("19:00:00 گوینده 1\nLine one\nline two\n") + rlm
+                                          + QStringLiteral("سطر یک\n") + rlm + QStringLiteral("سطر دو\n")},
+        {TranscriptFormat::SubRip, QStringLiteral("1\n01:02:03,456 --> 01:02:05,000\n") + rlm
+                                       + QStringLiteral("سلام دنیا\n\n")
+                                       + QStringLiteral("2\n01:02:06,000 --> 01:02:07,000\nFish & chips <3\n\n")
+                                       + QStringLiteral("3\n10:00:00,000 --> 10:00:02,500\n") + rlm
+                                       + QStringLiteral("سطر یک\n") + rlm + QStringLiteral("سطر دو\n")},
+        {TranscriptFormat::WebVtt, QStringLiteral("WEBVTT\n\n01:02:03.456 --> 01:02:05.000\n") + rlm
+                                       + QStringLiteral("سلام دنیا\n\n")
+                                       + QStringLiteral("01:02:06.000 --> 01:02:07.000\nFish &amp; chips &lt;3\n\n")
+                                       + QStringLiteral("10:00:00.000 --> 10:00:02.500\n") + rlm
+                                       + QStringLiteral("سطر یک\n") + rlm + QStringLiteral("سطر دو\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
@@ -78,7 +78,8 @@ TEST(TranscriptExport, SubtitlesReadBackByFfprobe)
     if (ffprobe.isEmpty())
         GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
     QTemporaryDir folder;
-    for (const auto& [format, name] : {std::pair{TranscriptFormat::SubRip, "t.srt"}, {TranscriptFormat::WebVtt, "t.vtt"}}) {
+    for (const auto& [format, name] :
+         {std::pair{TranscriptFormat::SubRip, "t.srt"}, {TranscriptFormat::WebVtt, "t.vtt"}}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QString::fromLatin1(name));
         QFile file(path);

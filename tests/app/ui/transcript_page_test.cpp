@@ -147,7 +147,8 @@ TEST_F(TranscriptPage, SavesAndCopiesTheSessionsLines)
     EXPECT_EQ(text(harness.find(QStringLiteral("exportNotice"))), QStringLiteral("Copied to the clipboard"));
 
     // The dialog's format names the extension of a file name that has none.
-    QObject* dialog = harness.find(QStringLiteral("transcriptPage"))->findChild<QObject*>(QStringLiteral("saveTranscriptDialog"));
+    QObject* dialog =
+        harness.find(QStringLiteral("transcriptPage"))->findChild<QObject*>(QStringLiteral("saveTranscriptDialog"));
     ASSERT_NE(dialog, nullptr);
     QMetaObject::invokeMethod(save, "clicked");
     EXPECT_TRUE(dialog->property("visible").toBool());

@@ -90,8 +90,8 @@ TEST(TrayController, OverlaySwitchesAskForTheOtherState)
     QSignalSpy shown(&tray, &TrayController::overlayShownRequested);
     QSignalSpy clickThrough(&tray, &TrayController::clickThroughRequested);
     EXPECT_FALSE(tray.clickThroughAction().isEnabled());
-    tray.setOverlayActions(QStringLiteral("Captions over other windows"), true, QStringLiteral("Let clicks through them"),
-                           true, true);
+    tray.setOverlayActions(QStringLiteral("Captions over other windows"), true,
+                           QStringLiteral("Let clicks through them"), true, true);
     EXPECT_TRUE(tray.overlayAction().isChecked());
     EXPECT_TRUE(tray.clickThroughAction().isChecked());
     tray.clickThroughAction().trigger();
@@ -211,9 +211,8 @@ TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
 
     for (const char* word : {"toggle", "stop"}) {
         const QByteArray request(word);
-        EXPECT_TRUE(handedOver(std::async(std::launch::async, [name, request] {
-            return SingleInstance(name).handOverToRunningInstance(request);
-        })));
+        EXPECT_TRUE(handedOver(std::async(
+            std::launch::async, [name, request] { return SingleInstance(name).handOverToRunningInstance(request); })));
     }
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0][0].toString(), QStringLiteral("toggle"));
