@@ -30,9 +30,10 @@ Rectangle {
     Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: card.speaker + ", " + card.genderLabel + ", " + card.time
-        + (card.delay !== "" ? ", " + qsTranslate("Quorlin", "Delay %1").arg(card.delay) : "") + ": " + card.translatedText
-    Accessible.description: card.sourceText
+    Accessible.name: card.speaker + ", " + card.genderLabel + ", " + card.time + ": " + card.translatedText
+    // The delay after the original, so that the name keeps its form once the delay is known.
+    Accessible.description: card.delay === "" ? card.sourceText
+        : card.sourceText + "\n" + qsTranslate("Quorlin", "Delay %1").arg(card.delay)
 
     ColumnLayout {
         id: column

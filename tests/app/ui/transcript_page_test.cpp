@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -192,6 +193,11 @@ TEST_F(TranscriptPage, CardsAndTheLivePageShowTheDelay)
     harness.settle();
     EXPECT_TRUE(delay->isVisible());
     EXPECT_EQ(text(delay), QStringLiteral("Delay 2.3 s"));
+    // Screen readers hear it after the original; the card's name keeps its form.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("transcriptCard")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->text(QAccessible::Name).contains(QStringLiteral("Delay")));
+    EXPECT_EQ(card->text(QAccessible::Description), QStringLiteral("source of dubbed\nDelay 2.3 s"));
     harness.shell().go(ShellState::Live);
     harness.settle();
     QQuickItem* stat = harness.find(QStringLiteral("statDelay"));

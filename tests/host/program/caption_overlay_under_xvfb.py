@@ -112,6 +112,10 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-overlay-") as folder:
         desktop = Desktop(folder)
+        if "ASAN_OPTIONS" in desktop.env:
+            # As in program_under_xvfb.py: libxkbcommon-x11's bounded strndup and Mesa's
+            # blocks left at exit are not ours.
+            desktop.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
         manager = subprocess.Popen(["openbox", "--sm-disable"], env=desktop.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:

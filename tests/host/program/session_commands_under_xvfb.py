@@ -84,6 +84,10 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-commands-") as folder:
         desktop = Desktop(folder)
+        if "ASAN_OPTIONS" in desktop.env:
+            # As in program_under_xvfb.py: libxkbcommon-x11's bounded strndup and Mesa's
+            # blocks left at exit are not ours.
+            desktop.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
         # This process reads the program's accessible tree on the desktop's own bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
         try:
