@@ -117,8 +117,11 @@ QString AppController::activeGoogleKey() const
 QCoro::Task<> AppController::updatePreferences(AppPreferences record)
 {
     preferences_ = std::move(record);
+    // The write runs on the I/O thread and may end after the controller has gone.
+    const std::weak_ptr<const bool> alive = alive_;
     co_await persist();
-    notifyListeners();
+    if (!alive.expired())
+        notifyListeners();
 }
 
 QCoro::Task<> AppController::saveApiKeys(QString googleCloud, QString googleAiStudio, QString custom)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -84,6 +85,8 @@ private:
     QString customApiKey_;
     QString startupProblem_;
     std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+    // Expires with the controller: a settings write that ends after it tells by this.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     ListenerId nextListenerId_ = 1;
 };
 

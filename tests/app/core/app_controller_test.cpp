@@ -296,6 +296,27 @@ TEST_F(AppControllerTest, RapidUpdatesLeaveTheFileWithTheLastState)
         << "no temporary files left behind";
 }
 
+// Waits for an update and says when it has ended. By value: the caller's frame moves on.
+QCoro::Task<> noteEnd(QCoro::Task<> update, bool* ended)
+{
+    co_await update;
+    *ended = true;
+}
+
+// A settings write still running when the controller goes away (the views' state ending
+// with a switch just flipped) ends without touching the controller.
+TEST_F(AppControllerTest, AnUpdateStillWritingWhenTheControllerGoesAwayEndsQuietly)
+{
+    runTask(controller().initialize());
+    bool ended = false;
+    AppPreferences record = controller().preferences();
+    record.interfaceLanguage = QStringLiteral("fa");
+    auto watch = noteEnd(controller().updatePreferences(record), &ended);
+    controller_.reset();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return ended; }));
+    EXPECT_EQ(storedJson()["interfaceLanguage"], "fa");
+}
+
 TEST_F(AppControllerTest, AHostWithoutTheStartUpRequestsStillStarts)
 {
     host.on("getAppDataDirectory", [](const Value&) { return channel::notImplemented(); });
