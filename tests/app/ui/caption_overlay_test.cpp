@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <gmock/gmock.h>
 
+#include "app/ui/session_remote.h"
 #include "tests/app/ui/view_harness.h"
 
 namespace quorlin::test {
@@ -95,7 +96,7 @@ TEST_F(CaptionOverlay, ShownFromTheLivePageWithTheTwoNewestCaptionsEachInItsDire
                      .toBool());
 }
 
-TEST_F(CaptionOverlay, LettingClicksThroughIgnoresTheMouseUntilTurnedOff)
+TEST_F(CaptionOverlay, LettingClicksThroughIgnoresTheMouseUntilTurnedOffOnThePageOrInTheTray)
 {
     flip("overlayToggle");
     EXPECT_FALSE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
@@ -106,6 +107,22 @@ TEST_F(CaptionOverlay, LettingClicksThroughIgnoresTheMouseUntilTurnedOff)
                 }));
     flip("clickThroughToggle");
     EXPECT_FALSE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
+
+    // The tray's items, which stay usable when the overlay takes no clicks.
+    ui::SessionRemote tray(*harness.state);
+    tray.setClickThrough(true);
+    harness.settle();
+    EXPECT_TRUE(tray.clickThrough());
+    EXPECT_TRUE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
+    tray.setClickThrough(false);
+    harness.settle();
+    EXPECT_FALSE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
+    harness.setLanguage("fa");
+    EXPECT_EQ(tray.clickThroughText(), QStringLiteral("کلیک از زیرنویس رد شود"));
+    EXPECT_EQ(tray.overlayText(), QStringLiteral("زیرنویس روی پنجره‌های دیگر"));
+    tray.setOverlayShown(false);
+    harness.settle();
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 // Where the user leaves it is stored; the real program's test restarts it there.
