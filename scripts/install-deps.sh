@@ -24,11 +24,16 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtwebsockets libqt6svg6
+  # the save dialog of the transcript page (Qt's own where the desktop offers none)
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # tests: a private X server, D-Bus session with a Secret Service, a private audio server
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox openssl ca-certificates procps
   # tests of the program: a tray on the private X server, clicks into it, slow sockets
   trayer xdotool strace
+  # the exported subtitles are read back by a parser we did not write (ffprobe); a window
+  # manager keeps the caption overlay above the other windows
+  ffmpeg openbox
   # end-to-end tests: the accessibility bus and its Python client, window messages,
   # private network namespaces
   at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib iproute2 util-linux

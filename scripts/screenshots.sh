@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the live dubbing page (idle, and running with caption lines and an error), the
-# transcript page and the settings page in Persian and English, wide and narrow, to PNG
-# files (default folder: build/screenshots).
+# Renders the live dubbing page (idle, and running with caption lines, their delays and an
+# error), the transcript page, the caption overlay and the settings page in Persian and
+# English, wide and narrow, to PNG files (default folder: build/screenshots).
 # With --store it also copies the four that the package's metainfo shows into
 # host/resources/screenshots, the images published under https://quorlin.app/screenshots/.
 set -euo pipefail

@@ -1,5 +1,8 @@
 #include "app/core/app_preferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/core/json_member.h"
 
 namespace quorlin {
@@ -24,6 +27,27 @@ void readNumber(const nlohmann::json& object, const char* key, double& field)
         field = value->get<double>();
 }
 
+void readWhole(const nlohmann::json& object, const char* key, int& field)
+{
+    double number = field;
+    readNumber(object, key, number);
+    field = static_cast<int>(std::clamp(std::round(number), -1e9, 1e9));
+}
+
+void readWhole(const nlohmann::json& object, const char* key, std::optional<int>& field)
+{
+    if (const auto* value = jsonMember(object, key); value && value->is_number()) {
+        int whole = 0;
+        readWhole(object, key, whole);
+        field = whole;
+    }
+}
+
+nlohmann::ordered_json wholeOrNull(const std::optional<int>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 } // namespace
 
 AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
@@ -43,6 +67,13 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "closeToTray", p.closeToTray);
     readNumber(object, "originalVolume", p.originalVolume);
     readNumber(object, "dubbedVolume", p.dubbedVolume);
+    readFlag(object, "captionOverlayShown", p.captionOverlayShown);
+    readWhole(object, "captionOverlayX", p.captionOverlayX);
+    readWhole(object, "captionOverlayY", p.captionOverlayY);
+    readWhole(object, "captionOverlayWidth", p.captionOverlayWidth);
+    readWhole(object, "captionOverlayHeight", p.captionOverlayHeight);
+    readWhole(object, "captionOverlayFontSize", p.captionOverlayFontSize);
+    readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
     return p;
 }
 
@@ -63,6 +94,13 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["closeToTray"] = closeToTray;
     object["originalVolume"] = originalVolume;
     object["dubbedVolume"] = dubbedVolume;
+    object["captionOverlayShown"] = captionOverlayShown;
+    object["captionOverlayX"] = wholeOrNull(captionOverlayX);
+    object["captionOverlayY"] = wholeOrNull(captionOverlayY);
+    object["captionOverlayWidth"] = captionOverlayWidth;
+    object["captionOverlayHeight"] = captionOverlayHeight;
+    object["captionOverlayFontSize"] = captionOverlayFontSize;
+    object["captionOverlayClickThrough"] = captionOverlayClickThrough;
     return object;
 }
 

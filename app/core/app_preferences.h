@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -22,12 +24,24 @@ struct AppPreferences {
     bool closeToTray = true;
     double originalVolume = 0.24;
     double dubbedVolume = 0.92;
+    // The caption overlay over other windows: shown or not; its place on the desktop
+    // (none until it has one: it then starts at the bottom middle of the screen), its size
+    // and text size in logical pixels, and whether it lets the mouse through.
+    bool captionOverlayShown = false;
+    std::optional<int> captionOverlayX;
+    std::optional<int> captionOverlayY;
+    int captionOverlayWidth = 900;
+    int captionOverlayHeight = 170;
+    int captionOverlayFontSize = 30;
+    bool captionOverlayClickThrough = false;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
-    // Volumes accept any JSON number. Unknown keys are ignored.
+    // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
+    // keys are ignored.
     static AppPreferences fromJson(const nlohmann::json& object);
 
-    // The fourteen keys in their fixed order.
+    // Every key in its fixed order: the fourteen of the first releases, then the caption
+    // overlay's; a place not yet known is written as null.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -44,10 +44,21 @@ channel::Value playPcmArguments(const QByteArray& pcm, double volume)
 }
 
 TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
-                        QDateTime createdAt)
+                        QDateTime createdAt, std::chrono::milliseconds spokenFrom,
+                        std::chrono::milliseconds spokenUntil)
 {
-    return TranscriptLine{std::move(sourceText), std::move(translatedText), std::move(speaker), std::move(gender),
-                          std::move(createdAt)};
+    // Main thread only, like every engine.
+    static quint64 lastLineId = 0;
+    return TranscriptLine{std::move(sourceText), std::move(translatedText),
+                          std::move(speaker),    std::move(gender),
+                          std::move(createdAt),  spokenFrom,
+                          spokenUntil,           ++lastLineId};
+}
+
+// How long captured audio (16-bit mono at 16 kHz) lasts.
+std::chrono::milliseconds captureLength(qsizetype bytes)
+{
+    return std::chrono::milliseconds(bytes / 32);
 }
 
 // How long a synthesised clip plays at 24 kHz, rounded to whole milliseconds (halves away
@@ -97,6 +108,7 @@ QCoro::Task<> LiveDubbingEngine::start()
     if (running_)
         co_return;
     running_ = true;
+    sessionStart_ = clock_->now();
 
     std::exception_ptr failure;
     try {
@@ -179,8 +191,12 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
     }
     if (muteUntil_ && clock_->now() < *muteUntil_)
         return;
+    if (pcmBuffer_.isEmpty())
+        bufferFrom_ = clock_->now() - captureLength(chunk.size());
     pcmBuffer_.append(chunk);
     if (rms(chunk) > speechLoudness) {
+        if (!speaking_)
+            speechFrom_ = clock_->now() - captureLength(chunk.size());
         speaking_ = true;
         lastVoiceAt_ = clock_->now();
     }
@@ -201,23 +217,26 @@ void LiveDubbingEngine::flush()
         speaking_ = false;
         return;
     }
+    const auto now = clock_->now();
+    const UtteranceTimes times{bufferFrom_ - sessionStart_, speechFrom_.value_or(now) - sessionStart_,
+                               lastVoiceAt_.value_or(now) - sessionStart_, now};
     speaking_ = false;
     onStatus_(persian::recognisingStatus());
-    queueUtterance(std::exchange(pcmBuffer_, QByteArray()));
+    queueUtterance(Utterance{std::exchange(pcmBuffer_, QByteArray()), times});
     if (!processing_)
         drainProcessingChain(shared_from_this());
 }
 
 // While the services keep up nothing waits long; when speech comes faster than they can
 // dub it, the oldest waiting speech goes, unsent, so the dub stays near the sound.
-void LiveDubbingEngine::queueUtterance(QByteArray utterance)
+void LiveDubbingEngine::queueUtterance(Utterance utterance)
 {
-    pendingBytes_ += utterance.size();
+    pendingBytes_ += utterance.pcm.size();
     pendingUtterances_.push_back(std::move(utterance));
     qsizetype dropped = 0;
     while (pendingBytes_ > longestBacklog && pendingUtterances_.size() > 1) {
-        dropped += pendingUtterances_.front().size();
-        pendingBytes_ -= pendingUtterances_.front().size();
+        dropped += pendingUtterances_.front().pcm.size();
+        pendingBytes_ -= pendingUtterances_.front().pcm.size();
         pendingUtterances_.pop_front();
     }
     if (dropped == 0)
@@ -253,12 +272,12 @@ QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbin
 {
     self->processing_ = true;
     while (!self->pendingUtterances_.empty()) {
-        QByteArray utterance = std::move(self->pendingUtterances_.front());
+        Utterance utterance = std::move(self->pendingUtterances_.front());
         self->pendingUtterances_.pop_front();
-        self->pendingBytes_ -= utterance.size();
+        self->pendingBytes_ -= utterance.pcm.size();
         std::exception_ptr failure;
         try {
-            co_await self->process(std::move(utterance));
+            co_await self->process(std::move(utterance.pcm), utterance.times);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -268,7 +287,7 @@ QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbin
     self->processing_ = false;
 }
 
-QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
+QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes times)
 {
     const auto self = shared_from_this();
     const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, serviceConnection());
@@ -299,12 +318,21 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance)
         QString gender = QString::fromLatin1("MALE");
         if (preferences_.automaticGender)
             gender = estimateGender(runAudio);
-        onLine_(makeLine(run.text, translation, persian::speaker(run.label), gender, clock_->currentDateTime()));
+        // A run's word times place it inside the utterance's audio.
+        const auto spokenFrom =
+            run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
+        const auto spokenUntil =
+            run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
+        const TranscriptLine line = makeLine(run.text, translation, persian::speaker(run.label), gender,
+                                             clock_->currentDateTime(), spokenFrom, spokenUntil);
+        onLine_(line);
         if (!preferences_.dubbingEnabled)
             continue;
 
         const QByteArray dub = co_await service.synthesize(translation, gender);
         muteUntilQueuedDubEnds(dub.size());
+        if (times.closedAt)
+            reportDelay(line.id, clock_->now() - *times.closedAt);
         co_await playDub(stripWaveHeader(dub));
     }
     onStatus_(persian::readyStatus());
@@ -350,6 +378,7 @@ void LiveDubbingEngine::flushStudioAudio()
     studioFlushTimer_->stop();
     if (studioQueue_.isEmpty())
         return;
+    measureLiveDelay();
     playStudioBatch(shared_from_this(), std::exchange(studioQueue_, QByteArray()));
 }
 
@@ -368,8 +397,48 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)
 {
     flushStudioAudio();
-    onLine_(makeLine(sourceText, translatedText, persian::liveSpeaker(), QString::fromLatin1("AUTO"),
-                     clock_->currentDateTime()));
+    GoogleAiStudioLiveSession::HeardTurn turn;
+    if (const GoogleAiStudioLiveSession* session = currentLiveSession())
+        turn = session->heardTurn();
+    if (turn.number == 0) // only translated speech was heard
+        turn.from = turn.until = clock_->now();
+    const TranscriptLine line =
+        makeLine(sourceText, translatedText, persian::liveSpeaker(), QString::fromLatin1("AUTO"),
+                 clock_->currentDateTime(), turn.from - sessionStart_, turn.until - sessionStart_);
+    onLine_(line);
+    lastLiveTurn_ = turn.number;
+    lastLiveLineId_ = line.id;
+    if (pendingLiveDelay_ && measuredTurn_ == turn.number)
+        reportDelay(line.id, *std::exchange(pendingLiveDelay_, std::nullopt));
+}
+
+const GoogleAiStudioLiveSession* LiveDubbingEngine::currentLiveSession() const
+{
+    return liveSession_ ? liveSession_.get() : closedSession_.get();
+}
+
+// The live path's delay runs from the last heard fragment of a turn's speech to the
+// first of its dub handed to the host. The turn's line may come before or after that.
+void LiveDubbingEngine::measureLiveDelay()
+{
+    const GoogleAiStudioLiveSession* session = currentLiveSession();
+    if (!session)
+        return;
+    const GoogleAiStudioLiveSession::HeardTurn& turn = session->heardTurn();
+    if (turn.number == 0 || turn.number == measuredTurn_)
+        return;
+    measuredTurn_ = turn.number;
+    const auto delay = clock_->now() - turn.until;
+    if (!turn.open && lastLiveTurn_ == turn.number)
+        reportDelay(lastLiveLineId_, delay);
+    else
+        pendingLiveDelay_ = delay;
+}
+
+void LiveDubbingEngine::reportDelay(quint64 lineId, std::chrono::milliseconds delay)
+{
+    if (onDelay_)
+        onDelay_(lineId, delay);
 }
 
 } // namespace quorlin

@@ -36,6 +36,14 @@ struct EngineEnvironment {
     bool keepConnections = true;
 };
 
+// When an utterance was spoken, counted from the session's start, and when it closed.
+struct UtteranceTimes {
+    std::chrono::milliseconds audioFrom{0}; // its first captured sample
+    std::chrono::milliseconds speechFrom{0};
+    std::chrono::milliseconds speechUntil{0};
+    std::optional<std::chrono::milliseconds> closedAt; // on the engine's clock; none: not known
+};
+
 // One dubbing session. Captured audio arrives on "quorlin/audio"; on the cloud path it is
 // cut into utterances at pauses and each utterance goes through recognition,
 // translation and synthesis, one utterance after another (the next speaker run is
@@ -51,6 +59,8 @@ class LiveDubbingEngine : public std::enable_shared_from_this<LiveDubbingEngine>
 public:
     using LineCallback = std::function<void(const TranscriptLine&)>;
     using TextCallback = std::function<void(const QString&)>;
+    // A line's dub was handed to the host this long after its speech ended.
+    using DelayCallback = std::function<void(quint64 lineId, std::chrono::milliseconds delay)>;
 
     // `preferences` is the application's record, read at each use; it must outlive the engine.
     static std::shared_ptr<LiveDubbingEngine> create(const AppPreferences& preferences, QString googleCloudApiKey,
@@ -74,24 +84,33 @@ public:
     QCoro::Task<> setVolumes(double original, double dubbed);
 
     bool running() const { return running_; }
+    void setDelayCallback(DelayCallback onDelay) { onDelay_ = std::move(onDelay); }
 
     // One captured chunk (16-bit mono PCM at 16 kHz) as it arrives on the audio channel.
     void onAudio(const channel::Value& payload);
     // The cloud pipeline for one utterance.
-    QCoro::Task<> process(QByteArray utterance);
+    QCoro::Task<> process(QByteArray utterance, UtteranceTimes times = {});
 
 private:
+    struct Utterance {
+        QByteArray pcm;
+        UtteranceTimes times;
+    };
+
     bool isLivePath() const;
     void silenceCheck();
     void flush();
     void enqueueStudioAudio(const QByteArray& pcm);
     void flushStudioAudio();
     void finishLiveTurn(const QString& sourceText, const QString& translatedText);
+    const GoogleAiStudioLiveSession* currentLiveSession() const;
+    void measureLiveDelay();
+    void reportDelay(quint64 lineId, std::chrono::milliseconds delay);
     void muteUntilQueuedDubEnds(qsizetype synthesisedBytes);
     QCoro::Task<> playDub(QByteArray pcm);
     void openServiceConnections();
     GoogleAiConnection serviceConnection() const;
-    void queueUtterance(QByteArray utterance);
+    void queueUtterance(Utterance utterance);
     static QCoro::Task<QString> translateAhead(GoogleAiService service, QString text);
     static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
@@ -103,12 +122,16 @@ private:
     LineCallback onLine_;
     TextCallback onStatus_;
     TextCallback onError_;
+    DelayCallback onDelay_;
     EngineEnvironment environment_;
     std::unique_ptr<Clock> ownClock_;
     Clock* clock_;
     channel::MethodChannel platform_;
 
     bool running_ = false;
+    std::chrono::milliseconds sessionStart_{0};
+    std::chrono::milliseconds bufferFrom_{0}; // when the first sample in pcmBuffer_ was heard
+    std::optional<std::chrono::milliseconds> speechFrom_;
     bool speaking_ = false;
     std::optional<std::chrono::milliseconds> lastVoiceAt_;
     std::optional<std::chrono::milliseconds> muteUntil_;
@@ -118,13 +141,19 @@ private:
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
     std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
     channel::EventSubscription audioListener_;
-    std::deque<QByteArray> pendingUtterances_;
-    qsizetype pendingBytes_ = 0;
+    std::deque<Utterance> pendingUtterances_;
+    qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_
     qsizetype skippedBytes_ = 0;
     std::shared_ptr<net::KeepAliveClient> serviceClient_;
     bool processing_ = false;
     std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
     std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;
+    // The live path's delay: the heard turn whose first dub was measured, a measurement
+    // waiting for its turn's line, and the newest line with its turn.
+    int measuredTurn_ = 0;
+    std::optional<std::chrono::milliseconds> pendingLiveDelay_;
+    int lastLiveTurn_ = 0;
+    quint64 lastLiveLineId_ = 0;
 };
 
 } // namespace quorlin

@@ -385,5 +385,81 @@
         <source>Capture could not start</source>
         <translation>ضبط صدا شروع نشد</translation>
     </message>
+    <message>
+        <source>Delay</source>
+        <translation>تأخیر</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 ثانیه</translation>
+    </message>
+    <message>
+        <source>Delay %1</source>
+        <translation>تأخیر %1</translation>
+    </message>
+    <message>
+        <source>Save transcript…</source>
+        <translation>ذخیرهٔ متن…</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>کپی</translation>
+    </message>
+    <message>
+        <source>Save transcript</source>
+        <translation>ذخیرهٔ متن</translation>
+    </message>
+    <message>
+        <source>Plain text (*.txt)</source>
+        <translation>متن ساده (*.txt)</translation>
+    </message>
+    <message>
+        <source>SubRip subtitles (*.srt)</source>
+        <translation>زیرنویس SubRip (*.srt)</translation>
+    </message>
+    <message>
+        <source>WebVTT subtitles (*.vtt)</source>
+        <translation>زیرنویس WebVTT (*.vtt)</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>در %1 ذخیره شد</translation>
+    </message>
+    <message>
+        <source>The transcript could not be saved: %1</source>
+        <translation>متن ذخیره نشد: %1</translation>
+    </message>
+    <message>
+        <source>Copied to the clipboard</source>
+        <translation>در حافظهٔ موقت کپی شد</translation>
+    </message>
+    <message>
+        <source>Stop dubbing</source>
+        <translation>توقف</translation>
+    </message>
+    <message>
+        <source>Quorlin captions</source>
+        <translation>زیرنویس کورلین</translation>
+    </message>
+    <message>
+        <source>Smaller captions</source>
+        <translation>زیرنویس کوچک‌تر</translation>
+    </message>
+    <message>
+        <source>Larger captions</source>
+        <translation>زیرنویس بزرگ‌تر</translation>
+    </message>
+    <message>
+        <source>Hide the caption overlay</source>
+        <translation>پنهان کردن زیرنویس شناور</translation>
+    </message>
+    <message>
+        <source>Captions over other windows</source>
+        <translation>زیرنویس روی پنجره‌های دیگر</translation>
+    </message>
+    <message>
+        <source>Let clicks through them</source>
+        <translation>کلیک از زیرنویس رد شود</translation>
+    </message>
 </context>
 </TS>

@@ -432,8 +432,12 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
 
     const auto input = transcriptionText(member(*content, "inputTranscription", "input_transcription"));
     const auto output = transcriptionText(member(*content, "outputTranscription", "output_transcription"));
-    if (input)
+    if (input) {
         appendTranscript(inputTranscript_, *input);
+        if (!heardTurn_.open)
+            heardTurn_ = HeardTurn{heardTurn_.number + 1, clock_->now(), clock_->now(), true};
+        heardTurn_.until = clock_->now();
+    }
     if (output)
         appendTranscript(outputTranscript_, *output);
     if (input || output)
@@ -596,6 +600,7 @@ void GoogleAiStudioLiveSession::retire()
 void GoogleAiStudioLiveSession::flushTranscript()
 {
     transcriptTimer_->stop();
+    heardTurn_.open = false;
     const QString source = inputTranscript_.trimmed();
     const QString translated = outputTranscript_.trimmed();
     inputTranscript_.clear();

@@ -78,6 +78,16 @@ public:
     // code 1000. Never throws.
     QCoro::Task<> close();
 
+    // The input transcription of the newest turn: its number (0 before the first), when
+    // its first and last fragments arrived on the session's clock, and whether more may come.
+    struct HeardTurn {
+        int number = 0;
+        std::chrono::milliseconds from{0};
+        std::chrono::milliseconds until{0};
+        bool open = false;
+    };
+    const HeardTurn& heardTurn() const { return heardTurn_; }
+
     // The text with every occurrence of the API key masked.
     QString safeError(const QString& text) const;
 
@@ -142,6 +152,7 @@ private:
     std::unique_ptr<Timer> nextConnectTimer_;
     std::unique_ptr<Timer> retireTimer_;
 
+    HeardTurn heardTurn_;
     QString inputTranscript_;
     QString outputTranscript_;
     std::unique_ptr<Timer> transcriptTimer_;

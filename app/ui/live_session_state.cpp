@@ -1,11 +1,18 @@
 #include "app/ui/live_session_state.h"
 
+#include <algorithm>
+
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
+#include "app/ui/transcript_export.h"
 
 namespace quorlin::ui {
 
@@ -166,6 +173,13 @@ void LiveSessionState::beginStart()
 
 std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
 {
+    // A new session: its transcript for export and its delays start afresh.
+    const bool hadLines = canExport();
+    sessionLines_.clear();
+    delays_.clear();
+    if (hadLines)
+        emit sessionLinesChanged();
+    emit delayChanged();
     const QPointer<LiveSessionState> self(this);
     engine_ = LiveDubbingEngine::create(
         app_.preferences(), app_.googleCloudApiKey(), app_.googleAiStudioApiKey(), app_.customApiKey(),
@@ -188,6 +202,10 @@ std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
             self->refreshLive();
         },
         environment_);
+    engine_->setDelayCallback([self](quint64 lineId, std::chrono::milliseconds delay) {
+        if (shown(self))
+            self->addDelay(lineId, delay);
+    });
     return engine_;
 }
 
@@ -295,7 +313,65 @@ void LiveSessionState::addLine(TranscriptLine line)
 {
     if (disposed_)
         return;
+    const bool first = !canExport();
+    sessionLines_.append(line);
     lines_.prepend(std::move(line));
+    if (first)
+        emit sessionLinesChanged();
+}
+
+void LiveSessionState::addDelay(quint64 lineId, std::chrono::milliseconds delay)
+{
+    if (disposed_)
+        return;
+    lines_.setDelay(lineId, delay);
+    delays_.add(delay);
+    emit delayChanged();
+}
+
+int LiveSessionState::delayMs() const
+{
+    const std::optional<std::chrono::milliseconds> median = delays_.median();
+    return median ? static_cast<int>(median->count()) : -1;
+}
+
+bool LiveSessionState::saveTranscript(const QUrl& file, int formatIndex)
+{
+    // Only a file on this computer. Qt's own dialog hands a typed name over as a bare path.
+    QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    if (file.scheme().isEmpty())
+        path = file.path();
+    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+        return false;
+    static const char* const extensions[] = {".txt", ".srt", ".vtt"};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("txt") && suffix != QLatin1String("srt") && suffix != QLatin1String("vtt"))
+        path += QLatin1String(extensions[std::clamp(formatIndex, 0, 2)]);
+
+    QSaveFile out(path);
+    const QByteArray bytes = exportTranscript(sessionLines_.lines(), formatForFileName(path));
+    // Written beside the old file and renamed over it: a failure leaves the old one whole.
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) {
+        showExportNotice(QCoreApplication::translate("Quorlin", "Saved to %1").arg(QFileInfo(path).fileName()), false);
+        return true;
+    }
+    showExportNotice(
+        QCoreApplication::translate("Quorlin", "The transcript could not be saved: %1").arg(out.errorString()), true);
+    return false;
+}
+
+void LiveSessionState::copyTranscript()
+{
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(exportTranscript(sessionLines_.lines(), TranscriptFormat::PlainText)));
+    showExportNotice(QCoreApplication::translate("Quorlin", "Copied to the clipboard"), false);
+}
+
+void LiveSessionState::showExportNotice(const QString& text, bool failed)
+{
+    exportNotice_ = text;
+    exportFailed_ = failed;
+    emit exportNoticeChanged();
 }
 
 void LiveSessionState::setStatus(const QString& status)

@@ -7,11 +7,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/app_controller.h"
+#include "app/engine/delay_meter.h"
 #include "app/engine/live_dubbing_engine.h"
 #include "app/engine/transcript_line.h"
+#include "app/ui/session_transcript.h"
 #include "app/ui/transcript_model.h"
 
 namespace quorlin::ui {
@@ -34,6 +37,13 @@ class LiveSessionState : public QObject {
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     // The transcript, newest first, at most 60 lines.
     Q_PROPERTY(quorlin::ui::TranscriptModel* lines READ lines CONSTANT)
+    // True when the current (or last) session has lines to save or copy.
+    Q_PROPERTY(bool canExport READ canExport NOTIFY sessionLinesChanged)
+    // What the last save or copy came to, for the transcript page; "" before the first.
+    Q_PROPERTY(QString exportNotice READ exportNotice NOTIFY exportNoticeChanged)
+    Q_PROPERTY(bool exportFailed READ exportFailed NOTIFY exportNoticeChanged)
+    // The median delay of the session's last ten dubs in milliseconds; -1 before the first.
+    Q_PROPERTY(int delayMs READ delayMs NOTIFY delayChanged)
 
     // The preferences the live page shows; they follow every change of the record.
     Q_PROPERTY(QString sourceLanguageLabel READ sourceLanguageLabel NOTIFY preferencesChanged)
@@ -54,6 +64,12 @@ public:
     // True from a stop request until the engine's stop has finished.
     bool stopping() const { return stopping_; }
     TranscriptModel* lines() { return &lines_; }
+    // Every line of the current session, oldest first.
+    const SessionTranscript& sessionLines() const { return sessionLines_; }
+    bool canExport() const { return !sessionLines_.lines().empty(); }
+    const QString& exportNotice() const { return exportNotice_; }
+    bool exportFailed() const { return exportFailed_; }
+    int delayMs() const;
 
     QString sourceLanguageLabel() const;
     QString targetLanguageLabel() const;
@@ -80,10 +96,19 @@ public:
     Q_INVOKABLE void setDubbingEnabled(bool enabled);
     Q_INVOKABLE void setSubtitlesEnabled(bool enabled);
 
+    // Writes the session's lines to the file, replacing it whole: as subtitles when its
+    // name ends in .srt or .vtt, else as plain text. A name without one of the three
+    // extensions gets the one of `formatIndex` (0 text, 1 SubRip, 2 WebVTT). True when saved.
+    Q_INVOKABLE bool saveTranscript(const QUrl& file, int formatIndex);
+    // Puts the session's lines on the clipboard as plain text.
+    Q_INVOKABLE void copyTranscript();
+
     // What a session reports, as the live page shows it. The engine's reports arrive
     // here; so do the failures of the program around it.
     void addLine(TranscriptLine line);
     void setStatus(const QString& status);
+    // A line's dub was handed to the host `delay` after its speech ended.
+    void addDelay(quint64 lineId, std::chrono::milliseconds delay);
     // Shows the failure text as the user reads it (without "Exception: " and the like).
     void setError(const QString& error);
 
@@ -104,6 +129,9 @@ signals:
     void keyMissing();
     // A stop of the session has finished.
     void stopFinished();
+    void sessionLinesChanged();
+    void exportNoticeChanged();
+    void delayChanged();
 
 private:
     // The steps of a session, run by toggleLive and the coroutines below.
@@ -128,6 +156,7 @@ private:
     // Re-reads the engine's running flag.
     void refreshLive();
     void showError(const QString& text);
+    void showExportNotice(const QString& text, bool failed);
 
     AppController& app_;
     AppController::ListenerId listener_ = 0;
@@ -138,6 +167,10 @@ private:
     bool disposed_ = false;
     bool stopping_ = false;
     TranscriptModel lines_;
+    SessionTranscript sessionLines_;
+    DelayMeter delays_;
+    QString exportNotice_;
+    bool exportFailed_ = false;
     EngineEnvironment environment_;
     std::shared_ptr<LiveDubbingEngine> engine_;
 };

@@ -51,6 +51,7 @@ QuorlinAppState::~QuorlinAppState()
 {
     if (session_)
         session_->dispose();
+    overlay_.reset();
     shell_.reset();
     session_.reset();
     controller_->removeListener(listener_);
@@ -87,6 +88,7 @@ void QuorlinAppState::finishStartup(const QString& unexpectedFailure)
         return;
     session_ = std::make_unique<LiveSessionState>(*controller_, messenger_);
     shell_ = std::make_unique<ShellState>(*controller_, messenger_);
+    overlay_ = std::make_unique<CaptionOverlayState>(*controller_, *session_->lines());
     // A refused start sends the user to the key on the settings page; a browser that
     // cannot be opened shows in the session's error banner.
     connect(session_.get(), &LiveSessionState::keyMissing, shell_.get(), [this] { shell_->go(ShellState::Settings); });

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/app_controller.h"
+#include "app/ui/caption_overlay_state.h"
 #include "app/ui/live_session_state.h"
 #include "app/ui/shell_state.h"
 
@@ -31,6 +32,8 @@ class QuorlinAppState : public QObject {
     Q_PROPERTY(quorlin::ui::ShellState* shell READ shell NOTIFY initializedChanged)
     // The live session's state; null until initialized.
     Q_PROPERTY(quorlin::ui::LiveSessionState* session READ session NOTIFY initializedChanged)
+    // The caption overlay's state; null until initialized.
+    Q_PROPERTY(quorlin::ui::CaptionOverlayState* overlay READ overlay NOTIFY initializedChanged)
 
 public:
     QuorlinAppState(channel::Messenger& messenger, AppController::Options options = AppController::defaultOptions(),
@@ -45,6 +48,7 @@ public:
     static QString windowTitle();
     ShellState* shell() { return shell_.get(); }
     LiveSessionState* session() { return session_.get(); }
+    CaptionOverlayState* overlay() { return overlay_.get(); }
     AppController& controller() { return *controller_; }
 
     // The program's command-line arguments after its name; the logic defines no options.
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<LiveSessionState> session_;
     std::unique_ptr<ShellState> shell_;
+    std::unique_ptr<CaptionOverlayState> overlay_;
     AppController::ListenerId listener_ = 0;
     QString lastLanguage_;
     bool started_ = false;

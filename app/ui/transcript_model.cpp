@@ -18,6 +18,18 @@ void TranscriptModel::prepend(TranscriptLine line)
     emit countChanged();
 }
 
+void TranscriptModel::setDelay(quint64 id, std::chrono::milliseconds delay)
+{
+    for (std::size_t row = 0; row < lines_.size(); ++row) {
+        if (lines_[row].id != id)
+            continue;
+        lines_[row].delay = delay;
+        const QModelIndex changed = index(static_cast<int>(row));
+        emit dataChanged(changed, changed, {DelayRole});
+        return;
+    }
+}
+
 int TranscriptModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(lines_.size());
@@ -40,6 +52,8 @@ QVariant TranscriptModel::data(const QModelIndex& index, int role) const
     case TimeRole:
         // "HH" and "mm" are two-digit 24-hour fields whatever the locale is.
         return line.createdAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+    case DelayRole:
+        return line.delay ? static_cast<int>(line.delay->count()) : -1;
     default:
         return {};
     }
@@ -53,6 +67,7 @@ QHash<int, QByteArray> TranscriptModel::roleNames() const
         {SpeakerRole, "speaker"},
         {GenderRole, "gender"},
         {TimeRole, "time"},
+        {DelayRole, "delayMs"},
     };
 }
 

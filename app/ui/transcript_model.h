@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 
 #include <QAbstractListModel>
@@ -27,12 +28,16 @@ public:
         GenderRole,
         // The local time of creation as "HH:mm", 24-hour.
         TimeRole,
+        // The dub's delay in milliseconds; -1 until it is known and for a line not dubbed.
+        DelayRole,
     };
 
     explicit TranscriptModel(QObject* parent = nullptr);
 
     // Puts the line first; the oldest line goes when the list is full.
     void prepend(TranscriptLine line);
+    // Records the dub's delay on the line with this id, when the list holds it.
+    void setDelay(quint64 id, std::chrono::milliseconds delay);
     const std::deque<TranscriptLine>& lines() const { return lines_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

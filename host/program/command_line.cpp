@@ -16,6 +16,9 @@ struct OptionHelp {
 constexpr std::array options{
     OptionHelp{"-h, --help", "print this help and exit"},
     OptionHelp{"-v, --version", "print the version and exit"},
+    OptionHelp{"--toggle", "start dubbing, or stop it when it runs"},
+    OptionHelp{"--start", "start dubbing"},
+    OptionHelp{"--stop", "stop dubbing"},
 };
 
 } // namespace
@@ -40,7 +43,9 @@ std::string usageText()
                        "translates it and speaks the translation over the original.\n"
                        "\n"
                        "Without an option Quorlin opens its window, or brings the window of the Quorlin\n"
-                       "already running to the front.\n"
+                       "already running to the front. --toggle, --start and --stop reach the Quorlin\n"
+                       "already running (starting it first when none runs), for desktop shortcuts and\n"
+                       "key bindings.\n"
                        "\n"
                        "Options:\n";
     std::size_t width = 0;

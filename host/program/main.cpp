@@ -21,6 +21,7 @@
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
 #include "app/update/app_version.h"
+#include "app/ui/session_remote.h"
 #include "channel/messenger.h"
 #include "channel/qt/main_thread_executor.h"
 #include "host/audio/system_audio.h"
@@ -31,6 +32,7 @@
 #include "host/program/command_line.h"
 #include "host/program/graphics_backend.h"
 #include "host/program/native_window.h"
+#include "host/program/session_command.h"
 #include "host/program/single_instance.h"
 #include "host/program/termination_signals.h"
 #include "host/program/tray_controller.h"
@@ -101,6 +103,29 @@ void endRunningSession(quorlin::ui::QuorlinAppState& state)
         loop.exec();
 }
 
+// The tray's session and caption overlay items and the commands of later starts reach
+// the logic through `remote`; a start refused for a missing key brings the window up.
+void connectSessionRemote(quorlin::ui::SessionRemote& remote, quorlin::host::TrayController& tray,
+                          quorlin::host::SingleInstance& instance)
+{
+    using quorlin::ui::SessionRemote;
+    const auto refresh = [&remote, &tray] {
+        tray.setSessionAction(remote.actionText(), remote.actionEnabled());
+        tray.setOverlayActions(remote.overlayText(), remote.overlayShown(), remote.clickThroughText(),
+                               remote.clickThrough(), remote.overlayReady());
+    };
+    QObject::connect(&remote, &SessionRemote::actionChanged, &tray, refresh);
+    refresh();
+    QObject::connect(&tray, &quorlin::host::TrayController::sessionToggleRequested, &remote,
+                     [&remote] { remote.run(QStringLiteral("toggle")); });
+    QObject::connect(&tray, &quorlin::host::TrayController::overlayShownRequested, &remote,
+                     &SessionRemote::setOverlayShown);
+    QObject::connect(&tray, &quorlin::host::TrayController::clickThroughRequested, &remote,
+                     &SessionRemote::setClickThrough);
+    QObject::connect(&instance, &quorlin::host::SingleInstance::requestReceived, &remote, &SessionRemote::run);
+    QObject::connect(&remote, &SessionRemote::windowWanted, &tray, &quorlin::host::TrayController::showWindow);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,8 +152,11 @@ int main(int argc, char** argv)
     // The window may be hidden in the tray; only the exit command or closing ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // --toggle, --start and --stop go to the running program; without them it shows its window.
+    const QString sessionCommand = quorlin::host::sessionCommand(logicArguments());
     quorlin::host::SingleInstance instance(quorlin::host::SingleInstance::defaultName());
-    if (instance.handOverToRunningInstance())
+    if (instance.handOverToRunningInstance(sessionCommand.isEmpty() ? QByteArrayLiteral("show")
+                                                                    : sessionCommand.toUtf8()))
         return 0;
 
     quorlin::host::chooseGraphicsBackend();
@@ -157,6 +185,10 @@ int main(int argc, char** argv)
         quorlin::ui::QuorlinAppState state(messenger);
         state.setArguments(logicArguments());
         QQmlApplicationEngine engine;
+        quorlin::ui::SessionRemote remote(state);
+        connectSessionRemote(remote, tray, instance);
+        // A start that found no running program carries out its own command once ready.
+        remote.run(sessionCommand);
         QQuickWindow* window = quorlin::ui::loadMainWindow(engine, state);
         if (window) {
             tray.attachWindow(window);

@@ -12,7 +12,7 @@ namespace quorlin::host {
 
 namespace {
 
-const QByteArray showRequest = QByteArrayLiteral("show\n");
+const QByteArray showRequest = QByteArrayLiteral("show");
 const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
 constexpr int connectTimeoutMs = 1000;
 // A running instance answers in its next turn of the event loop; a busy one may take longer.
@@ -32,9 +32,9 @@ QString lockFilePath(const QString& name)
 
 enum class Answer { Shown, Gone, Silent };
 
-Answer askToShow(QLocalSocket& socket)
+Answer hand(QLocalSocket& socket, const QByteArray& request)
 {
-    socket.write(showRequest);
+    socket.write(request + '\n');
     socket.waitForBytesWritten(connectTimeoutMs);
     QByteArray answer;
     while (!answer.contains('\n')) {
@@ -67,7 +67,7 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
-bool SingleInstance::handOverToRunningInstance()
+bool SingleInstance::handOverToRunningInstance(const QByteArray& request)
 {
     for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
         QLockFile lock(lockPath_);
@@ -82,7 +82,7 @@ bool SingleInstance::handOverToRunningInstance()
         // The running instance takes the lock to stop listening; it must not wait for us.
         lock.unlock();
         // Gone: it was ending and closed without answering, so look again.
-        if (askToShow(socket) != Answer::Gone)
+        if (hand(socket, request) != Answer::Gone)
             return true;
     }
     // Something keeps the socket but drops every request: leave it be rather than run twice.
@@ -115,9 +115,13 @@ void SingleInstance::acceptConnections()
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->readAll().contains('\n'))
+            if (!socket->canReadLine())
                 return;
-            emit activationRequested();
+            const QByteArray request = socket->readLine().trimmed();
+            if (request == showRequest)
+                emit activationRequested();
+            else
+                emit requestReceived(QString::fromUtf8(request));
             socket->write(shownAnswer);
         });
     }

@@ -7,7 +7,8 @@
 namespace quorlin::host {
 
 // One running program per user: a later start finds the running one through a local
-// socket, asks it to bring its window to the front, and ends.
+// socket, hands it a request (bring the window to the front, or a word such as
+// "toggle"), and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -18,11 +19,11 @@ public:
 
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
-    // True when another instance is running and has shown its window: this start should
-    // end. Otherwise this instance now answers later starts (unless the socket cannot be
-    // served). Looking for a running instance and listening happen under a lock file
-    // beside the socket, so starts at the same moment end with exactly one running.
-    bool handOverToRunningInstance();
+    // True when another instance is running and has taken the request ("show" brings its
+    // window to the front): this start should end. Otherwise this instance now answers later starts (unless the socket
+    // cannot be served). Looking for a running instance and listening happen under a lock file beside the socket, so
+    // starts at the same moment end with exactly one running.
+    bool handOverToRunningInstance(const QByteArray& request = QByteArrayLiteral("show"));
 
     // Stops answering later starts, so that a start while this instance is ending runs
     // on its own instead of asking a window that is about to go.
@@ -31,6 +32,8 @@ public:
 signals:
     // A later start asked for the window.
     void activationRequested();
+    // A later start asked for something else; the word it sent, e.g. "toggle".
+    void requestReceived(const QString& request);
 
 private:
     void listen();

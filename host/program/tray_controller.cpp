@@ -15,12 +15,41 @@ bool TrayController::showInSystemTray(QSystemTrayIcon& icon)
 TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QObject* parent)
     : QObject(parent), audio_(audio), presenter_(std::move(presenter))
 {
-    // The menu is Persian whatever the interface language is.
+    // The show and exit items are Persian whatever the interface language is; the
+    // session item follows the interface language, like the live page's button.
     showAction_ = menu_.addAction(QStringLiteral("نمایش کورلین"));
+    sessionAction_ = menu_.addAction(QString());
+    sessionAction_->setEnabled(false);
+    overlayAction_ = menu_.addAction(QString());
+    clickThroughAction_ = menu_.addAction(QString());
+    for (QAction* action : {overlayAction_, clickThroughAction_}) {
+        action->setCheckable(true);
+        action->setEnabled(false);
+    }
     menu_.addSeparator();
     exitAction_ = menu_.addAction(QStringLiteral("خروج از برنامه"));
     connect(showAction_, &QAction::triggered, this, &TrayController::showWindow);
     connect(exitAction_, &QAction::triggered, this, &TrayController::exitProgram);
+    connect(sessionAction_, &QAction::triggered, this, &TrayController::sessionToggleRequested);
+    connect(overlayAction_, &QAction::triggered, this, &TrayController::overlayShownRequested);
+    connect(clickThroughAction_, &QAction::triggered, this, &TrayController::clickThroughRequested);
+}
+
+void TrayController::setOverlayActions(const QString& overlayText, bool shown, const QString& clickThroughText,
+                                       bool clickThrough, bool enabled)
+{
+    overlayAction_->setText(overlayText);
+    overlayAction_->setChecked(shown);
+    overlayAction_->setEnabled(enabled);
+    clickThroughAction_->setText(clickThroughText);
+    clickThroughAction_->setChecked(clickThrough);
+    clickThroughAction_->setEnabled(enabled);
+}
+
+void TrayController::setSessionAction(const QString& text, bool enabled)
+{
+    sessionAction_->setText(text);
+    sessionAction_->setEnabled(enabled);
 }
 
 TrayController::~TrayController()

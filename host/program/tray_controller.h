@@ -44,6 +44,15 @@ public:
 
     QMenu& menu() { return menu_; }
     QAction& showAction() { return *showAction_; }
+    // Starts or stops the dubbing session; its text and state come from the program.
+    QAction& sessionAction() { return *sessionAction_; }
+    void setSessionAction(const QString& text, bool enabled);
+    // The caption overlay's two switches: shown, and letting clicks through it. Their texts
+    // and states come from the program; they are usable once `enabled`.
+    QAction& overlayAction() { return *overlayAction_; }
+    QAction& clickThroughAction() { return *clickThroughAction_; }
+    void setOverlayActions(const QString& overlayText, bool shown, const QString& clickThroughText, bool clickThrough,
+                           bool enabled);
     QAction& exitAction() { return *exitAction_; }
 
     // Shows the window normally and brings it to the front.
@@ -57,6 +66,11 @@ public:
 signals:
     // The program should end now; capture has already been stopped.
     void exitRequested();
+    // The menu's session item was chosen.
+    void sessionToggleRequested();
+    // One of the overlay's switches was flipped; the new state.
+    void overlayShownRequested(bool shown);
+    void clickThroughRequested(bool enabled);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +83,9 @@ private:
     QPointer<QWindow> window_;
     QMenu menu_;
     QAction* showAction_ = nullptr;
+    QAction* sessionAction_ = nullptr;
+    QAction* overlayAction_ = nullptr;
+    QAction* clickThroughAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> icon_;
     bool closeToTray_ = true;

@@ -11,6 +11,7 @@ Item {
 
     required property ShellState shell
     required property LiveSessionState session
+    required property CaptionOverlayState overlay
     // Measured on the page itself, not the window.
     readonly property bool narrow: page.width < Theme.livePageBreakpoint
 
@@ -119,13 +120,13 @@ Item {
             GridLayout {
                 id: stats
                 objectName: "statCards"
-                columns: page.narrow ? 1 : 3
+                columns: page.narrow ? 1 : 4
                 columnSpacing: 14
                 rowSpacing: 14
                 Layout.fillWidth: true
 
                 readonly property real cardWidth: page.narrow
-                    ? stats.width : (stats.width - 2 * stats.columnSpacing) / 3
+                    ? stats.width : (stats.width - 3 * stats.columnSpacing) / 4
 
                 StatCard {
                     objectName: "statLanguage"
@@ -155,6 +156,19 @@ Item {
                     label: qsTranslate("Quorlin", "Live captions")
                     value: page.session.subtitlesEnabled ? qsTranslate("Quorlin", "On") : qsTranslate("Quorlin", "Off")
                     accent: Theme.captionColour
+                    Layout.preferredWidth: stats.cardWidth
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+
+                // The median of the last ten dubs: end of speech to the dub handed to the player.
+                StatCard {
+                    objectName: "statDelay"
+                    iconName: "timer"
+                    label: qsTranslate("Quorlin", "Delay")
+                    value: page.session.delayMs < 0 ? "—"
+                        : qsTranslate("Quorlin", "%1 s").arg((page.session.delayMs / 1000).toFixed(1))
+                    accent: Theme.accent
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -191,6 +205,7 @@ Item {
             SubtitleCard {
                 shell: page.shell
                 session: page.session
+                overlay: page.overlay
                 Layout.fillWidth: true
             }
 

@@ -32,4 +32,8 @@ ApplicationWindow {
         anchors.fill: parent
         appState: window.appState
     }
+
+    CaptionOverlay {
+        overlay: window.appState.overlay
+    }
 }

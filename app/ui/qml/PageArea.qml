@@ -8,6 +8,7 @@ Item {
 
     required property ShellState shell
     required property LiveSessionState session
+    required property CaptionOverlayState overlay
 
     component PageSlot: Item {
         required property string key
@@ -27,6 +28,7 @@ Item {
             anchors.fill: parent
             shell: area.shell
             session: area.session
+            overlay: area.overlay
         }
     }
 
@@ -35,6 +37,7 @@ Item {
         TranscriptPage {
             anchors.fill: parent
             lines: area.session.lines
+            session: area.session
         }
     }
 

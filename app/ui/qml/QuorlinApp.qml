@@ -31,6 +31,7 @@ Item {
         Shell {
             shell: root.appState.shell
             session: root.appState.session
+            overlay: root.appState.overlay
         }
         // qmllint enable unqualified
     }

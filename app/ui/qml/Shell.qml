@@ -10,6 +10,7 @@ Item {
 
     required property ShellState shell
     required property LiveSessionState session
+    required property CaptionOverlayState overlay
     readonly property bool wide: width >= Theme.wideBreakpoint
 
     RowLayout {
@@ -42,6 +43,7 @@ Item {
             PageArea {
                 shell: view.shell
                 session: view.session
+                overlay: view.overlay
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }

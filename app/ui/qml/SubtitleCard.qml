@@ -13,6 +13,7 @@ Rectangle {
 
     required property ShellState shell
     required property LiveSessionState session
+    required property CaptionOverlayState overlay
     readonly property bool captionsOn: card.session.subtitlesEnabled
 
     implicitHeight: column.implicitHeight + 40
@@ -54,6 +55,31 @@ Rectangle {
                 look: "flat"
                 text: qsTranslate("Quorlin", "Full transcript")
                 onClicked: card.shell.go(ShellState.Transcript)
+            }
+        }
+
+        // The captions in a window of their own over every other one, e.g. over a video
+        // in full screen; letting clicks through it keeps what is below usable.
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            SmallToggle {
+                objectName: "overlayToggle"
+                label: qsTranslate("Quorlin", "Captions over other windows")
+                on: card.overlay.shown
+                onSwitched: checked => card.overlay.setShown(checked)
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+            }
+
+            SmallToggle {
+                objectName: "clickThroughToggle"
+                label: qsTranslate("Quorlin", "Let clicks through them")
+                on: card.overlay.clickThrough
+                onSwitched: checked => card.overlay.setClickThrough(checked)
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
             }
         }
 

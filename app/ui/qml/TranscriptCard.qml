@@ -13,6 +13,10 @@ Rectangle {
     required property string time
     required property string translatedText
     required property string sourceText
+    // The dub's delay in milliseconds; -1 until it is known.
+    required property int delayMs
+    readonly property string delay: card.delayMs < 0 ? ""
+        : qsTranslate("Quorlin", "%1 s").arg((card.delayMs / 1000).toFixed(1))
 
     readonly property string genderLabel: card.gender === "MALE"
         ? qsTranslate("Quorlin", "Male voice", "TranscriptCard")
@@ -27,7 +31,9 @@ Rectangle {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: card.speaker + ", " + card.genderLabel + ", " + card.time + ": " + card.translatedText
-    Accessible.description: card.sourceText
+    // The delay after the original, so that the name keeps its form once the delay is known.
+    Accessible.description: card.delay === "" ? card.sourceText
+        : card.sourceText + "\n" + qsTranslate("Quorlin", "Delay %1").arg(card.delay)
 
     ColumnLayout {
         id: column
@@ -66,6 +72,14 @@ Rectangle {
 
             Item {
                 Layout.fillWidth: true
+            }
+
+            Label {
+                objectName: "cardDelay"
+                visible: card.delay !== ""
+                text: qsTranslate("Quorlin", "Delay %1").arg(card.delay)
+                color: Theme.mutedText
+                font.pixelSize: Theme.smallSize
             }
 
             Label {

@@ -4,6 +4,7 @@ import QtQuick
 import Quorlin
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Dialogs
 
 // The transcript: every line of the sessions since the shell opened, newest first.
 Item {
@@ -11,6 +12,7 @@ Item {
     objectName: "transcriptPage"
 
     required property TranscriptModel lines
+    required property LiveSessionState session
 
     ColumnLayout {
         anchors.fill: parent
@@ -34,6 +36,42 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
+        }
+
+        // Export of the current session's lines: a file, or the clipboard.
+        RowLayout {
+            objectName: "transcriptExport"
+            spacing: 10
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+
+            ActionButton {
+                objectName: "saveTranscriptButton"
+                text: qsTranslate("Quorlin", "Save transcript…")
+                iconName: "save"
+                enabled: page.session.canExport
+                onClicked: saveDialog.open()
+            }
+
+            ActionButton {
+                objectName: "copyTranscriptButton"
+                text: qsTranslate("Quorlin", "Copy")
+                iconName: "copy"
+                enabled: page.session.canExport
+                onClicked: page.session.copyTranscript()
+            }
+
+            Label {
+                objectName: "exportNotice"
+                text: page.session.exportNotice
+                color: page.session.exportFailed ? Theme.errorText : Theme.mutedText
+                font.pixelSize: Theme.smallSize
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: page.session.exportNotice
+            }
         }
 
         Item {
@@ -85,5 +123,16 @@ Item {
                 }
             }
         }
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "saveTranscriptDialog"
+        title: qsTranslate("Quorlin", "Save transcript")
+        fileMode: FileDialog.SaveFile
+        // The order is the format index that saveTranscript takes.
+        nameFilters: [qsTranslate("Quorlin", "Plain text (*.txt)"), qsTranslate("Quorlin", "SubRip subtitles (*.srt)"),
+            qsTranslate("Quorlin", "WebVTT subtitles (*.vtt)")]
+        onAccepted: page.session.saveTranscript(saveDialog.selectedFile, saveDialog.selectedNameFilter.index)
     }
 }

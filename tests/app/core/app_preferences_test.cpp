@@ -14,7 +14,10 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("provider":"google","googleMode":"cloud",)"
               R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
               R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
-              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92})");
+              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
+              R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
+              R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
+              R"("captionOverlayClickThrough":false})");
 }
 
 struct ReadCase {
@@ -54,13 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
                      p = {"en",    "de-DE", "ja-JP", "custom", "aiStudio", "http://localhost:8000/v1/chat/completions",
                           "llama", false,   false,   false,    true,       false,
                           0.0,     0.5};
+                 }},
+        ReadCase{"the caption overlay's keys; whole numbers rounded, a place may be negative",
+                 R"({"captionOverlayShown":true,"captionOverlayX":-1200,"captionOverlayY":40.6,)"
+                 R"("captionOverlayWidth":640,"captionOverlayHeight":1e12,"captionOverlayFontSize":"big",)"
+                 R"("captionOverlayClickThrough":true})",
+                 [](AppPreferences& p) {
+                     p.captionOverlayShown = true;
+                     p.captionOverlayX = -1200;
+                     p.captionOverlayY = 41;
+                     p.captionOverlayWidth = 640;
+                     p.captionOverlayHeight = 1000000000;
+                     p.captionOverlayClickThrough = true;
                  }}));
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 14u);
+    EXPECT_EQ(written.size(), 21u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

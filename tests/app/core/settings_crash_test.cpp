@@ -35,7 +35,7 @@ TEST(SettingsCrashTest, AKillDuringWritesLeavesACompleteFile)
         const auto content = file.readAll().toStdString();
         const auto stored = nlohmann::json::parse(content, nullptr, false);
         ASSERT_TRUE(stored.is_object()) << "round " << round << ": a partial file of " << content.size() << " bytes";
-        EXPECT_EQ(stored.size(), 14u);
+        EXPECT_EQ(stored.size(), AppPreferences().toJson().size());
         const auto model = stored["customModel"].get<std::string>();
         ASSERT_FALSE(model.empty());
         EXPECT_EQ(model.find_first_not_of(model.front()), std::string::npos) << "round " << round;

@@ -357,6 +357,61 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
                                  "line " + translations[1], "line " + translations[2], "status " + ready));
 }
 
+// Each line knows where its speech lies in the session (for subtitles), and its dub's delay
+// runs from the utterance's close to the dub handed to the host. The fake services take
+// their time on the virtual clock.
+TEST_F(CloudPipelineTest, LinesCarryTheirSpeechTimesAndTheDelayOfTheirDub)
+{
+    clock.advance(60s); // the session starts a minute into the clock
+    const QByteArray dub = wave(QByteArray(4800, '\x11'));
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"Hello", 2.1, 2.8, 1}}, {{"Hi", 3.0, 3.4, 2}}})).after(clock, 400ms));
+    for (int run = 0; run < 2; ++run) {
+        google.enqueue(FakeEndpoint::GeminiGenerateContent,
+                       FakeResponse::json(shapes::geminiText(QStringLiteral("salam"))).after(clock, 300ms));
+        google.enqueue(FakeEndpoint::GeminiInteractions,
+                       FakeResponse::json(shapes::interactionsAudio(dub)).after(clock, 600ms));
+    }
+    startCloudEngine();
+    std::vector<std::pair<quint64, std::chrono::milliseconds>> delays;
+    engine->setDelayCallback([&](quint64 id, std::chrono::milliseconds delay) { delays.emplace_back(id, delay); });
+    const auto requests = [&](std::size_t recognitions, std::size_t translations, std::size_t syntheses) {
+        return processEventsUntil([&] {
+            return recognitionCount() == recognitions
+                   && google.requestsTo(FakeEndpoint::GeminiGenerateContent).size() == translations
+                   && google.requestsTo(FakeEndpoint::GeminiInteractions).size() == syntheses;
+        });
+    };
+
+    // Capture in real time, 100 ms a chunk: 2 s quiet, 1.5 s of speech, quiet. The check
+    // at 4,400 ms finds 900 ms of quiet and closes the utterance.
+    for (int chunk = 0; chunk < 44; ++chunk) {
+        clock.advance(100ms);
+        capture(chunk >= 20 && chunk < 35 ? loud(3200) : quiet(3200));
+    }
+    ASSERT_EQ(countOf(recognising), 1);
+    // Recognition 400 ms, then per run translation 300 ms and synthesis 600 ms; the second
+    // run is translated while the first is synthesised.
+    ASSERT_TRUE(requests(1, 0, 0));
+    clock.advance(400ms);
+    ASSERT_TRUE(requests(1, 1, 0));
+    clock.advance(300ms);
+    ASSERT_TRUE(requests(1, 2, 1));
+    clock.advance(600ms);
+    ASSERT_TRUE(requests(1, 2, 2));
+    clock.advance(600ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].spokenFrom, 2100ms);
+    EXPECT_EQ(lines[0].spokenUntil, 2800ms);
+    EXPECT_EQ(lines[1].spokenFrom, 3000ms);
+    EXPECT_EQ(lines[1].spokenUntil, 3400ms);
+    EXPECT_NE(lines[0].id, lines[1].id);
+    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 1300ms}, std::pair{lines[1].id, 1900ms}));
+}
+
 TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
 {
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::parse(R"({"results":[
@@ -724,6 +779,49 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
     EXPECT_EQ(callsOf("playPcm").size(), 3u) << "queued audio is discarded at stop";
     EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
     EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
+}
+
+// The live path measures from the last heard fragment of a turn to the first of its dub
+// handed to the host, whether the turn's line comes before that dub or after it.
+TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
+{
+    makeEngine();
+    std::vector<std::pair<quint64, std::chrono::milliseconds>> delays;
+    engine->setDelayCallback([&](quint64 id, std::chrono::milliseconds delay) { delays.emplace_back(id, delay); });
+    clock.advance(5s);
+    runTask(engine->start());
+    const auto hears = [&](const char* text) {
+        live.send(QByteArray::fromStdString(
+            nlohmann::json{{"serverContent", {{"inputTranscription", {{"text", text}}}}}}.dump()));
+        ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
+    };
+
+    // Dub first: the turn's line takes the delay measured before it.
+    clock.advance(1s);
+    hears("good evening");
+    clock.advance(500ms);
+    serverSendsAudio(QByteArray(30000, '\x03'));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1; }));
+    serverEndsTurn("", "عصر بخیر");
+    ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
+    EXPECT_EQ(lines[0].spokenFrom, 1000ms);
+    EXPECT_EQ(lines[0].spokenUntil, 1000ms);
+    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 500ms}));
+
+    // Line first, after 600 ms without fragments; its dub comes 400 ms later.
+    clock.advance(1s);
+    hears("thanks");
+    clock.advance(600ms);
+    ASSERT_EQ(lines.size(), 2u);
+    clock.advance(400ms);
+    serverSendsAudio(QByteArray(30000, '\x04'));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 2; }));
+    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 500ms}, std::pair{lines[1].id, 1000ms}));
+    // More dub of the same turn is not measured again.
+    serverSendsAudio(QByteArray(30000, '\x05'));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
+    EXPECT_EQ(delays.size(), 2u);
+    runTask(engine->stop());
 }
 
 TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)

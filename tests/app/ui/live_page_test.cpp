@@ -5,9 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include "app/ui/session_remote.h"
 #include "channel/contract.h"
 #include "tests/app/ui/view_harness.h"
 #include "tests/support/fake_google_services.h"
@@ -557,6 +559,61 @@ TEST_F(LivePage, ControlsAreNamedInTheInterfaceLanguageAndPressable)
     dub->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     ASSERT_TRUE(processEventsUntil([&] { return settingsFile().value("dubbingEnabled") == QJsonValue(false); }));
     EXPECT_FALSE(controller().preferences().dubbingEnabled);
+}
+
+// Commands from the tray and from later starts of the program act like the button: start
+// only starts, stop only stops, toggle does either; a start without the needed key leads to
+// the settings page and asks for the window.
+TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
+{
+    ui::SessionRemote remote(*harness.state);
+    QSignalSpy windowWanted(&remote, &ui::SessionRemote::windowWanted);
+    QSignalSpy actionChanged(&remote, &ui::SessionRemote::actionChanged);
+    const auto settle = [&] {
+        return processEventsUntil([&] { return !session().starting() && !session().stopping(); });
+    };
+
+    remote.run(QStringLiteral("start"));
+    EXPECT_EQ(shell().page(), ShellState::Settings);
+    EXPECT_EQ(session().error(), QStringLiteral("Add your Google API key before starting."));
+    EXPECT_EQ(windowWanted.size(), 1);
+    EXPECT_EQ(callCount("startAudioCapture"), 0);
+
+    setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
+    struct Step {
+        const char* command;
+        bool liveAfter;
+        int captureStarts;
+        int captureStops;
+        const char* action;
+    };
+    const Step steps[] = {
+        {"stop", false, 0, 0, "Start dubbing"}, // nothing runs: nothing to stop
+        {"start", true, 1, 0, "Stop dubbing"},    {"start", true, 1, 0, "Stop dubbing"}, // already running
+        {"toggle", false, 1, 1, "Start dubbing"}, {"toggle", true, 2, 1, "Stop dubbing"},
+        {"open", true, 2, 1, "Stop dubbing"}, // not a command
+        {"stop", false, 2, 2, "Start dubbing"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        remote.run(QString::fromLatin1(step.command));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(session().live(), step.liveAfter);
+        EXPECT_EQ(callCount("startAudioCapture"), step.captureStarts);
+        EXPECT_EQ(callCount("stopAudioCapture"), step.captureStops);
+        EXPECT_EQ(remote.actionText(), QString::fromLatin1(step.action));
+        EXPECT_TRUE(remote.actionEnabled());
+    }
+    EXPECT_EQ(windowWanted.size(), 1) << "a start with its key needs no window";
+    EXPECT_GE(actionChanged.size(), 8);
+
+    harness.setLanguage("fa");
+    EXPECT_EQ(remote.actionText(), QStringLiteral("شروع دوبله"));
+    remote.run(QStringLiteral("toggle"));
+    EXPECT_EQ(remote.actionText(), QStringLiteral("درحال اتصال"));
+    EXPECT_FALSE(remote.actionEnabled());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(remote.actionText(), QStringLiteral("توقف"));
 }
 
 } // namespace

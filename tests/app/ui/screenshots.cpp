@@ -1,6 +1,6 @@
-// Renders the live dubbing page (idle, then running with caption lines and an error),
-// the transcript page and the settings page in Persian and English, wide and narrow, to
-// PNG files for review:
+// Renders the live dubbing page (idle, then running with caption lines, their delays and
+// an error), the transcript page, the caption overlay and the settings page in Persian and
+// English, wide and narrow, to PNG files for review:
 //   quorlin_screenshots <output folder>
 #include <cstdio>
 
@@ -23,6 +23,8 @@ using quorlin::ui::ShellState;
 
 namespace {
 
+constexpr quint64 sampleLineId = 9000;
+
 void addSampleLines(LiveSessionState& session)
 {
     const QDate day = QDate::currentDate();
@@ -40,8 +42,19 @@ void addSampleLines(LiveSessionState& session)
                         "می‌آید."),
          QStringLiteral("گوینده 1"), QStringLiteral("AUTO"), QDateTime(day, QTime(23, 59))},
     };
-    for (const TranscriptLine& line : lines)
+    quint64 id = sampleLineId;
+    for (TranscriptLine line : lines) {
+        line.id = id++;
         session.addLine(line);
+    }
+}
+
+// The delays of the sample lines' dubs, as a running session reports them.
+void addSampleDelays(LiveSessionState& session)
+{
+    const int delays[] = {2300, 1800, 2600};
+    for (int i = 0; i < 3; ++i)
+        session.addDelay(sampleLineId + static_cast<quint64>(i), std::chrono::milliseconds(delays[i]));
 }
 
 void setProvider(ViewHarness& harness, const QString& provider)
@@ -129,6 +142,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlin_screenshots: the session did not start\n");
         return 1;
     }
+    addSampleDelays(harness.session());
     // A Persian text with Latin words and a number in it, as the live connection reports
     // its close: it must read right to left in both interface languages.
     harness.session().setError(
@@ -142,6 +156,27 @@ int main(int argc, char** argv)
         for (int width : {1280, 760}) {
             harness.shell().go(ShellState::Transcript);
             shoot(language, width, QStringLiteral("transcript"), 800);
+        }
+    }
+    // The caption overlay, on its own: its texts do not depend on the interface language,
+    // its buttons' names do.
+    auto* overlay = harness.window->findChild<QQuickWindow*>(QStringLiteral("captionOverlay"));
+    if (!overlay || !harness.state->overlay()) {
+        std::fprintf(stderr, "quorlin_screenshots: no caption overlay\n");
+        return 1;
+    }
+    harness.state->overlay()->setShown(true);
+    for (const char* language : {"fa", "en"}) {
+        harness.setLanguage(language);
+        overlay->resize(900, 170);
+        harness.settle();
+        QQuickTest::qWaitForPolish(overlay);
+        const QString file = QStringLiteral("%1/%2-overlay.png").arg(out, QString::fromLatin1(language));
+        if (!overlay->grabWindow().save(file)) {
+            std::fprintf(stderr, "quorlin_screenshots: cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
         }
     }
     harness.session().toggleLive();

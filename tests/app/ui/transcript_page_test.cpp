@@ -3,13 +3,20 @@
 #include <optional>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
 #include <gmock/gmock.h>
 
+#include "app/ui/transcript_export.h"
 #include "tests/app/ui/view_harness.h"
 
 namespace quorlin::test {
 namespace {
 
+using namespace std::chrono_literals;
 using ui::ShellState;
 
 TranscriptLine line(const QString& translated, const QDateTime& at, const QString& gender = QStringLiteral("FEMALE"))
@@ -25,6 +32,22 @@ protected:
     {
         ASSERT_TRUE(harness.waitForShell());
         tester.emplace(harness.session().lines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    // Types a file name into the dialog's own field, in the folder given, as a user would.
+    void chooseFile(QObject* dialog, const QString& folder, const QString& name)
+    {
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+        harness.settle();
+        QQuickItem* field = harness.find(QStringLiteral("fileNameTextField"));
+        ASSERT_NE(field, nullptr);
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        for (const QChar c : name)
+            QTest::keyClick(harness.window, c.toLatin1());
+        // Enter ends the editing, which makes the name the dialog's choice.
+        QTest::keyClick(harness.window, Qt::Key_Return);
+        harness.settle();
     }
 
     ViewHarness harness;
@@ -95,6 +118,94 @@ TEST_F(TranscriptPage, HoldsTheNewestSixtyLines)
     EXPECT_EQ(lines.front().translatedText, QStringLiteral("60"));
     EXPECT_EQ(lines.back().translatedText, QStringLiteral("1"));
     EXPECT_EQ(harness.find(QStringLiteral("transcriptList"))->property("count").toInt(), 60);
+}
+
+// Save and copy take the session's lines through the page's own controls: the dialog's
+// file and format, the clipboard, and a failure the user can read, in both languages.
+TEST_F(TranscriptPage, SavesAndCopiesTheSessionsLines)
+{
+    harness.shell().go(ShellState::Transcript);
+    harness.settle();
+    QQuickItem* save = harness.find(QStringLiteral("saveTranscriptButton"));
+    QQuickItem* copy = harness.find(QStringLiteral("copyTranscriptButton"));
+    ASSERT_TRUE(save && copy);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+
+    TranscriptLine first = line(QStringLiteral("سلام"), QDateTime(QDate(2026, 3, 14), QTime(9, 5, 7)));
+    first.spokenFrom = 3723456ms;
+    first.spokenUntil = 3725000ms;
+    harness.session().addLine(first);
+    harness.session().addLine(line(QStringLiteral("second"), QDateTime(QDate(2026, 3, 14), QTime(9, 6))));
+    harness.settle();
+    EXPECT_TRUE(save->isEnabled());
+    const auto exported = [&](ui::TranscriptFormat format) {
+        return ui::exportTranscript(harness.session().sessionLines().lines(), format);
+    };
+
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(exported(ui::TranscriptFormat::PlainText)));
+    EXPECT_EQ(text(harness.find(QStringLiteral("exportNotice"))), QStringLiteral("Copied to the clipboard"));
+
+    // The dialog's format names the extension of a file name that has none.
+    QObject* dialog =
+        harness.find(QStringLiteral("transcriptPage"))->findChild<QObject*>(QStringLiteral("saveTranscriptDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QMetaObject::invokeMethod(save, "clicked");
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    chooseFile(dialog, harness.folder(), QStringLiteral("session"));
+    dialog->property("selectedNameFilter").value<QObject*>()->setProperty("index", 1);
+    QMetaObject::invokeMethod(dialog, "accept");
+    harness.settle();
+    QFile saved(harness.folder() + QStringLiteral("/session.srt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), exported(ui::TranscriptFormat::SubRip));
+    EXPECT_TRUE(saved.fileName().endsWith(QStringLiteral(".srt")));
+    EXPECT_EQ(text(harness.find(QStringLiteral("exportNotice"))), QStringLiteral("Saved to session.srt"));
+    EXPECT_FALSE(harness.session().exportFailed());
+
+    // A folder that is not there: the notice says so, in the interface language.
+    harness.setLanguage("fa");
+    QMetaObject::invokeMethod(save, "clicked");
+    chooseFile(dialog, harness.folder() + QStringLiteral("/missing"), QStringLiteral("t.vtt"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    harness.settle();
+    EXPECT_TRUE(harness.session().exportFailed());
+    EXPECT_TRUE(text(harness.find(QStringLiteral("exportNotice"))).startsWith(QStringLiteral("متن ذخیره نشد: ")));
+    EXPECT_FALSE(QFile::exists(harness.folder() + QStringLiteral("/missing/t.vtt")));
+    EXPECT_EQ(text(save), QStringLiteral("ذخیرهٔ متن…"));
+}
+
+// Each card shows its dub's delay once it is known; the live page the median of the last ten.
+TEST_F(TranscriptPage, CardsAndTheLivePageShowTheDelay)
+{
+    harness.shell().go(ShellState::Transcript);
+    TranscriptLine dubbed = line(QStringLiteral("dubbed"), QDateTime::currentDateTime());
+    dubbed.id = 41;
+    harness.session().addLine(dubbed);
+    harness.settle();
+    QQuickItem* delay = harness.find(QStringLiteral("cardDelay"));
+    ASSERT_NE(delay, nullptr);
+    EXPECT_FALSE(delay->isVisible());
+
+    for (int ms : {2300, 900, 4100})
+        harness.session().addDelay(ms == 2300 ? 41 : 7, std::chrono::milliseconds(ms));
+    harness.settle();
+    EXPECT_TRUE(delay->isVisible());
+    EXPECT_EQ(text(delay), QStringLiteral("Delay 2.3 s"));
+    // Screen readers hear it after the original; the card's name keeps its form.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("transcriptCard")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->text(QAccessible::Name).contains(QStringLiteral("Delay")));
+    EXPECT_EQ(card->text(QAccessible::Description), QStringLiteral("source of dubbed\nDelay 2.3 s"));
+    harness.shell().go(ShellState::Live);
+    harness.settle();
+    QQuickItem* stat = harness.find(QStringLiteral("statDelay"));
+    EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statValue"))), QStringLiteral("2.3 s"));
+    EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statLabel"))), QStringLiteral("Delay"));
+    harness.setLanguage("fa");
+    EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statValue"))), QStringLiteral("2.3 ثانیه"));
+    EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statLabel"))), QStringLiteral("تأخیر"));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "host/program/command_line.h"
+#include "host/program/session_command.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,12 @@ TEST(UsageText, NamesEveryOptionThatIsRead)
         const bool listed = usage.find(' ' + std::string(option) + ',') != std::string::npos
                             || usage.find(' ' + std::string(option) + ' ') != std::string::npos;
         EXPECT_TRUE(listed) << option << " in\n" << usage;
+    }
+    // The session commands go to the running program rather than to this request.
+    for (const char* option : {"--toggle", "--start", "--stop"}) {
+        EXPECT_EQ(readCommandLine({option}), CommandLineRequest::Run) << option;
+        EXPECT_FALSE(sessionCommand(QStringList{QString::fromLatin1(option)}).isEmpty()) << option;
+        EXPECT_NE(usage.find("  " + std::string(option) + "  "), std::string::npos) << option << " in\n" << usage;
     }
 }
 

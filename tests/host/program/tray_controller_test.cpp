@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 
+#include "host/program/session_command.h"
 #include "host/program/single_instance.h"
 #include "host/program/tray_controller.h"
 #include "tests/support/run_task.h"
@@ -51,15 +52,54 @@ struct Fixture {
     TrayController tray;
 };
 
-TEST(TrayController, MenuIsShowSeparatorExitInPersian)
+TEST(TrayController, MenuIsShowSessionOverlaySeparatorExitWithShowAndExitInPersian)
 {
     RecordingAudio audio;
     TrayController tray(audio, presenter(false));
     const QList<QAction*> actions = tray.menu().actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("نمایش کورلین"));
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("خروج از برنامه"));
+    EXPECT_EQ(actions[1], &tray.sessionAction());
+    EXPECT_EQ(actions[2], &tray.overlayAction());
+    EXPECT_EQ(actions[3], &tray.clickThroughAction());
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5]->text(), QStringLiteral("خروج از برنامه"));
+}
+
+// The session item shows what the program gives it and asks for a toggle when chosen;
+// it stays disabled until the program has said what it is.
+TEST(TrayController, SessionItemAsksForAToggle)
+{
+    RecordingAudio audio;
+    TrayController tray(audio, presenter(false));
+    QSignalSpy toggles(&tray, &TrayController::sessionToggleRequested);
+    EXPECT_FALSE(tray.sessionAction().isEnabled());
+    tray.setSessionAction(QStringLiteral("Stop dubbing"), true);
+    EXPECT_EQ(tray.sessionAction().text(), QStringLiteral("Stop dubbing"));
+    tray.sessionAction().trigger();
+    EXPECT_EQ(toggles.size(), 1);
+    EXPECT_EQ(audio.starts + audio.stops, 0) << "the session, not the tray, drives capture";
+}
+
+// The overlay's switches: checked as the program says, and a flip asks for the other state
+// (letting clicks through is undone here when the overlay itself takes no clicks).
+TEST(TrayController, OverlaySwitchesAskForTheOtherState)
+{
+    RecordingAudio audio;
+    TrayController tray(audio, presenter(false));
+    QSignalSpy shown(&tray, &TrayController::overlayShownRequested);
+    QSignalSpy clickThrough(&tray, &TrayController::clickThroughRequested);
+    EXPECT_FALSE(tray.clickThroughAction().isEnabled());
+    tray.setOverlayActions(QStringLiteral("Captions over other windows"), true,
+                           QStringLiteral("Let clicks through them"), true, true);
+    EXPECT_TRUE(tray.overlayAction().isChecked());
+    EXPECT_TRUE(tray.clickThroughAction().isChecked());
+    tray.clickThroughAction().trigger();
+    tray.overlayAction().trigger();
+    ASSERT_EQ(clickThrough.size(), 1);
+    EXPECT_FALSE(clickThrough[0][0].toBool());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0][0].toBool());
 }
 
 TEST(TrayController, ShowCommandAndIconClicksBringTheHiddenWindowBack)
@@ -157,6 +197,48 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
     EXPECT_TRUE(handedOver(startElsewhere(name)));
     EXPECT_EQ(nextRequests.size(), 1);
     EXPECT_EQ(requests.size(), 1);
+}
+
+// A start with a session command hands its word over instead of asking for the window.
+TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
+    SingleInstance running(name);
+    ASSERT_FALSE(running.handOverToRunningInstance());
+    QSignalSpy shows(&running, &SingleInstance::activationRequested);
+    QSignalSpy requests(&running, &SingleInstance::requestReceived);
+
+    for (const char* word : {"toggle", "stop"}) {
+        const QByteArray request(word);
+        EXPECT_TRUE(handedOver(std::async(
+            std::launch::async, [name, request] { return SingleInstance(name).handOverToRunningInstance(request); })));
+    }
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0][0].toString(), QStringLiteral("toggle"));
+    EXPECT_EQ(requests[1][0].toString(), QStringLiteral("stop"));
+    EXPECT_EQ(shows.size(), 0);
+}
+
+TEST(SessionCommand, TheLastOfTheThreeOptionsCounts)
+{
+    struct Case {
+        QStringList arguments;
+        const char* command;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{QStringLiteral("--toggle")}, "toggle"},
+        {{QStringLiteral("--start")}, "start"},
+        {{QStringLiteral("--stop")}, "stop"},
+        {{QStringLiteral("--start"), QStringLiteral("--stop")}, "stop"},
+        {{QStringLiteral("-toggle"), QStringLiteral("toggle"), QStringLiteral("--toggles")}, ""},
+        {{QStringLiteral("--"), QStringLiteral("--start")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(sessionCommand(c.arguments), QString::fromLatin1(c.command));
+    }
 }
 
 TEST(SingleInstance, AStartThatMeetsAnInstanceAsItEndsRunsOnItsOwn)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <deque>
+
+#include <QByteArray>
+#include <QString>
+
+#include "app/engine/transcript_line.h"
+
+namespace quorlin::ui {
+
+enum class TranscriptFormat {
+    // Time, speaker, original and translation of each line.
+    PlainText,
+    // SubRip (.srt): the translation as a cue over the span of its speech.
+    SubRip,
+    // WebVTT (.vtt): the same cues.
+    WebVtt,
+};
+
+// The format a file name asks for by its extension; plain text unless .srt or .vtt.
+TranscriptFormat formatForFileName(const QString& fileName);
+
+// The lines, oldest first, as UTF-8 in the format. Every text line that reads right to
+// left starts with a right-to-left mark, so that players and editors lay it out that way;
+// blank lines inside a text are dropped, since a blank line ends a subtitle cue.
+QByteArray exportTranscript(const std::deque<TranscriptLine>& lines, TranscriptFormat format);
+
+} // namespace quorlin::ui
