@@ -82,13 +82,16 @@ public:
     // The live API's code for an application language code.
     static QString targetLanguageCode(const QString& code);
 
+    // Handles one message from the server as the socket delivers it: a text message as
+    // its UTF-8 bytes, or a binary one. Problems with it go to the error callback.
+    void onMessage(const QByteArray& utf8, bool binary);
+
 private:
     enum class Setup { Pending, Confirmed, Failed };
 
     QUrl endpoint() const;
     void startListening();
     void stopListening();
-    void onMessage(const QByteArray& utf8, bool binary);
     void handleMessage(const QByteArray& utf8, bool binary);
     void reportServerError(const QString& text);
     void onConnectionError();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
+#include "app/net/http_exchange.h"
 
 namespace quorlin {
 
@@ -24,6 +25,10 @@ struct GoogleAiConnection {
     std::chrono::milliseconds responseStartTimeout = std::chrono::seconds(40);
     QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
 };
+
+// The response object of an exchange with `url`, or a failure (quorlin::Exception) whose
+// text shows none of `keyForms` (see keyFormsToMask).
+nlohmann::json interpretOutcome(const net::ExchangeResult& outcome, const QUrl& url, const QStringList& keyForms);
 
 // The client of Google's speech recognition, translation and speech synthesis, and of
 // the chat-completions endpoint the user may choose for translation. Every request is
