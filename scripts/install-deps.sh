@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # checks: formatting, the QML linter
   clang-format qt6-declarative-dev-tools
+  # fuzzing: clang with libFuzzer and the sanitizers' runtime
+  clang libclang-rt-14-dev
   # run: Qt Quick, fonts, the X11 platform
   qt6-qpa-plugins libgl1-mesa-dri fonts-noto-core
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

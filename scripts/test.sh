@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the CI build (optimised,
 # warnings as errors) with the code checks (format, layering, qmllint), the
-# AddressSanitizer + UBSan build, and the ThreadSanitizer build of the modules whose work
-# crosses threads (channel, host core, host audio).
+# AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
+# crosses threads (channel, host core, host audio), and a short run of every fuzz target
+# over its corpus (clang; bench/fuzz/run.sh runs them for long).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-for preset in ci asan tsan; do
+for preset in ci asan tsan fuzz; do
   echo "== $preset build"
   cmake --preset "$preset"
   cmake --build --preset "$preset"
