@@ -13,6 +13,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/exception.h"
+#include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 #include "app/live/one_shot_event.h"
@@ -332,6 +333,8 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         if (decoder.hasError())
             throw std::runtime_error("the binary message is not valid UTF-8");
     }
+    if (!jsonNestingWithinLimit(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+        throw std::runtime_error("the message is nested too deeply");
     const json message = json::parse(utf8.begin(), utf8.end());
     if (!message.is_object())
         return;
