@@ -1,5 +1,6 @@
 #include "app/live/google_ai_studio_live_session.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include <QObject>
 #include <QStringDecoder>
+#include <QStringList>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <nlohmann/json.hpp>
 
@@ -150,12 +153,16 @@ QString GoogleAiStudioLiveSession::safeError(const QString& text) const
 {
     if (apiKey_.isEmpty())
         return text;
+    // The key also travels percent-encoded in the address, which transport errors may
+    // quote, as sent or as Qt shows it (blanks and letters decoded, delimiters not).
+    QStringList forms{apiKey_, QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)),
+                      QUrlQuery(endpoint()).queryItemValue(QStringLiteral("key"), QUrl::PrettyDecoded)};
+    forms.removeDuplicates();
+    // The longest first, so that no part of a longer form survives a shorter one's mask.
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QString masked = text;
-    masked.replace(apiKey_, persian::keyMask());
-    // The key also travels percent-encoded in the address, which transport errors may quote.
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(apiKey_));
-    if (encoded != apiKey_)
-        masked.replace(encoded, persian::keyMask());
+    for (const QString& form : forms)
+        masked.replace(form, persian::keyMask());
     return masked;
 }
 
