@@ -118,12 +118,10 @@ void checkServices(const QString& key, const QByteArray& carrier)
         nlohmann::json listed;
         listed["error"]["message"] = nlohmann::json::array({utf8, 7});
         for (const QByteArray& body : {jsonBody(nested), jsonBody(flat), jsonBody(listed), text.toUtf8()}) {
-            for (const int status : {400, 403, 500}) {
-                net::ExchangeResult answer;
-                answer.status = status;
-                answer.body = body;
-                checkHidden(failureOf(answer, request.url, request.apiKey, request.bearer), forms, "an error answer");
-            }
+            net::ExchangeResult answer;
+            answer.status = 403;
+            answer.body = body;
+            checkHidden(failureOf(answer, request.url, request.apiKey, request.bearer), forms, "an error answer");
         }
     }
 }

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<nlohmann::json> reread = settingsObject(written);
     fuzz::check(reread.has_value(), "what is written is a JSON object");
     fuzz::check(AppPreferences::fromJson(*reread) == preferences, "what is written reads back the same");
-    fuzz::check(settingsContent(AppPreferences::fromJson(*reread).toJson()) == written, "writing again changes nothing");
+    fuzz::check(settingsContent(AppPreferences::fromJson(*reread).toJson()) == written,
+                "writing again changes nothing");
     return 0;
 }
