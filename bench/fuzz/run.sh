@@ -4,7 +4,10 @@
 # per target the executions, executions per second and coverage (edges, features) at the
 # end. New inputs and any crash land in build/fuzz/long/<target>/; logs beside them.
 #   bench/fuzz/run.sh [seconds] [target ...]
-# QUORLIN_FUZZ_RUNS=<n> also stops each target after n executions.
+# QUORLIN_FUZZ_RUNS=<n> also stops each target after n executions. New inputs stay below
+# QUORLIN_FUZZ_MAX_LEN bytes (default 8192; corpus files are cut to it): the crash inputs
+# kept in the corpora are hundreds of kilobytes, and inputs that size would slow the search
+# a hundredfold. The regression run of the test command replays them whole.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,8 +23,8 @@ fi
 
 work=build/fuzz/long
 mkdir -p "$work"
-runs=()
-[ -n "${QUORLIN_FUZZ_RUNS:-}" ] && runs=("-runs=$QUORLIN_FUZZ_RUNS")
+options=("-max_len=${QUORLIN_FUZZ_MAX_LEN:-8192}")
+[ -n "${QUORLIN_FUZZ_RUNS:-}" ] && options+=("-runs=$QUORLIN_FUZZ_RUNS")
 
 failed=0
 summary="$work/summary.txt"
@@ -29,7 +32,7 @@ printf '%-32s %14s %10s %8s %8s  %s\n' target executions exec/s cov ft result | 
 for target in "${targets[@]}"; do
   log="$work/$target.log"
   result=ok
-  nice -n 19 tests/fuzz/run_target.sh "build/fuzz/tests/fuzz/$target" "$seconds" "$work" "${runs[@]}" >"$log" 2>&1 ||
+  nice -n 19 tests/fuzz/run_target.sh "build/fuzz/tests/fuzz/$target" "$seconds" "$work" "${options[@]}" >"$log" 2>&1 ||
     { result="FAILED (see $log)"; failed=1; }
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

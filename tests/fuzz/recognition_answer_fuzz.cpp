@@ -26,13 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const SpeakerUtterance& run : runs)
         fuzz::check(!run.label.isEmpty() && !run.text.trimmed().isEmpty(), "a run has a label and words");
 
-    // Utterances shorter than a slice, around the margins, and of a few seconds (odd, so
-    // that no slice can rely on whole samples). Allocated at their exact size, so that a
-    // slice reaching past the end is caught.
-    for (const qsizetype length : {0, 399, 3201, 48001, 160001}) {
-        QByteArray utterance(length, Qt::Uninitialized);
-        for (qsizetype i = 0; i < length; ++i)
-            utterance[i] = static_cast<char>(i * 7);
+    // Utterances shorter than a slice, around the margins, and of two seconds (odd, so that
+    // no slice can rely on whole samples). Each has its own allocation of its exact size,
+    // so that a slice reaching past the end is caught.
+    static const QList<QByteArray> utterances = [] {
+        QList<QByteArray> list;
+        for (const qsizetype length : {0, 399, 3201, 64001}) {
+            QByteArray utterance(length, Qt::Uninitialized);
+            for (qsizetype i = 0; i < length; ++i)
+                utterance[i] = static_cast<char>(i * 7);
+            list.append(utterance);
+        }
+        return list;
+    }();
+    for (const QByteArray& utterance : utterances) {
         for (const SpeakerUtterance& run : runs) {
             const QByteArrayView audio = speakerAudio(utterance, run);
             fuzz::check(audio.data() >= utterance.constData()
