@@ -1,6 +1,6 @@
 # Common settings for every Quorlin target: warnings, sanitizers.
 
-if(QUORLIN_SANITIZE AND QUORLIN_SANITIZE_THREAD)
+if((QUORLIN_SANITIZE OR QUORLIN_FUZZ) AND QUORLIN_SANITIZE_THREAD)
   message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
 endif()
 
@@ -28,6 +28,15 @@ else()
   if(QUORLIN_SANITIZE)
     target_compile_options(quorlin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
+    target_link_options(quorlin_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(QUORLIN_FUZZ)
+    # Every module gets libFuzzer's coverage counters and the sanitizers; only the fuzz
+    # targets link the fuzzer's own main (tests/fuzz). clang 14 cannot emit the function
+    # check's prologue data for split coroutines ("Cannot represent a difference across
+    # sections"), so that one check is left out.
+    target_compile_options(quorlin_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(quorlin_options INTERFACE -fsanitize=address,undefined)
   endif()
   if(QUORLIN_SANITIZE_THREAD)

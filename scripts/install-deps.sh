@@ -18,6 +18,8 @@ packages=(
   # the Debian package: its dependencies, its manual page (from --help), the checks
   # distributions run on packages, desktop entries and AppStream metadata
   dpkg-dev help2man lintian desktop-file-utils appstream
+  # fuzzing: clang with libFuzzer and the sanitizers' runtime
+  clang libclang-rt-14-dev
   # run: Qt Quick, fonts, the X11 platform
   qt6-qpa-plugins libgl1-mesa-dri fonts-noto-core
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

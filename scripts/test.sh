@@ -2,16 +2,17 @@
 # Installs what is missing, then builds and runs every test: the CI build (optimised,
 # warnings as errors) with the code checks (format, layering, qmllint), the
 # AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
-# crosses threads (channel, host core, host audio), and the Windows host cross-built with
-# MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged and
-# the package checked (scripts/package.sh ci).
+# crosses threads (channel, host core, host audio), a short run of every fuzz target over
+# its corpus (clang; bench/fuzz/run.sh runs them for long), and the Windows host cross-built
+# with MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged
+# and the package checked (scripts/package.sh ci).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-for preset in ci asan tsan; do
+for preset in ci asan tsan fuzz; do
   echo "== $preset build"
   cmake --preset "$preset"
   cmake --build --preset "$preset"

@@ -23,10 +23,7 @@ std::optional<nlohmann::json> readJsonObject(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    auto object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (!object.is_object())
-        return std::nullopt;
-    return object;
+    return settingsObject(bytes);
 }
 
 // Empty on success, otherwise the reason.
@@ -63,6 +60,20 @@ QString keyringSilence()
 }
 
 } // namespace
+
+std::optional<nlohmann::json> settingsObject(const QByteArray& content)
+{
+    auto object = nlohmann::json::parse(content.begin(), content.end(), nullptr, /*allow_exceptions=*/false);
+    if (!object.is_object())
+        return std::nullopt;
+    return object;
+}
+
+QByteArray settingsContent(const nlohmann::ordered_json& object)
+{
+    const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 LocalAppStore::LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory, Clock& clock)
     : platform_(messenger, channel::platformChannelName), clock_(&clock),
@@ -109,8 +120,7 @@ QCoro::Task<std::optional<nlohmann::json>> LocalAppStore::readSettings()
 QCoro::Task<> LocalAppStore::writeSettings(nlohmann::ordered_json object)
 {
     const QString path = settingsFile();
-    const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
+    const QByteArray content = settingsContent(object);
     const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
     if (!failure.isEmpty())
         throw Exception(QString::fromLatin1("Could not save the settings to %1: %2").arg(path, failure));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QThreadPool>
@@ -20,6 +21,12 @@ class SecretStoreTimeout : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The object a settings file holds, or none when it is not JSON or not an object.
+std::optional<nlohmann::json> settingsObject(const QByteArray& content);
+
+// The settings file's content for `object`: compact UTF-8 JSON.
+QByteArray settingsContent(const nlohmann::ordered_json& object);
 
 // The application's local storage: the data folder, settings.json in it, and named
 // secrets kept by the host.

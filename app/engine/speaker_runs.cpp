@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <string_view>
 
 #include "app/core/json_member.h"
 
@@ -49,6 +49,51 @@ private:
     std::optional<qint64> runEnd_;
 };
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Blanks, a sign, digits with at most one point among or around them (at least one
+// digit), an exponent, blanks. Read in one pass: a pattern matcher that recurses per
+// character overflows the stack on an offset of a few hundred thousand digits.
+bool isDecimalNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto skipDigits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = skipDigits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += skipDigits();
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (skipDigits() == 0)
+            return false;
+    }
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return i == text.size();
+}
+
 } // namespace
 
 QString jsonTextForm(const nlohmann::json* value)
@@ -67,9 +112,8 @@ std::optional<qint64> timeOffsetMs(const nlohmann::json* value)
     QString text = jsonTextForm(value);
     if (const auto s = text.indexOf(QLatin1Char('s')); s >= 0)
         text.remove(s, 1);
-    static const std::regex decimal(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
     const std::string candidate = text.toStdString();
-    if (!std::regex_match(candidate, decimal))
+    if (!isDecimalNumber(candidate))
         return std::nullopt;
     const double milliseconds = std::round(std::strtod(candidate.c_str(), nullptr) * 1000.0);
     // Out-of-range values cannot be offsets into an utterance.

@@ -1,5 +1,6 @@
 #include "app/live/google_ai_studio_live_session.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,12 +8,15 @@
 
 #include <QObject>
 #include <QStringDecoder>
+#include <QStringList>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/exception.h"
+#include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 #include "app/live/one_shot_event.h"
@@ -172,12 +176,16 @@ QString GoogleAiStudioLiveSession::safeError(const QString& text) const
 {
     if (apiKey_.isEmpty())
         return text;
+    // The key also travels percent-encoded in the address, which transport errors may
+    // quote, as sent or as Qt shows it (blanks and letters decoded, delimiters not).
+    QStringList forms{apiKey_, QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)),
+                      QUrlQuery(endpoint()).queryItemValue(QStringLiteral("key"), QUrl::PrettyDecoded)};
+    forms.removeDuplicates();
+    // The longest first, so that no part of a longer form survives a shorter one's mask.
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QString masked = text;
-    masked.replace(apiKey_, persian::keyMask());
-    // The key also travels percent-encoded in the address, which transport errors may quote.
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(apiKey_));
-    if (encoded != apiKey_)
-        masked.replace(encoded, persian::keyMask());
+    for (const QString& form : forms)
+        masked.replace(form, persian::keyMask());
     return masked;
 }
 
@@ -390,6 +398,8 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         if (decoder.hasError())
             throw std::runtime_error("the binary message is not valid UTF-8");
     }
+    if (!jsonNestingWithinLimit(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+        throw std::runtime_error("the message is nested too deeply");
     const json message = json::parse(utf8.begin(), utf8.end());
     if (!message.is_object())
         return;
@@ -539,7 +549,8 @@ void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket)
 
 void GoogleAiStudioLiveSession::beginHandover()
 {
-    if (closed_ || next_)
+    // Only a connection that is open can hand over.
+    if (closed_ || next_ || !socket_)
         return;
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
     socket->setSslConfiguration(tls_);

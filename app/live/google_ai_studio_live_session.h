@@ -98,6 +98,10 @@ public:
     // The live API's code for an application language code.
     static QString targetLanguageCode(const QString& code);
 
+    // Handles one message from the server as the current connection delivers it: a text
+    // message as its UTF-8 bytes, or a binary one. Problems with it go to the error callback.
+    void onMessage(const QByteArray& utf8, bool binary) { onMessage(utf8, binary, socket_); }
+
 private:
     enum class Setup { Pending, Confirmed, Failed };
 

@@ -30,7 +30,8 @@ QNetworkRequest buildRequest(const GoogleAiConnection& connection, const QUrl& u
     return request;
 }
 
-// Turns the outcome into the response object or a failure whose text shows no key.
+} // namespace
+
 nlohmann::json interpretOutcome(const net::ExchangeResult& outcome, const QUrl& url, const QStringList& keyForms)
 {
     if (!outcome.answered())
@@ -45,6 +46,8 @@ nlohmann::json interpretOutcome(const net::ExchangeResult& outcome, const QUrl& 
         return response;
     throw Exception(maskKeys(errorMessageForStatus(outcome.status, response), keyForms));
 }
+
+namespace {
 
 // The whole exchange with copies of everything it needs, so that it outlives the service.
 QCoro::Task<nlohmann::json> sendJson(GoogleAiConnection connection, QUrl url, QByteArray payload, QString apiKey,

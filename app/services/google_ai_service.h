@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
+#include "app/net/http_exchange.h"
 #include "app/net/keep_alive_client.h"
 
 namespace quorlin {
@@ -29,6 +30,10 @@ struct GoogleAiConnection {
     // own for every request.
     std::shared_ptr<net::KeepAliveClient> client;
 };
+
+// The response object of an exchange with `url`, or a failure (quorlin::Exception) whose
+// text shows none of `keyForms` (see keyFormsToMask).
+nlohmann::json interpretOutcome(const net::ExchangeResult& outcome, const QUrl& url, const QStringList& keyForms);
 
 // The client of Google's speech recognition, translation and speech synthesis, and of
 // the chat-completions endpoint the user may choose for translation. Every request is

@@ -7,6 +7,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/json_member.h"
+#include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 
@@ -244,6 +245,8 @@ json parseResponseBody(const QByteArray& body, const QString& host, int status)
     if (text.isEmpty())
         return json::object();
 
+    if (!jsonNestingWithinLimit(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))))
+        throw unreadable("JSON nested too deeply");
     json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_discarded())
         throw unreadable("a page that is not JSON");

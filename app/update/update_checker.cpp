@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
+#include "app/core/json_nesting.h"
 #include "app/i18n/persian_texts.h"
 #include "app/net/http_exchange.h"
 
@@ -88,7 +89,10 @@ QString strictUtf8(const QByteArray& bytes)
 // The object a text holds; nullopt when it holds no JSON or no object.
 std::optional<nlohmann::json> objectIn(const QString& text)
 {
-    nlohmann::json value = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const std::string utf8 = text.toStdString();
+    if (!jsonNestingWithinLimit(utf8))
+        return std::nullopt;
+    nlohmann::json value = nlohmann::json::parse(utf8, nullptr, false);
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;
@@ -173,6 +177,8 @@ UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray&
         return messageOnly(persian::updateServerAnswered(status));
     try {
         const std::string text = strictUtf8(body).trimmed().toStdString();
+        if (!jsonNestingWithinLimit(text))
+            throw CheckFailure{QStringLiteral("The response is nested too deeply.")};
         const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
         if (answer.is_discarded())
             throw CheckFailure{QStringLiteral("The response is not valid JSON.")};

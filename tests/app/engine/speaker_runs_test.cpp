@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Offsets, TimeOffsetTest,
                                          OffsetCase{json(json::value_t::discarded), std::nullopt},
                                          OffsetCase{"abc", std::nullopt}, OffsetCase{"1.2.3s", std::nullopt},
                                          OffsetCase{"NaNs", std::nullopt}, OffsetCase{"1e400s", std::nullopt},
-                                         OffsetCase{"0x10s", std::nullopt}, OffsetCase{"", std::nullopt}));
+                                         OffsetCase{"0x10s", std::nullopt}, OffsetCase{"", std::nullopt},
+                                         // Hundreds of thousands of digits: read without running out of stack.
+                                         OffsetCase{std::string(300000, '1') + "s", std::nullopt},
+                                         OffsetCase{"0." + std::string(300000, '0') + "4s", 0}));
 
 struct GroupCase {
     const char* what;

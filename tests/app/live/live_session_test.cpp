@@ -426,6 +426,8 @@ TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
         {"binary frame that is not UTF-8", "{\"serverContent\": \"\xff\xfe\"}", Frame::Binary, kUnreadable},
         {"audio that is not base64", R"({"serverContent": {"modelTurn": {"parts": [{"inlineData": {"data": "@@"}}]}}})",
          Frame::Binary, kUnreadable},
+        {"error nested a hundred thousand deep",
+         R"({"error": )" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", Frame::Text, kUnreadable},
     };
     startStreaming();
     for (const auto& c : cases) {

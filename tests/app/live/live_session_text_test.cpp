@@ -38,6 +38,8 @@ TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
         {"AIzaKey", "bad key AIzaKey, again AIzaKey", "bad key " + mask + ", again " + mask},
         {"AIzaKey", "nothing secret", "nothing secret"},
         {"k+y/=", "wss://host/ws?key=k%2By%2F%3D failed", "wss://host/ws?key=" + mask + " failed"},
+        // The address as Qt shows it: a blank decoded, the plus sign still encoded.
+        {"k y+", "wss://host/ws?key=k y%2B failed", "wss://host/ws?key=" + mask + " failed"},
         {"", "unchanged [] text", "unchanged [] text"},
     };
     test::ManualClock clock;

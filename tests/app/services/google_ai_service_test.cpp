@@ -312,6 +312,9 @@ TEST_F(GoogleAiServiceTest, ErrorResponsesFailWithTheServicesMessage)
         {"top-level array", FakeResponse::raw(200, "[]"), host + " answered HTTP 200 with JSON that is not an object."},
         {"invalid UTF-8", FakeResponse::raw(200, "{\"results\":\"\xC3\x28\"}"),
          host + " answered HTTP 200 with a body that is not valid UTF-8."},
+        {"message nested a hundred thousand deep",
+         FakeResponse::raw(400, R"({"error":{"message":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}}"),
+         host + " answered HTTP 400 with JSON nested too deeply."},
         {"key echoed by the service",
          FakeResponse::json(
              shapes::error(400, QString::fromStdString("API key " + keyInText + " not valid (?key=" + keyInUrl + ")"),

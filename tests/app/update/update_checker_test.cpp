@@ -96,6 +96,12 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
         {"not an object", 200, "[true]", message("بررسی نسخه انجام نشد: The response is not a JSON object.")},
         {"not UTF-8", 200, "{\"status\":false,\"msg\":\"\xff\"}",
          message("بررسی نسخه انجام نشد: The response is not valid UTF-8.")},
+        {"msg nested a hundred thousand deep", 200,
+         R"({"status":false,"msg":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         message("بررسی نسخه انجام نشد: The response is nested too deeply.")},
+        {"data a text nested a hundred thousand deep", 200,
+         R"({"status":true,"data":"{\"version\":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(}"})",
+         message("پاسخ به‌روزرسانی قابل خواندن نبود.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
