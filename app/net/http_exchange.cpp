@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/net/exchange_phases.h"
 #include "app/net/send_once.h"
 
 namespace quorlin::net {
@@ -150,9 +151,11 @@ QCoro::Task<ExchangeResult> exchange(QNetworkAccessManager* manager, QNetworkReq
     request.setAttribute(QNetworkRequest::AutoDeleteReplyOnFinishAttribute, false);
     std::unique_ptr<QNetworkReply, ReplyCloser> reply(sendOnce(*manager, request, verb, std::move(body)));
     const ReplyDeadlines deadlines(reply.get(), limits);
+    detail::PhaseRecorder phases(reply.get(), request.url());
 
     QNetworkReply* pending = reply.get();
     co_await pending;
+    phases.report();
     co_return readResult(*pending, deadlines, request.url(), limits);
 }
 

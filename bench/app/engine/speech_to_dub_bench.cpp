@@ -9,6 +9,9 @@
 // Per sentence: the pause rule's wait (last loud chunk -> utterance closed) and the
 // pipeline (utterance closed -> first dub handed over). Own overhead = pipeline - the
 // scripted thinking times - one round trip per request (3), the least a request costs.
+// Each request of the pipeline is split as Qt reports its phases: connect and TLS (new
+// connections only), writing the request, the first byte less the thinking time (one
+// round trip at least), and the body; then the dub's handover after the last one.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QCoreApplication>
@@ -25,6 +29,7 @@
 
 #include "app/core/clock.h"
 #include "app/engine/live_dubbing_engine.h"
+#include "app/net/exchange_phases.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
 #include "tests/support/fake_google_services.h"
@@ -114,6 +119,28 @@ struct Sentence {
     std::optional<Clock::time_point> dubbed;
 };
 
+// The three requests of a sentence's pipeline, told apart by their paths.
+enum Request { Recognize, Translate, Synthesize, requestKinds };
+constexpr const char* requestNames[requestKinds] = {"recognize", "translate", "synthesize"};
+constexpr std::chrono::milliseconds thinking[requestKinds] = {recognizeThinking, translateThinking, synthesizeThinking};
+
+std::optional<Request> requestOf(const QUrl& url)
+{
+    const QString path = url.path();
+    if (path.endsWith(QLatin1String(":recognize")))
+        return Recognize;
+    if (path.endsWith(QLatin1String(":generateContent")))
+        return Translate;
+    if (path.contains(QLatin1String("interactions")))
+        return Synthesize;
+    return std::nullopt;
+}
+
+// One request's time in its phases, in milliseconds.
+struct RequestSplit {
+    std::vector<double> connectAndTls, write, firstByteBeyondThinking, body;
+};
+
 QByteArray tone(qsizetype bytes, int level)
 {
     QByteArray out(bytes, '\0');
@@ -126,7 +153,8 @@ QByteArray tone(qsizetype bytes, int level)
 }
 
 struct Figures {
-    std::vector<double> pause, pipeline, overhead;
+    std::vector<double> pause, pipeline, overhead, handover;
+    RequestSplit requests[requestKinds];
 };
 
 Figures run(bool keepConnections, int sentences)
@@ -182,6 +210,10 @@ Figures run(bool keepConnections, int sentences)
         },
         [](const QString& error) { std::fprintf(stderr, "error: %s\n", error.toUtf8().constData()); }, environment);
 
+    std::vector<quorlin::net::ExchangePhases> exchanges;
+    quorlin::net::observeExchangePhases(
+        [&](const quorlin::net::ExchangePhases& phases) { exchanges.push_back(phases); });
+
     QEventLoop loop;
     engine->start();
     // Capture in 50 ms chunks: each sentence is 1.5 s of speech and 3.5 s of quiet.
@@ -219,7 +251,27 @@ Figures run(bool keepConnections, int sentences)
         figures.pause.push_back(ms(*sentence.closed - sentence.lastLoud));
         figures.pipeline.push_back(ms(*sentence.dubbed - *sentence.closed));
         figures.overhead.push_back(figures.pipeline.back() - services - roundTrips);
+        std::optional<Clock::time_point> lastAnswer;
+        for (const auto& exchange : exchanges) {
+            const auto kind = requestOf(exchange.url);
+            if (!kind || exchange.issued < *sentence.closed || exchange.ended > *sentence.dubbed)
+                continue;
+            RequestSplit& split = figures.requests[*kind];
+            const auto connected = exchange.encrypted.value_or(exchange.issued);
+            split.connectAndTls.push_back(exchange.encrypted ? ms(*exchange.encrypted - exchange.issued) : 0.0);
+            if (exchange.sent)
+                split.write.push_back(ms(*exchange.sent - connected));
+            if (exchange.sent && exchange.firstByte)
+                split.firstByteBeyondThinking.push_back(ms(*exchange.firstByte - *exchange.sent) - ms(thinking[*kind]));
+            if (exchange.firstByte)
+                split.body.push_back(ms(exchange.ended - *exchange.firstByte));
+            if (*kind == Synthesize)
+                lastAnswer = exchange.ended;
+        }
+        if (lastAnswer)
+            figures.handover.push_back(ms(*sentence.dubbed - *lastAnswer));
     }
+    quorlin::net::observeExchangePhases({});
     std::weak_ptr<quorlin::LiveDubbingEngine> last = engine;
     engine->stop();
     engine.reset();
@@ -239,12 +291,29 @@ double median(std::vector<double> values)
 void report(const char* what, const std::vector<double>& values)
 {
     if (values.empty()) {
-        std::printf("  %-34s no sentence was dubbed\n", what);
+        std::printf("  %-40s no sentence was dubbed\n", what);
         return;
     }
-    std::printf("  %-34s median %6.0f ms  (%4.0f .. %4.0f) over %zu sentences\n", what, median(values),
+    std::printf("  %-40s median %6.0f ms  (%4.0f .. %4.0f) over %zu\n", what, median(values),
                 *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
                 values.size());
+}
+
+void report(const char* heading, const Figures& figures)
+{
+    std::printf("%s\n", heading);
+    report("pause rule (last loud -> cut)", figures.pause);
+    report("cut -> first dub handed over", figures.pipeline);
+    report("own overhead", figures.overhead);
+    for (int kind = 0; kind < requestKinds; ++kind) {
+        const RequestSplit& split = figures.requests[kind];
+        const std::string name = requestNames[kind];
+        report((name + ": connect + TLS").c_str(), split.connectAndTls);
+        report((name + ": writing the request").c_str(), split.write);
+        report((name + ": first byte - thinking").c_str(), split.firstByteBeyondThinking);
+        report((name + ": body").c_str(), split.body);
+    }
+    report("last answer -> dub handed over", figures.handover);
 }
 
 } // namespace
@@ -258,14 +327,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(translateThinking.count()), static_cast<long long>(synthesizeThinking.count()));
     const Figures kept = run(true, sentences);
     const Figures fresh = run(false, sentences);
-    std::printf("kept connections (opened at the start):\n");
-    report("pause rule (last loud -> cut)", kept.pause);
-    report("cut -> first dub handed over", kept.pipeline);
-    report("own overhead", kept.overhead);
-    std::printf("a fresh connection per request (before):\n");
-    report("pause rule (last loud -> cut)", fresh.pause);
-    report("cut -> first dub handed over", fresh.pipeline);
-    report("own overhead", fresh.overhead);
+    report("kept connections (opened at the start):", kept);
+    report("a fresh connection per request (before):", fresh);
     if (!kept.pipeline.empty() && !fresh.pipeline.empty())
         std::printf("cut -> first dub, before / now: %.2f\n", median(fresh.pipeline) / median(kept.pipeline));
     return 0;
