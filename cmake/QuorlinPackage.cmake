@@ -55,8 +55,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # plugin and the cursor library it loads, and the QML modules the views import. Besides,
 # the certificate authorities that verify Google's servers, read at the first HTTPS
 # connection (a start alone makes none; the system tests give the program its own store).
+# The transcript's save dialog is Qt's own where the desktop offers none, and lists folders
+# through Qt.labs.folderlistmodel.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libxcursor1, qml6-module-qtquick-controls, \
-qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript, ca-certificates")
+qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript, \
+qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, ca-certificates")
 # The fonts the views ask for first; without them fontconfig's default (DejaVu) is used.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-core)
 # Below the summary line:
