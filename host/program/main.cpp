@@ -20,8 +20,8 @@
 
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
-#include "app/update/app_version.h"
 #include "app/ui/session_remote.h"
+#include "app/update/app_version.h"
 #include "channel/messenger.h"
 #include "channel/qt/main_thread_executor.h"
 #include "host/audio/system_audio.h"
