@@ -261,14 +261,14 @@ int main(int argc, char** argv)
     // A turn on the newest connection, finished on that connection even when a newer one
     // has come meanwhile; none while another is under way, so that each keeps its line.
     int turns = 0;
-    std::optional<Steady::time_point> turnBegan;
+    Steady::time_point turnsFreeFrom{}; // the previous turn has ended and its line is out
     qint64 dubBytesSent = 0;
     const QByteArray dub = QByteArray(6400, '\x11').toBase64();
-    const auto turn = [&] {
+    const auto turn = [&](std::chrono::milliseconds length) {
         QPointer<QWebSocket> connection = server.newestConnection();
-        if (!connection || (turnBegan && Steady::now() - *turnBegan < 2s))
+        if (!connection || Steady::now() < turnsFreeFrom)
             return;
-        turnBegan = Steady::now();
+        turnsFreeFrom = Steady::now() + length + 1s;
         ++turns;
         const QByteArray n = QByteArray::number(turns);
         server.send(connection, R"({"serverContent": {"inputTranscription": {"text": "turn )" + n + R"("}}})");
@@ -278,29 +278,39 @@ int main(int argc, char** argv)
                                         + R"("}}]}}})");
             dubBytesSent += 6400;
         });
-        QTimer::singleShot(1s, &server, [&server, connection] {
+        QTimer::singleShot(length, &server, [&server, connection] {
             server.send(connection, R"({"serverContent": {"turnComplete": true}})");
         });
     };
     QTimer turns_;
-    QObject::connect(&turns_, &QTimer::timeout, turn);
+    QObject::connect(&turns_, &QTimer::timeout, [&] { turn(1s); });
     turns_.start(turnEvery);
 
-    // The end of a connection: announced, then carried out 2 s later. Every other one
-    // comes in the middle of a turn (unless one is under way anyway).
+    // The end of a connection: announced, then carried out 2 s later. In turn: with a turn
+    // that would outlast the connection (the server cuts it), with one that ends 1 s after
+    // the announcement, and without one (unless a turn is under way anyway).
     int goAways = 0;
+    int closedByServer = 0;
     std::vector<long> rssAtGoAways;
     rssAtGoAways.reserve(static_cast<std::size_t>(options.minutes / options.goAwayMinutes) + 1);
     QTimer goAway;
     QObject::connect(&goAway, &QTimer::timeout, [&] {
         rssAtGoAways.push_back(statusKb("VmRSS"));
         QPointer<QWebSocket> connection = server.newestConnection();
-        if (++goAways % 2)
-            turn();
+        switch (++goAways % 3) {
+        case 1:
+            turn(3s);
+            break;
+        case 2:
+            turn(1s);
+            break;
+        }
         server.send(connection, R"({"goAway": {"timeLeft": "2s"}})");
-        QTimer::singleShot(goAwayLead, &server, [&server, connection] {
-            if (connection && connection->state() == QAbstractSocket::ConnectedState)
+        QTimer::singleShot(goAwayLead, &server, [&server, connection, &closedByServer] {
+            if (connection && connection->state() == QAbstractSocket::ConnectedState) {
+                ++closedByServer;
                 server.close(connection, QWebSocketProtocol::CloseCodeNormal);
+            }
         });
     });
     goAway.start(std::chrono::minutes(options.goAwayMinutes));
@@ -317,7 +327,7 @@ int main(int argc, char** argv)
     goAway.stop();
     capture.stop();
     quorlin::test::processEventsUntil([&] { return received.next == sent; }, 3s);
-    quorlin::test::processEventsUntil([] { return false; }, 1500ms); // the last turn ends
+    quorlin::test::processEventsUntil([] { return false; }, 3500ms); // the last turn ends
     const long rssAtEnd = statusKb("VmRSS");
     const long peak = statusKb("VmHWM");
     try {
@@ -338,7 +348,9 @@ int main(int argc, char** argv)
     std::printf("errors: %lld\n", static_cast<long long>(errors.size()));
     for (const QString& error : errors.mid(0, 20))
         std::printf("  %s\n", error.toUtf8().constData());
-    std::printf("handovers: %d (goAways sent: %d); close codes of the connections:", handovers, goAways);
+    std::printf("handovers: %d (goAways sent: %d; %d old connections closed by the server, the others by the "
+                "session); close codes of the connections:",
+                handovers, goAways, closedByServer);
     for (int code : closeCodes)
         std::printf(" %d", code);
     std::printf("\n");
