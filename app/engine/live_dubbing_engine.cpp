@@ -90,7 +90,7 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
       environment_(std::move(environment)), ownClock_(environment_.clock ? nullptr : std::make_unique<SystemClock>()),
       clock_(environment_.clock ? environment_.clock : ownClock_.get()),
       platform_(*environment_.messenger, channel::platformChannelName),
-      segmentTimer_(clock_->createTimer(false, [this] { silenceCheck(); })),
+      segmentTimer_(clock_->createTimer(true, [this] { silenceCheck(); })),
       studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); }))
 {
 }
@@ -121,7 +121,6 @@ QCoro::Task<> LiveDubbingEngine::start()
             co_await liveSession_->start();
         } else {
             openServiceConnections();
-            segmentTimer_->start(silenceCheckInterval);
         }
         // A stop while starting ends the start: nothing may be switched on after it.
         if (running_) {
@@ -195,8 +194,10 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
         bufferFrom_ = clock_->now() - captureLength(chunk.size());
     pcmBuffer_.append(chunk);
     if (rms(chunk) > speechLoudness) {
-        if (!speaking_)
+        if (!speaking_) {
             speechFrom_ = clock_->now() - captureLength(chunk.size());
+            scheduleSilenceCheck();
+        }
         speaking_ = true;
         lastVoiceAt_ = clock_->now();
     }
@@ -204,10 +205,22 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
         flush();
 }
 
+// The check keeps a 220 ms beat counted from the session's start, but runs only while
+// speech waits to be cut: a session listening to silence is not woken for it.
+void LiveDubbingEngine::scheduleSilenceCheck()
+{
+    const auto sinceStart = clock_->now() - sessionStart_;
+    segmentTimer_->start(silenceCheckInterval - sinceStart % silenceCheckInterval);
+}
+
 void LiveDubbingEngine::silenceCheck()
 {
-    if (speaking_ && lastVoiceAt_ && clock_->now() - *lastVoiceAt_ > pauseAfterSpeech)
+    if (!speaking_)
+        return;
+    if (lastVoiceAt_ && clock_->now() - *lastVoiceAt_ > pauseAfterSpeech)
         flush();
+    else
+        scheduleSilenceCheck();
 }
 
 void LiveDubbingEngine::flush()

@@ -98,6 +98,7 @@ private:
     };
 
     bool isLivePath() const;
+    void scheduleSilenceCheck();
     void silenceCheck();
     void flush();
     void enqueueStudioAudio(const QByteArray& pcm);

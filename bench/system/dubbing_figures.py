@@ -6,13 +6,16 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   spoken sentence to the first sample of its dub (target: 1.08 s, the 850 ms pause rule
   plus the 220 ms check, plus the audio server's playback latency, reported beside it);
 - CPU of the program while a session listens to silence, against `parec` recording the
-  same monitor for the same time (the bare cost of capture), and while idle in the tray;
+  same monitor for the same time (the bare cost of capture): one asking for what the program
+  hands on (16 kHz mono, the server converting), one for what the program asks the server
+  for (the sink's 48 kHz float stereo), both with its 50 ms fragments; and while idle in the
+  tray;
 - with --soak-minutes: resident memory during that many minutes of simulated use (a
   sentence and its dub every 8 s), sampled every minute; the growth is given in all and from
   the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
-                          [--idle-seconds S] [--soak-minutes M]
+                          [--listen-repeats N] [--idle-seconds S] [--soak-minutes M]
 Needs root (private namespaces), as the end-to-end test does.
 """
 import argparse
@@ -77,21 +80,41 @@ def run_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def run_seconds_exact(pid):
+    """CPU time of a process's live threads to the nanosecond (the scheduler's own count);
+    /proc/<pid>/stat counts in 10 ms ticks, too coarse for a bare recorder over a minute."""
+    total = 0
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
+                total += int(schedstat.read().split()[0])
+        except (OSError, ValueError):
+            pass  # the thread has just ended
+    return total / 1e9
+
+
+REFERENCES = {"16 kHz mono s16": ["--format=s16le", "--rate=16000", "--channels=1"],
+              "48 kHz float stereo": ["--format=float32le", "--rate=48000", "--channels=2"]}
+
+
 def cpu_with_reference(s, seconds):
-    """The program's CPU over a window, and that of a bare `parec` of the same monitor with
-    the program's 50 ms fragments over the same window: on a virtual machine the cost of a
-    wake-up varies from minute to minute, so only figures taken side by side compare."""
-    reference = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=16000",
-                                  "--channels=1", "--latency-msec=50"], env=s.desktop.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """The program's CPU over a window, and that of bare `parec`s of the same monitor with
+    the program's 50 ms fragments over the same window (% of one core): on a virtual machine
+    the cost of a wake-up varies from minute to minute, so only figures taken side by side
+    compare."""
+    references = {name: subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
+                                         env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                  for name, options in REFERENCES.items()}
     time.sleep(1)
-    program_start, reference_start = run_seconds(s.program.pid), run_seconds(reference.pid)
+    pids = [s.program.pid] + [reference.pid for reference in references.values()]
+    start = [run_seconds_exact(pid) for pid in pids]
     time.sleep(seconds)
-    program = (run_seconds(s.program.pid) - program_start) / seconds * 100
-    parec = (run_seconds(reference.pid) - reference_start) / seconds * 100
-    reference.terminate()
-    reference.wait()
-    return program, parec
+    end = [run_seconds_exact(pid) for pid in pids]
+    for reference in references.values():
+        reference.terminate()
+        reference.wait()
+    shares = [(after - before) / seconds * 100 for before, after in zip(start, end)]
+    return shares[0], dict(zip(references, shares[1:]))
 
 
 def soak(s, minutes):
@@ -118,6 +141,7 @@ def main():
     parser.add_argument("fake")
     parser.add_argument("--sentences", type=int, default=6)
     parser.add_argument("--listen-seconds", type=float, default=60)
+    parser.add_argument("--listen-repeats", type=int, default=1)
     parser.add_argument("--idle-seconds", type=float, default=60)
     parser.add_argument("--soak-minutes", type=float, default=0)
     arguments = parser.parse_args()
@@ -143,10 +167,19 @@ def main():
               f"{statistics.median(reported) if reported else float('nan'):.0f} ms for the dub stream)", flush=True)
 
         time.sleep(5)
-        listening, reference = cpu_with_reference(s, arguments.listen_seconds)
-        print(f"CPU listening to silence for {arguments.listen_seconds:.0f} s: {listening:.2f} % of one core "
-              f"(target < 2 %); in the same window a bare parec of the same monitor: {reference:.2f} %",
-              flush=True)
+        windows = []
+        for _ in range(arguments.listen_repeats):
+            listening, references = cpu_with_reference(s, arguments.listen_seconds)
+            windows.append((listening, references))
+            print(f"CPU listening to silence for {arguments.listen_seconds:.0f} s: {listening:.3f} % of one core "
+                  f"(target < 2 %); in the same window a bare parec of the same monitor: "
+                  + "; ".join(f"{name} {share:.3f} % ({listening / share:.2f}x)"
+                              for name, share in references.items()), flush=True)
+        if len(windows) > 1:
+            print(f"CPU listening to silence, median of {len(windows)} windows: "
+                  f"{statistics.median(w[0] for w in windows):.3f} %; against parec "
+                  + "; ".join(f"{name} {statistics.median(w[0] / w[1][name] for w in windows):.2f}x"
+                              for name in REFERENCES), flush=True)
 
         if arguments.soak_minutes:
             samples = soak(s, arguments.soak_minutes)

@@ -8,7 +8,7 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 {
     CaptureHooks hooks;
     hooks.send = [&sink](const std::uint8_t* data, std::size_t size) { sink.send(data, size); };
-    hooks.volumePass = [&volumes, &control] { control.applySourceVolume(volumes.sourceVolume.load(), false); };
+    hooks.volumePass = [&volumes, &control] { control.refreshSourceVolume(volumes.sourceVolume.load()); };
     return hooks;
 }
 

@@ -38,7 +38,22 @@ void SourceVolumeControl::setVolume(const AudioStream& stream, const StreamVolum
 void SourceVolumeControl::applySourceVolume(float factor, bool restore)
 {
     std::lock_guard lock(volumePassLock_);
+    lastRefresh_.reset();
     pass(std::clamp(factor, 0.0f, 1.0f), restore);
+}
+
+// Listing the streams is a round trip to the audio system and wakes its thread; while a
+// session listens to silence nothing changes from one pass to the next.
+void SourceVolumeControl::refreshSourceVolume(float factor)
+{
+    std::lock_guard lock(volumePassLock_);
+    factor = std::clamp(factor, 0.0f, 1.0f);
+    const auto mark = streams_.changeMark();
+    if (mark && lastRefresh_ == std::pair(*mark, factor))
+        return;
+    lastRefresh_.reset();
+    if (pass(factor, false) && mark)
+        lastRefresh_ = std::pair(*mark, factor);
 }
 
 void SourceVolumeControl::recoverFrom(const VolumeRecords& records)
@@ -46,6 +61,7 @@ void SourceVolumeControl::recoverFrom(const VolumeRecords& records)
     std::lock_guard lock(volumePassLock_);
     for (const auto& [key, record] : records)
         originalVolumes_.try_emplace(key, record);
+    lastRefresh_.reset();
     pass(1.0f, true);
 }
 
@@ -55,11 +71,11 @@ VolumeRecords SourceVolumeControl::records()
     return originalVolumes_;
 }
 
-void SourceVolumeControl::pass(float factor, bool restore)
+bool SourceVolumeControl::pass(float factor, bool restore)
 {
     const auto streams = streams_.listStreams();
     if (!streams)
-        return;
+        return false;
 
     const VolumeRecords before = originalVolumes_;
     std::set<std::string> seen;
@@ -96,6 +112,7 @@ void SourceVolumeControl::pass(float factor, bool restore)
     }
     if (originalVolumes_ != before)
         streams_.recordsChanged(originalVolumes_);
+    return true;
 }
 
 } // namespace quorlin::host::audio

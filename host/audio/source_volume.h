@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorlin::host::audio {
@@ -66,6 +67,11 @@ public:
     // The records changed: all streams now turned down (empty after a restore). Lets
     // the backend keep them where a later run of the program finds them.
     virtual void recordsChanged(const VolumeRecords& records) = 0;
+
+    // A number that moves whenever a listing may come out different (a stream came, went,
+    // moved or had its volume set, or the captured output changed); nullopt when the
+    // audio system does not tell, and then every periodic pass lists the streams.
+    virtual std::optional<std::uint64_t> changeMark() { return std::nullopt; }
 };
 
 // The key under which a stream's original volume is recorded.
@@ -87,6 +93,10 @@ public:
     // records are forgotten.
     void applySourceVolume(float factor, bool restore);
 
+    // The periodic pass while capturing: like applySourceVolume(factor, false), but
+    // without asking the audio system when nothing has changed since the last pass.
+    void refreshSourceVolume(float factor);
+
     // Takes over records left by an earlier run (which ended without restoring) and
     // gives those streams their volume back.
     void recoverFrom(const VolumeRecords& records);
@@ -94,7 +104,8 @@ public:
     VolumeRecords records();
 
 private:
-    void pass(float factor, bool restore);
+    // False when the streams could not be listed.
+    bool pass(float factor, bool restore);
     StreamVolume originalVolumeOf(const AudioStream& stream, float factor) const;
     void setVolume(const AudioStream& stream, const StreamVolume& volume);
 
@@ -102,6 +113,8 @@ private:
     const std::uint64_t ownProcessId_;
     std::mutex volumePassLock_;
     VolumeRecords originalVolumes_;
+    // The change mark and factor of the last periodic pass that listed the streams.
+    std::optional<std::pair<std::uint64_t, float>> lastRefresh_;
 };
 
 } // namespace quorlin::host::audio

@@ -161,6 +161,7 @@ pa_context* PulseConnection::context()
         },
         &info));
     serverCookie_ = info.cookie;
+    ++contextsMade_;
     return context_;
 }
 

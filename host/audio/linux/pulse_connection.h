@@ -55,6 +55,10 @@ public:
     // Under the lock: the cookie that tells this server run from others (0 if unknown).
     std::uint32_t serverCookie() const { return serverCookie_; }
 
+    // Under the lock: how many contexts have become ready; sink-input events of an
+    // earlier context may have been missed.
+    std::uint64_t contextsMade() const { return contextsMade_; }
+
     // Called on the main loop's thread for every sink-input event of the current context.
     using SinkInputObserver =
         std::function<void(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index)>;
@@ -70,6 +74,7 @@ private:
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     std::uint32_t serverCookie_ = 0;
+    std::uint64_t contextsMade_ = 0;
     SinkInputObserver observer_;
 };
 

@@ -104,6 +104,7 @@ PulseStreamList::~PulseStreamList()
 
 void PulseStreamList::onSinkInputEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index)
 {
+    ++changes_;
     if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_REMOVE)
         return;
     const auto found = turnedDown_.find(index);
@@ -129,6 +130,20 @@ void PulseStreamList::onSinkInputEvent(pa_context* context, pa_subscription_even
         },
         fix);
     pa_operation_unref(read);
+}
+
+std::optional<std::uint64_t> PulseStreamList::changeMark()
+{
+    PulseConnection::Lock lock(connection_);
+    if (!connection_.context())
+        return std::nullopt;
+    const std::uint32_t sink = capture_.capturedSink();
+    if (connection_.contextsMade() != markedContexts_ || sink != markedSink_) {
+        markedContexts_ = connection_.contextsMade();
+        markedSink_ = sink;
+        ++changes_;
+    }
+    return changes_;
 }
 
 std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()

@@ -29,6 +29,7 @@ public:
     StreamVolume turnedDown(const StreamVolume& original, float factor) const override;
     void streamEnded(const RecordedVolume& record) override;
     void recordsChanged(const VolumeRecords& records) override;
+    std::optional<std::uint64_t> changeMark() override;
 
     const VolumeRecordFile& recordFile() const { return recordFile_; }
 
@@ -40,6 +41,10 @@ private:
     VolumeRecordFile recordFile_;
     // Turned-down sink inputs of the current server run by index; main loop lock.
     std::map<std::uint32_t, RecordedVolume> turnedDown_;
+    // The change mark: sink-input events, new contexts and captured sinks; main loop lock.
+    std::uint64_t changes_ = 0;
+    std::uint64_t markedContexts_ = 0;
+    std::uint32_t markedSink_ = PA_INVALID_INDEX;
 };
 
 } // namespace quorlin::host::audio::pulse

@@ -53,6 +53,7 @@ public:
 
     std::optional<std::vector<AudioStream>> listStreams() override
     {
+        ++listings;
         if (unreachable)
             return std::nullopt;
         std::vector<AudioStream> list;
@@ -78,9 +79,12 @@ public:
 
     void streamEnded(const RecordedVolume& record) override { ended.push_back(record); }
     void recordsChanged(const VolumeRecords& records) override { saved.push_back(records); }
+    std::optional<std::uint64_t> changeMark() override { return mark; }
 
     std::vector<Stream> streams;
     bool unreachable = false;
+    std::optional<std::uint64_t> mark;
+    int listings = 0;
     int sets = 0;
     std::vector<RecordedVolume> ended;
     std::vector<VolumeRecords> saved;
@@ -164,6 +168,38 @@ TEST(SourceVolume, TurnsDownStreamsThatAppearLaterAndSkipsRefusals)
 
     control.applySourceVolume(1.0f, true);
     EXPECT_DOUBLE_EQ(list.volumeOf("late"), 0.8);
+}
+
+// A listing is a round trip to the audio system: the periodic pass asks for one only when
+// the list has changed since the last or the factor moved, and every time when the list
+// cannot tell.
+TEST(SourceVolume, ThePeriodicPassListsTheStreamsOnlyAfterAChange)
+{
+    FakeStreamList list;
+    list.add("a", 201, 1.0);
+    list.mark = 7;
+    SourceVolumeControl control(list, ownPid);
+    control.refreshSourceVolume(0.5f);
+    control.refreshSourceVolume(0.5f);
+    EXPECT_EQ(list.listings, 1);
+    EXPECT_DOUBLE_EQ(list.volumeOf("a"), 0.5);
+
+    list.add("late", 203, 0.8);
+    list.mark = 8;
+    control.refreshSourceVolume(0.5f);
+    EXPECT_NEAR(list.volumeOf("late"), 0.4, 1e-6);
+    control.refreshSourceVolume(0.3f);
+    EXPECT_NEAR(list.volumeOf("a"), 0.3, 1e-6);
+    EXPECT_EQ(list.listings, 3);
+
+    control.applySourceVolume(1.0f, true); // given back: the next pass turns down again
+    control.refreshSourceVolume(0.3f);
+    EXPECT_NEAR(list.volumeOf("a"), 0.3, 1e-6);
+
+    list.mark.reset();
+    control.refreshSourceVolume(0.3f);
+    control.refreshSourceVolume(0.3f);
+    EXPECT_EQ(list.listings, 7);
 }
 
 TEST(SourceVolume, AnUnreachableOutputChangesNothing)
