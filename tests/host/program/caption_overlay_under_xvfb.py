@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
-from e2e.desktop import WAIT, Desktop, expect, quiet_run, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, expect, quiet_run, run_cases, stop_process, wait_for  # noqa: E402
 from e2e.x11 import main_window, viewable  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
@@ -109,7 +109,6 @@ def overlay_stays_above_and_where_it_was_left(desktop, program, folder):
 
 def main():
     program = sys.argv[1]
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-overlay-") as folder:
         desktop = Desktop(folder)
         if "ASAN_OPTIONS" in desktop.env:
@@ -121,15 +120,8 @@ def main():
         try:
             wait_for(lambda: "window id" in quiet_run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                       desktop.env).stdout, what="the window manager")
-            for name, case in [("the overlay stays above and opens where it was left",
-                                overlay_stays_above_and_where_it_was_left)]:
-                try:
-                    case(desktop, program, folder)
-                    passed += 1
-                    print(f"PASS {name}")
-                except Exception as error:  # noqa: BLE001 - every failure is reported
-                    failed += 1
-                    print(f"FAIL {name}: {error}")
+            cases = [("the overlay stays above and opens where it was left", overlay_stays_above_and_where_it_was_left)]
+            passed, failed = run_cases(cases, desktop, program, folder)
         finally:
             stop_process(manager)
             desktop.close()

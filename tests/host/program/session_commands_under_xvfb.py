@@ -18,7 +18,7 @@ import tempfile
 # The desktop and its helpers are the system test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
 from e2e.accessibility import Application  # noqa: E402
-from e2e.desktop import WAIT, Desktop, expect, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, expect, run_cases, stop_process, wait_for  # noqa: E402
 from e2e.x11 import main_window  # noqa: E402
 
 
@@ -81,7 +81,6 @@ def main():
     program = sys.argv[1]
     cases = [("--toggle, --start and --stop drive the running session", session_follows_commands),
              ("a start without the key shows the settings page", start_without_key_shows_settings)]
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-commands-") as folder:
         desktop = Desktop(folder)
         if "ASAN_OPTIONS" in desktop.env:
@@ -91,14 +90,7 @@ def main():
         # This process reads the program's accessible tree on the desktop's own bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
         try:
-            for name, case in cases:
-                try:
-                    case(desktop, program, folder)
-                    passed += 1
-                    print(f"PASS {name}")
-                except Exception as error:  # noqa: BLE001 - every failure is reported
-                    failed += 1
-                    print(f"FAIL {name}: {error}")
+            passed, failed = run_cases(cases, desktop, program, folder)
         finally:
             desktop.close()
     print(f"{passed} passed, {failed} failed")

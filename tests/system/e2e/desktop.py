@@ -47,6 +47,21 @@ def stop_process(process, limit=10):
             process.wait()
 
 
+def run_cases(cases, *arguments):
+    """Runs each (name, case) with `arguments`, prints PASS or FAIL for each and returns
+    (passed, failed)."""
+    passed = failed = 0
+    for name, case in cases:
+        try:
+            case(*arguments)
+            passed += 1
+            print(f"PASS {name}")
+        except Exception as error:  # noqa: BLE001 - every failure is reported
+            failed += 1
+            print(f"FAIL {name}: {error}")
+    return passed, failed
+
+
 class Desktop:
     def __init__(self, folder):
         self.folder = folder
