@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/exception.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/service_answer.h"
 
@@ -12,15 +11,7 @@ using namespace quorlin;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QUrl url = chatCompletionsUrl(QStringLiteral("https://chat.example/v1"));
-    const QByteArray body = fuzz::bytes(data, size);
-    try {
-        chatCompletionsTranslationText(fuzz::serviceAnswer(url, 200, body));
-    } catch (const Exception&) {
-    }
-    try {
-        fuzz::serviceAnswer(url, 400, body);
-        fuzz::check(false, "an error status is a failure");
-    } catch (const Exception&) {
-    }
+    fuzz::readAnswerBothWays(url, fuzz::bytes(data, size), 400,
+                             [](const nlohmann::json& answer) { chatCompletionsTranslationText(answer); });
     return 0;
 }

@@ -4,9 +4,11 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include "app/core/exception.h"
 #include "app/net/http_exchange.h"
 #include "app/services/google_ai_service.h"
 #include "app/services/google_ai_wire.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace quorlin::fuzz {
 
@@ -18,6 +20,22 @@ inline nlohmann::json serviceAnswer(const QUrl& url, int status, const QByteArra
     outcome.status = status;
     outcome.body = body;
     return interpretOutcome(outcome, url, keyFormsToMask(url, QString(), QString()));
+}
+
+// Reads `body` as a successful answer with `read` (failures are allowed, crashes are
+// not), then as the body of `errorStatus`, which must fail.
+template <typename Reader>
+void readAnswerBothWays(const QUrl& url, const QByteArray& body, int errorStatus, Reader read)
+{
+    try {
+        read(serviceAnswer(url, 200, body));
+    } catch (const Exception&) {
+    }
+    try {
+        serviceAnswer(url, errorStatus, body);
+        check(false, "an error status is a failure");
+    } catch (const Exception&) {
+    }
 }
 
 } // namespace quorlin::fuzz
