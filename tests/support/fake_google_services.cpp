@@ -1,5 +1,7 @@
 #include "tests/support/fake_google_services.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -128,6 +130,7 @@ struct FakeGoogleServices::Connection {
     std::unique_ptr<QTimer> timer;   // paces a slow body or a reset
     std::unique_ptr<Timer> thinking; // holds an answer for the service's thinking time
     bool answering = false;          // a stalled, slow or broken answer owns the connection
+    bool encrypted = false;          // the TLS handshake has finished
 };
 
 namespace {
@@ -293,6 +296,12 @@ int FakeGoogleServices::openConnectionCount() const
     return static_cast<int>(connections_.size());
 }
 
+int FakeGoogleServices::encryptedConnectionCount() const
+{
+    return static_cast<int>(
+        std::ranges::count_if(connections_, [](const auto& entry) { return entry.second->encrypted; }));
+}
+
 void FakeGoogleServices::closeIdleConnections()
 {
     for (auto& [raw, connection] : connections_) {
@@ -331,7 +340,8 @@ void FakeGoogleServices::accept(qintptr descriptor)
     QObject::connect(tls, &QIODevice::readyRead, tls, [this, raw] { readRequests(*raw); });
     QObject::connect(tls, &QAbstractSocket::disconnected, tls, [this, raw] { closeLater(*raw); });
     QObject::connect(tls, &QAbstractSocket::errorOccurred, tls, [this, raw] { closeLater(*raw); });
-    QObject::connect(tls, &QSslSocket::encrypted, tls, [tls] {
+    QObject::connect(tls, &QSslSocket::encrypted, tls, [tls, raw] {
+        raw->encrypted = true;
         if (tls->sslConfiguration().nextNegotiatedProtocol() == QSslConfiguration::ALPNProtocolHTTP2) {
             ADD_FAILURE() << "A client chose HTTP/2, which the program never offers";
             tls->abort();

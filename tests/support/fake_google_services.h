@@ -125,6 +125,10 @@ public:
     int connectionCount() const;
     // Connections that are open now (the client's side included).
     int openConnectionCount() const;
+    // Open connections whose TLS handshake has finished. A client that opens connections
+    // ahead of its requests is done with them only then: a request it makes earlier may
+    // make it open one more.
+    int encryptedConnectionCount() const;
     // Ends the sending side of every connection that waits for a request, as a server
     // does with idle keep-alive connections; the connection is gone once the client closes too.
     void closeIdleConnections();

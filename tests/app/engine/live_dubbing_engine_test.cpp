@@ -319,7 +319,7 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     }
     startCloudEngine();
     // Opened at the start: one for recognition, two for translation beside synthesis.
-    ASSERT_TRUE(processEventsUntil([&] { return google.openConnectionCount() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 3; }));
     capture(loud(48000));
     clock.advance(1100ms);
     preferences.dubbedVolume = 0.5; // read at each use

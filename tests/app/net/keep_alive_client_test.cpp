@@ -38,7 +38,7 @@ protected:
 TEST_F(KeepAliveClientTest, AWarmConnectionServesEveryRequest)
 {
     client.warmUp(fake.origin(), clientTlsConfigurationTrustingTestAuthority());
-    ASSERT_TRUE(processEventsUntil([&] { return fake.openConnectionCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return fake.encryptedConnectionCount() == 1; }));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(post().status, 200);
     EXPECT_EQ(fake.requests().size(), 3u);
