@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/audio/silence_hold.h"
+
 namespace quorlin::host::audio {
 
 void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const CaptureHooks& hooks)
@@ -13,6 +15,10 @@ void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const 
     if (format.sampleRate == 0 || format.bitsPerSample == 0)
         return;
     PacketConverter converter(format);
+    SilenceHold silence([&hooks](const std::uint8_t* data, std::size_t size) {
+        if (hooks.send)
+            hooks.send(data, size);
+    });
     auto lastVolumePass = hooks.now();
 
     while (running.load()) {
@@ -23,9 +29,12 @@ void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const 
                 hooks.volumePass();
             lastVolumePass = now;
         }
+        silence.expire(now);
         auto frames = stream->nextPacketFrames();
-        if (!frames)
+        if (!frames) {
+            silence.release();
             return;
+        }
         while (*frames != 0 && running.load()) {
             CapturePacket packet;
             if (!stream->getPacket(packet))
@@ -33,13 +42,13 @@ void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const 
             std::vector<std::uint8_t> chunk;
             converter.convert(packet.data, packet.frames, packet.silent, chunk);
             stream->releasePacket();
-            if (!chunk.empty() && hooks.send)
-                hooks.send(chunk.data(), chunk.size());
+            silence.pass(chunk, now);
             frames = stream->nextPacketFrames();
             if (!frames)
                 frames = 0;
         }
     }
+    silence.release();
 }
 
 CaptureController::~CaptureController()

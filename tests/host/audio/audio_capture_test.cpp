@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -77,14 +79,27 @@ public:
     int waits = 0;
 };
 
+// 50 ms of the mix at one level (48 kHz stereo float).
+std::vector<std::uint8_t> packet50ms(float level)
+{
+    std::vector<float> samples(2400 * 2, level);
+    std::vector<std::uint8_t> bytes(samples.size() * sizeof(float));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
 struct Recorder {
     std::vector<std::size_t> chunkSizes;
+    std::vector<bool> chunkSilent;
     int passes = 0;
 
     CaptureHooks hooks(ScriptedDevice& device)
     {
         CaptureHooks h;
-        h.send = [this](const std::uint8_t*, std::size_t size) { chunkSizes.push_back(size); };
+        h.send = [this](const std::uint8_t* data, std::size_t size) {
+            chunkSizes.push_back(size);
+            chunkSilent.push_back(std::all_of(data, data + size, [](std::uint8_t byte) { return byte == 0; }));
+        };
         h.volumePass = [this] { ++passes; };
         h.now = [&device] { return device.clock; };
         return h;
@@ -96,8 +111,11 @@ struct Recorder {
 TEST(CaptureLoop, SendsOneChunkPerPacketAndEndsQuietlyWhenTheStreamFails)
 {
     ScriptedDevice device;
-    device.next.packets = {std::vector<std::uint8_t>(480 * 8), std::vector<std::uint8_t>(1 * 8),
-                           std::vector<std::uint8_t>(960 * 8)};
+    const std::vector<float> sound(960 * 2, 0.25F);
+    std::vector<std::uint8_t> bytes(sound.size() * sizeof(float));
+    std::memcpy(bytes.data(), sound.data(), bytes.size());
+    device.next.packets = {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 480 * 8),
+                           std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 8), bytes};
     Recorder recorder;
     const std::atomic<bool> running{true};
 
@@ -105,6 +123,43 @@ TEST(CaptureLoop, SendsOneChunkPerPacketAndEndsQuietlyWhenTheStreamFails)
 
     // The single frame yields no sample and so no event.
     EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{320, 640}));
+}
+
+// Digital silence is handed over in chunks of up to 150 ms; sound is never held back, and
+// whatever silence precedes it goes first.
+TEST(CaptureLoop, GathersDigitalSilenceButNeverHoldsSoundBack)
+{
+    ScriptedDevice device;
+    const auto silence = packet50ms(0.0F);
+    device.next.packets = {silence, silence, silence, silence, packet50ms(0.5F), silence};
+    Recorder recorder;
+    const std::atomic<bool> running{true};
+
+    captureLoop(device, running, recorder.hooks(device)); // the script ends in a failure
+
+    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{4800, 1600, 1600, 1600}));
+    EXPECT_EQ(recorder.chunkSilent, (std::vector<bool>{true, true, false, true})) << "nothing is lost at the end";
+}
+
+TEST(CaptureLoop, HeldSilenceIsHandedOverWhenPacketsStop)
+{
+    ScriptedDevice device;
+    device.next.packets = {packet50ms(0.0F)};
+    device.next.failWhenDone = false;
+    Recorder recorder;
+    std::atomic<bool> running{true};
+    auto hooks = recorder.hooks(device);
+    const auto record = hooks.send;
+    hooks.send = [&](const std::uint8_t* data, std::size_t size) {
+        record(data, size);
+        running = false;
+    };
+
+    captureLoop(device, running, hooks);
+
+    // Held after the first wait; the third wait is 200 ms later, past the 150 ms limit.
+    EXPECT_EQ(device.waits, 3);
+    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{1600}));
 }
 
 TEST(CaptureLoop, RunsTheVolumePassEvery800Milliseconds)
