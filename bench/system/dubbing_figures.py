@@ -93,6 +93,24 @@ def run_seconds_exact(pid):
     return total / 1e9
 
 
+def thread_figures(pid):
+    """Per thread ("main" or name/tid): context switches so far (each a wake-up or a
+    preemption) and CPU time in nanoseconds."""
+    figures = {}
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/status") as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
+                nanoseconds = int(schedstat.read().split()[0])
+            name = "main" if int(thread) == pid else f"{fields['Name'].strip()}/{thread}"
+            figures[name] = (int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"]),
+                             nanoseconds)
+        except (OSError, KeyError, ValueError):
+            pass  # the thread has just ended
+    return figures
+
+
 REFERENCES = {"16 kHz mono s16": ["--format=s16le", "--rate=16000", "--channels=1"],
               "48 kHz float stereo": ["--format=float32le", "--rate=48000", "--channels=2"]}
 
@@ -108,8 +126,18 @@ def cpu_with_reference(s, seconds):
     time.sleep(1)
     pids = [s.program.pid] + [reference.pid for reference in references.values()]
     start = [run_seconds_exact(pid) for pid in pids]
+    threads_before = thread_figures(s.program.pid)
     time.sleep(seconds)
     end = [run_seconds_exact(pid) for pid in pids]
+    threads_after = thread_figures(s.program.pid)
+    busy = []
+    for name, (switches, nanoseconds) in threads_after.items():
+        switches_before, nanoseconds_before = threads_before.get(name, (0, 0))
+        if switches > switches_before:
+            busy.append((name, (switches - switches_before) / seconds, (nanoseconds - nanoseconds_before) / seconds / 1e7))
+    print("  the program's threads (switches a second, % of one core): "
+          + ", ".join(f"{name} {rate:.1f} {share:.3f} %" for name, rate, share in sorted(busy, key=lambda b: -b[1])),
+          flush=True)
     for reference in references.values():
         reference.terminate()
         reference.wait()

@@ -22,7 +22,7 @@ void captureLoop(CaptureDevice& device, const std::atomic<bool>& running, const 
     auto lastVolumePass = hooks.now();
 
     while (running.load()) {
-        stream->waitForPacket(packetWait);
+        stream->waitForPacket();
         const auto now = hooks.now();
         if (now - lastVolumePass > volumePassPeriod) {
             if (hooks.volumePass)
@@ -68,6 +68,7 @@ void CaptureController::start()
 bool CaptureController::stop()
 {
     const bool wasRunning = captureRunning_.exchange(false);
+    device_.wake();
     if (captureThread_.joinable() && captureThread_.get_id() != std::this_thread::get_id())
         captureThread_.join();
     return wasRunning;

@@ -28,8 +28,11 @@ public:
 
     virtual MixFormat format() const = 0;
 
-    // Waits until a packet may be ready, at most `limit`; a time-out counts like a wake-up.
-    virtual void waitForPacket(std::chrono::milliseconds limit) = 0;
+    // Waits until a packet may be ready, the stream fails or the device's wake() is called.
+    // A stream whose device delivers nothing while nothing plays bounds the wait itself
+    // (packetWait), so that the volume pass keeps its period; one that delivers a packet
+    // per fragment even in silence need not, and saves arming a timer at every packet.
+    virtual void waitForPacket() = 0;
 
     // Frames in the next packet (0 when none is ready); nullopt when the stream has
     // failed (for example the device or the audio server went away).
@@ -45,6 +48,11 @@ class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;
     virtual std::unique_ptr<CaptureStream> open() = 0;
+
+    // Makes a waitForPacket() of the stream this device opened return soon, whether it is
+    // waiting now or about to; any thread may call it. Needed by streams whose wait has no
+    // bound; for the others doing nothing is enough.
+    virtual void wake() {}
 };
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -81,8 +89,8 @@ public:
     // starts a new one.
     void start();
 
-    // Clears the mark and waits for the capture thread to end. Returns whether capture
-    // was marked running.
+    // Clears the mark, wakes the capture thread and waits for it to end. Returns whether
+    // capture was marked running.
     bool stop();
 
     bool captureRunning() const { return captureRunning_.load(); }

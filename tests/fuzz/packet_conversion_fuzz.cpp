@@ -33,7 +33,7 @@ public:
     }
 
     MixFormat format() const override { return format_; }
-    void waitForPacket(std::chrono::milliseconds) override {}
+    void waitForPacket() override {}
 
     std::optional<std::size_t> nextPacketFrames() override
     {

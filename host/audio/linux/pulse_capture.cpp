@@ -46,13 +46,19 @@ MixFormat mixFormatFor(pa_sample_spec& sampleSpec)
 // A main loop, a context and (once opened) a record stream, all owned by one thread.
 class PulseCaptureStream final : public CaptureStream {
 public:
-    explicit PulseCaptureStream(std::atomic<std::uint32_t>& capturedSink)
-        : mainloop_(pa_mainloop_new()), capturedSink_(capturedSink)
+    PulseCaptureStream(std::atomic<std::uint32_t>& capturedSink, PulseCaptureDevice::WakeTarget& wakeTarget)
+        : mainloop_(pa_mainloop_new()), capturedSink_(capturedSink), wakeTarget_(wakeTarget)
     {
+        const std::lock_guard lock(wakeTarget_.mutex);
+        wakeTarget_.mainloop = mainloop_;
     }
 
     ~PulseCaptureStream() override
     {
+        {
+            const std::lock_guard lock(wakeTarget_.mutex);
+            wakeTarget_.mainloop = nullptr;
+        }
         capturedSink_.store(PA_INVALID_INDEX);
         if (stream_) {
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
@@ -70,9 +76,9 @@ public:
 
     MixFormat format() const override { return format_; }
 
-    void waitForPacket(std::chrono::milliseconds limit) override
+    void waitForPacket() override
     {
-        iterate(packetArrived_ ? 0 : static_cast<int>(limit.count()) * 1000);
+        iterate(packetArrived_ ? 0 : -1);
         packetArrived_ = false;
     }
 
@@ -115,7 +121,7 @@ public:
     }
 
 private:
-    // Runs the main loop once, waiting at most `timeoutUs` for something to happen.
+    // Runs the main loop once, waiting at most `timeoutUs` (-1: no limit) for something to happen.
     bool iterate(int timeoutUs)
     {
         return pa_mainloop_prepare(mainloop_, timeoutUs) >= 0 && pa_mainloop_poll(mainloop_) >= 0
@@ -151,6 +157,7 @@ private:
 
     pa_mainloop* mainloop_;
     std::atomic<std::uint32_t>& capturedSink_;
+    PulseCaptureDevice::WakeTarget& wakeTarget_;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     MixFormat format_;
@@ -251,10 +258,17 @@ bool PulseCaptureStream::open()
 
 std::unique_ptr<CaptureStream> PulseCaptureDevice::open()
 {
-    auto stream = std::make_unique<PulseCaptureStream>(capturedSink_);
+    auto stream = std::make_unique<PulseCaptureStream>(capturedSink_, wakeTarget_);
     if (!stream->open())
         return nullptr;
     return stream;
+}
+
+void PulseCaptureDevice::wake()
+{
+    const std::lock_guard lock(wakeTarget_.mutex);
+    if (wakeTarget_.mainloop)
+        pa_mainloop_wakeup(wakeTarget_.mainloop);
 }
 
 } // namespace quorlin::host::audio::pulse

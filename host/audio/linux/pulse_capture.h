@@ -4,29 +4,43 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+
+struct pa_mainloop;
 
 #include "host/audio/audio_capture.h"
 
 namespace quorlin::host::audio::pulse {
 
 // Records the monitor of the default sink in the sink's own sample format, in packets
-// of about 20 ms. A sink whose format has no reader in the packet conversion is
+// of 50 ms. A sink whose format has no reader in the packet conversion is
 // recorded as 32-bit float (converted by the server) rather than turned into silence.
 // The stream stays on that sink until capture stops, even when the default changes.
 //
 // The stream lives entirely on the capture thread: it has its own connection to the
 // server and its own (non-threaded) main loop, which the capture thread runs while it
-// waits for packets. So a packet costs no hand-over between threads.
+// waits for packets. So a packet costs no hand-over between threads. The server sends a
+// packet per fragment even in silence, so the wait has no time limit (a timer armed and
+// cancelled at every packet costs as much as the packet on a virtual machine); wake()
+// interrupts it.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     std::unique_ptr<CaptureStream> open() override;
+    void wake() override;
 
     // The index of the sink whose monitor the open stream records; PA_INVALID_INDEX
     // while no stream is open. Any thread may ask.
     std::uint32_t capturedSink() const { return capturedSink_.load(); }
 
+    // The main loop of the open stream, for wake().
+    struct WakeTarget {
+        std::mutex mutex;
+        pa_mainloop* mainloop = nullptr;
+    };
+
 private:
     std::atomic<std::uint32_t> capturedSink_{PA_INVALID_INDEX};
+    WakeTarget wakeTarget_;
 };
 
 } // namespace quorlin::host::audio::pulse

@@ -130,10 +130,8 @@ public:
 
     MixFormat format() const override { return format_; }
 
-    void waitForPacket(std::chrono::milliseconds limit) override
-    {
-        WaitForSingleObject(packetEvent_, static_cast<DWORD>(limit.count()));
-    }
+    // Bounded: a loopback stream delivers nothing while nothing plays.
+    void waitForPacket() override { WaitForSingleObject(packetEvent_, static_cast<DWORD>(packetWait.count())); }
 
     std::optional<std::size_t> nextPacketFrames() override
     {

@@ -14,27 +14,53 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Lets a stream's wait end only when its device is woken.
+struct WakeSignal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool woken = false;
+
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return woken; });
+        woken = false;
+    }
+    void notify()
+    {
+        const std::lock_guard lock(mutex);
+        woken = true;
+        changed.notify_all();
+    }
+};
+
 // A stream that delivers scripted packets; every wait advances a virtual clock by the
-// full wait limit. Once the script is used up it either fails or stays empty.
+// bounded wait's limit. Once the script is used up it either fails or stays empty, and
+// then waits either that limit or (with `wake`) until its device is woken.
 class ScriptedStream final : public CaptureStream {
 public:
     struct Script {
         std::deque<std::vector<std::uint8_t>> packets; // 48 kHz stereo float
         bool failWhenDone = true;
         std::chrono::steady_clock::time_point* clock = nullptr;
-        int* waits = nullptr;
+        std::atomic<int>* waits = nullptr;
+        WakeSignal* wake = nullptr;
     };
 
     explicit ScriptedStream(Script script) : script_(std::move(script)) {}
 
     MixFormat format() const override { return {SampleKind::Float, 48000, 2, 32}; }
 
-    void waitForPacket(std::chrono::milliseconds limit) override
+    void waitForPacket() override
     {
-        *script_.clock += limit;
+        *script_.clock += packetWait;
         ++*script_.waits;
-        if (script_.packets.empty() && !script_.failWhenDone)
-            std::this_thread::sleep_for(1ms); // let a stop get in
+        if (script_.packets.empty() && !script_.failWhenDone) {
+            if (script_.wake)
+                script_.wake->wait();
+            else
+                std::this_thread::sleep_for(1ms); // let a stop get in
+        }
     }
 
     std::optional<std::size_t> nextPacketFrames() override
@@ -68,15 +94,21 @@ public:
         ScriptedStream::Script script = next;
         script.clock = &clock;
         script.waits = &waits;
+        if (streamsWaitUntilWoken)
+            script.wake = &wakeSignal;
         return std::make_unique<ScriptedStream>(std::move(script));
     }
+
+    void wake() override { wakeSignal.notify(); }
 
     std::mutex mutex;
     int opens = 0;
     bool opensSucceed = true;
     ScriptedStream::Script next;
+    bool streamsWaitUntilWoken = false;
+    WakeSignal wakeSignal;
     std::chrono::steady_clock::time_point clock{};
-    int waits = 0;
+    std::atomic<int> waits = 0;
 };
 
 // 50 ms of the mix at one level (48 kHz stereo float).
@@ -185,6 +217,7 @@ TEST(CaptureController, StartAndStopRules)
 {
     ScriptedDevice device;
     device.next.failWhenDone = false;
+    device.streamsWaitUntilWoken = true; // a wait without limit: only the stop's wake ends it
     Recorder recorder;
     CaptureController controller(device, recorder.hooks(device));
 
@@ -193,6 +226,8 @@ TEST(CaptureController, StartAndStopRules)
     controller.start();
     controller.start(); // already running: no second thread
     EXPECT_TRUE(controller.captureRunning());
+    while (device.waits.load() == 0)
+        std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(controller.stop());
     EXPECT_FALSE(controller.captureRunning());
     EXPECT_EQ(device.opens, 1);

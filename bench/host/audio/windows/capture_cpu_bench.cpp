@@ -86,7 +86,7 @@ Figures bareLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
         WasapiCaptureDevice device(endpoint);
         auto stream = device.open();
         while (stream && running) {
-            stream->waitForPacket(packetWait);
+            stream->waitForPacket();
             for (auto frames = stream->nextPacketFrames(); frames && *frames > 0 && running;
                  frames = stream->nextPacketFrames()) {
                 CapturePacket packet;
