@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <mutex>
 
-struct pa_mainloop;
-
 #include "host/audio/audio_capture.h"
+
+struct pa_mainloop;
 
 namespace quorlin::host::audio::pulse {
 
@@ -21,7 +21,7 @@ namespace quorlin::host::audio::pulse {
 // server and its own (non-threaded) main loop, which the capture thread runs while it
 // waits for packets. So a packet costs no hand-over between threads. The server sends a
 // packet per fragment even in silence, so the wait has no time limit (a timer armed and
-// cancelled at every packet costs as much as the packet on a virtual machine); wake()
+// cancelled at every packet costs about as much as the packet itself on a virtual machine); wake()
 // interrupts it.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
