@@ -20,9 +20,9 @@ namespace quorlin::host::audio::pulse {
 // The stream lives entirely on the capture thread: it has its own connection to the
 // server and its own (non-threaded) main loop, which the capture thread runs while it
 // waits for packets. So a packet costs no hand-over between threads. The server sends a
-// packet per fragment even in silence, so the wait has no time limit (a timer armed and
-// cancelled at every packet costs about as much as the packet itself on a virtual machine); wake()
-// interrupts it.
+// packet per fragment even in silence, so the wait has no time limit (on a virtual
+// machine, a timer armed and cancelled at every packet costs about as much as the packet
+// itself); wake() interrupts it.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     std::unique_ptr<CaptureStream> open() override;
