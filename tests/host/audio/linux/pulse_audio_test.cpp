@@ -9,12 +9,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "host/audio/system_audio.h"
 #include "tests/support/pulse_server.h"
@@ -415,6 +417,37 @@ TEST_F(PulseAudioTest, WhenTheDefaultOutputChangesTheCapturedOneStaysTurnedDownA
     EXPECT_THAT(sinkInputOfProcess(routed.pid())->volume, IsVolume(2, 65536u));
     EXPECT_THAT(sinkInputOfProcess(newcomer.pid())->volume, IsVolume(2, 65536u));
     EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+}
+
+// While nothing plays, the monitor carries digital silence, which capture hands over a few
+// times a second instead of once per 50 ms packet. With the output suspended no packet comes
+// at all, and a stop must still end capture (it wakes the capture thread's wait).
+TEST_F(PulseAudioTest, SilenceComesInFewerEventsAndAStopEndsCaptureWhenNoPacketComes)
+{
+    startCaptureAndWaitForAudio();
+    std::size_t start = 0;
+    std::size_t eventsBefore = 0;
+    {
+        std::lock_guard lock(received_->mutex);
+        start = received_->samples.size();
+        eventsBefore = received_->events;
+    }
+    waitForCapturedSeconds(start, 2.0);
+    {
+        std::lock_guard lock(received_->mutex);
+        const double seconds = static_cast<double>(received_->samples.size() - start) / 16000;
+        const double eventsPerSecond = static_cast<double>(received_->events - eventsBefore) / seconds;
+        EXPECT_LT(eventsPerSecond, 10.0) << "50 ms packets, 20 a second, would each be an event";
+        EXPECT_GT(eventsPerSecond, 4.0) << "silence waits no longer than 150 ms";
+        EXPECT_TRUE(std::all_of(received_->samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                received_->samples.end(), [](std::int16_t sample) { return sample == 0; }));
+    }
+
+    ASSERT_TRUE(runProgram({"pactl", "suspend-sink", "virt", "1"}));
+    std::this_thread::sleep_for(500ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    audio_->stopCapture();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
 }
 
 TEST_F(PulseAudioTest, CaptureEndsQuietlyWhenTheServerDiesAndStartsAgainWithANewOne)
