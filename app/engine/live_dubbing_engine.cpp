@@ -190,8 +190,13 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
     }
     if (muteUntil_ && clock_->now() < *muteUntil_)
         return;
-    if (pcmBuffer_.isEmpty())
+    if (pcmBuffer_.isEmpty()) {
         bufferFrom_ = clock_->now() - captureLength(chunk.size());
+        // Room for the whole buffer at once: silence fills it and is dropped every ten
+        // seconds, and growing it chunk by chunk would copy it and fault in fresh pages
+        // each time.
+        pcmBuffer_.reserve(longestUtterance + chunk.size());
+    }
     pcmBuffer_.append(chunk);
     if (rms(chunk) > speechLoudness) {
         if (!speaking_) {
@@ -226,7 +231,7 @@ void LiveDubbingEngine::silenceCheck()
 void LiveDubbingEngine::flush()
 {
     if (!speaking_ || pcmBuffer_.size() < shortestUtterance) {
-        pcmBuffer_.clear();
+        pcmBuffer_.resize(0); // keeps its room, unlike clear()
         speaking_ = false;
         return;
     }
