@@ -8,14 +8,16 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
 - CPU of the program while a session listens to silence, against `parec` recording the
   same monitor for the same time (the bare cost of capture): one asking for what the program
   hands on (16 kHz mono, the server converting), one for what the program asks the server
-  for (the sink's 48 kHz float stereo), both with its 50 ms fragments; and while idle in the
-  tray;
+  for (the sink's 48 kHz float stereo), both with its 50 ms fragments, in the same windows;
+  then, with PulseAudio's module-suspend-on-idle loaded as desktops have it, the program once
+  the idle output has gone to sleep against each parec alone; and while idle in the tray;
 - with --soak-minutes: resident memory during that many minutes of simulated use (a
   sentence and its dub every 8 s), sampled every minute; the growth is given in all and from
   the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
-                          [--listen-repeats N] [--idle-seconds S] [--soak-minutes M]
+                          [--listen-repeats N] [--alone-seconds S] [--idle-seconds S]
+                          [--soak-minutes M]
 Needs root (private namespaces), as the end-to-end test does.
 """
 import argparse
@@ -29,7 +31,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "system"))
 
 from e2e import namespace, sound  # noqa: E402
-from e2e.desktop import SINK, wait_for  # noqa: E402
+from e2e.desktop import SINK, quiet_run, wait_for  # noqa: E402
 import dubbing_end_to_end as e2e  # noqa: E402
 
 TONE = 450
@@ -145,6 +147,38 @@ def cpu_with_reference(s, seconds):
     return shares[0], dict(zip(references, shares[1:]))
 
 
+def sink_state(s):
+    """What pactl reports for the output: RUNNING, IDLE or SUSPENDED."""
+    for line in quiet_run(["pactl", "list", "sinks", "short"], s.desktop.env).stdout.splitlines():
+        fields = line.split()
+        if len(fields) > 2 and fields[1] == SINK:
+            return fields[-1]
+    return None
+
+
+def cpu_alone(s, seconds):
+    """With module-suspend-on-idle loaded, as desktops running PulseAudio have it: the
+    program's CPU over a window once the output has gone to sleep, then each bare `parec`
+    alone over a window of its own (a plain recorder keeps the output awake, so the two
+    cannot share a window). % of one core."""
+    quiet_run(["pactl", "load-module", "module-suspend-on-idle", "timeout=5"], s.desktop.env, check=True)
+    wait_for(lambda: sink_state(s) == "SUSPENDED", limit=30, what="the idle output to suspend")
+    start = run_seconds_exact(s.program.pid)
+    time.sleep(seconds)
+    program = (run_seconds_exact(s.program.pid) - start) / seconds * 100
+    references = {}
+    for name, options in REFERENCES.items():
+        reference = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
+                                     env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        start = run_seconds_exact(reference.pid)
+        time.sleep(seconds)
+        references[name] = (run_seconds_exact(reference.pid) - start) / seconds * 100
+        reference.terminate()
+        reference.wait()
+    return program, references
+
+
 def soak(s, minutes):
     samples = []
     deadline = time.monotonic() + minutes * 60
@@ -170,6 +204,7 @@ def main():
     parser.add_argument("--sentences", type=int, default=6)
     parser.add_argument("--listen-seconds", type=float, default=60)
     parser.add_argument("--listen-repeats", type=int, default=1)
+    parser.add_argument("--alone-seconds", type=float, default=30)
     parser.add_argument("--idle-seconds", type=float, default=60)
     parser.add_argument("--soak-minutes", type=float, default=0)
     arguments = parser.parse_args()
@@ -208,6 +243,13 @@ def main():
                   f"{statistics.median(w[0] for w in windows):.3f} %; against parec "
                   + "; ".join(f"{name} {statistics.median(w[0] / w[1][name] for w in windows):.2f}x"
                               for name in REFERENCES), flush=True)
+
+        if arguments.alone_seconds:
+            program, references = cpu_alone(s, arguments.alone_seconds)
+            print(f"CPU listening to silence with the output asleep (module-suspend-on-idle) for "
+                  f"{arguments.alone_seconds:.0f} s: {program:.3f} % of one core; a bare parec alone, "
+                  "which keeps the output awake: "
+                  + "; ".join(f"{name} {share:.3f} %" for name, share in references.items()), flush=True)
 
         if arguments.soak_minutes:
             samples = soak(s, arguments.soak_minutes)

@@ -238,7 +238,10 @@ bool PulseCaptureStream::open()
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentTime, &sink.sampleSpec));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    // Listening must not keep an idle output awake: the server may suspend it, as it would
+    // without us, and then no packet comes until something plays (as with WASAPI loopback).
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE
+                                                      | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
     if (pa_stream_connect_record(stream_, sink.monitor.c_str(), &attributes, flags) < 0)
         return false;
     pa_stream* const stream = stream_;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "host/audio/system_audio.h"
@@ -448,6 +449,51 @@ TEST_F(PulseAudioTest, SilenceComesInFewerEventsAndAStopEndsCaptureWhenNoPacketC
     const auto stopping = std::chrono::steady_clock::now();
     audio_->stopCapture();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+}
+
+// The state pactl reports for a sink: "RUNNING", "IDLE" or "SUSPENDED".
+std::string sinkState(const std::string& name)
+{
+    const auto listing = runProgram({"pactl", "list", "sinks", "short"});
+    std::istringstream lines(listing.value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string index, sinkName, field, state;
+        fields >> index >> sinkName;
+        while (fields >> field)
+            state = field; // the last field (the sample spec before it has spaces)
+        if (sinkName == name)
+            return state;
+    }
+    return {};
+}
+
+// Capture alone does not keep an idle output awake: PulseAudio suspends an output that has
+// played nothing for a while (module-suspend-on-idle, which desktops load), and that stops
+// the monitor's packets too, so a session listening to silence costs nothing and lets the
+// sound card sleep. The next sound wakes the output and is captured.
+TEST_F(PulseAudioTest, CaptureLetsAnIdleOutputSuspendAndHearsTheNextSound)
+{
+    if (PulseServer::kind() != "pulseaudio")
+        GTEST_SKIP() << "PipeWire's pulse server (0.3.65) keeps a recorded output from suspending";
+    ASSERT_TRUE(runProgram({"pactl", "load-module", "module-suspend-on-idle", "timeout=1"}));
+    const auto hearsTone = [this] {
+        const std::size_t start = received_->sampleCount();
+        audio_->playPcm(tone(500, 0.4, 24000), 24000, 1.0f);
+        return waitUntil(
+            [&] {
+                const auto captured = received_->since(start);
+                return std::any_of(captured.begin(), captured.end(), [](std::int16_t sample) { return sample > 3000; });
+            },
+            10s);
+    };
+
+    audio_->startCapture();
+    ASSERT_TRUE(hearsTone()) << "no tone captured";
+    EXPECT_TRUE(waitUntil([] { return sinkState("virt") == "SUSPENDED"; }, 10s))
+        << "capture kept the output awake: " << sinkState("virt");
+    EXPECT_TRUE(hearsTone()) << "the tone played after the output slept was not captured";
+    audio_->stopCapture();
 }
 
 TEST_F(PulseAudioTest, CaptureEndsQuietlyWhenTheServerDiesAndStartsAgainWithANewOne)
