@@ -348,6 +348,19 @@ std::optional<std::uint32_t> sinkIndex(const std::string& name)
     return std::nullopt;
 }
 
+std::string sinkState(const std::string& name)
+{
+    const auto text = runProgram({"pactl", "-f", "json", "list", "sinks"});
+    const auto json = nlohmann::json::parse(text.value_or(""), nullptr, false);
+    if (!json.is_array())
+        return {};
+    for (const auto& sink : json) {
+        if (sink.value("name", "") == name)
+            return sink.value("state", "");
+    }
+    return {};
+}
+
 bool playsOn(pid_t pid, const std::string& sinkName)
 {
     return waitUntil(

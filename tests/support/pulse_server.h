@@ -103,6 +103,8 @@ bool loadNullSink(const std::string& name, const std::string& arguments = {});
 // (bounded) until the server reports it.
 bool setDefaultSink(const std::string& name);
 std::optional<std::uint32_t> sinkIndex(const std::string& name);
+// What the server reports of the sink `name`: "RUNNING", "IDLE" or "SUSPENDED" (empty if none).
+std::string sinkState(const std::string& name);
 // Waits (bounded) until the process's stream plays on the sink `name`.
 bool playsOn(pid_t pid, const std::string& sinkName);
 // Moves the process's stream to the sink `name`, as the user does in a mixer, and

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "host/audio/system_audio.h"
@@ -449,23 +448,6 @@ TEST_F(PulseAudioTest, SilenceComesInFewerEventsAndAStopEndsCaptureWhenNoPacketC
     const auto stopping = std::chrono::steady_clock::now();
     audio_->stopCapture();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
-}
-
-// The state pactl reports for a sink: "RUNNING", "IDLE" or "SUSPENDED".
-std::string sinkState(const std::string& name)
-{
-    const auto listing = runProgram({"pactl", "list", "sinks", "short"});
-    std::istringstream lines(listing.value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string index, sinkName, field, state;
-        fields >> index >> sinkName;
-        while (fields >> field)
-            state = field; // the last field (the sample spec before it has spaces)
-        if (sinkName == name)
-            return state;
-    }
-    return {};
 }
 
 // Capture alone does not keep an idle output awake: PulseAudio suspends an output that has
