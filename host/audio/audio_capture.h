@@ -29,9 +29,10 @@ public:
     virtual MixFormat format() const = 0;
 
     // Waits until a packet may be ready, the stream fails or the device's wake() is called.
-    // A stream whose device delivers nothing while nothing plays bounds the wait itself
-    // (packetWait), so that the volume pass keeps its period; one that delivers a packet
-    // per fragment even in silence need not, and saves arming a timer at every packet.
+    // A stream whose device delivers nothing while something may still need turning down
+    // bounds the wait itself (packetWait), so that the volume pass keeps its period; one
+    // whose packets stop only when nothing plays on its output need not, and saves arming
+    // a timer at every packet.
     virtual void waitForPacket() = 0;
 
     // Frames in the next packet (0 when none is ready); nullopt when the stream has

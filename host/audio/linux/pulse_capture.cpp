@@ -10,11 +10,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The server hands over a packet per fragment, and every packet wakes this thread (the
-// main thread only for sound: digital silence is gathered, see SilenceHold). 50 ms keeps
-// a session listening to silence cheap (20 packets a second) and is still far finer than
-// the engine's 220 ms silence check; without a fragment size the server would grant
-// two-second fragments.
+// While the output is awake the server hands over a packet per fragment, and every packet
+// wakes this thread (the main thread only for sound: digital silence is gathered, see
+// SilenceHold). 50 ms keeps a session listening to silence cheap (20 packets a second) and
+// is still far finer than the engine's 220 ms silence check; without a fragment size the
+// server would grant two-second fragments.
 constexpr pa_usec_t fragmentTime = 50 * PA_USEC_PER_MSEC;
 constexpr std::chrono::milliseconds setupLimit = 2000ms;
 

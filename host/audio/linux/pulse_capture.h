@@ -19,10 +19,13 @@ namespace quorlin::host::audio::pulse {
 //
 // The stream lives entirely on the capture thread: it has its own connection to the
 // server and its own (non-threaded) main loop, which the capture thread runs while it
-// waits for packets. So a packet costs no hand-over between threads. The server sends a
-// packet per fragment even in silence, so the wait has no time limit (on a virtual
-// machine, a timer armed and cancelled at every packet costs about as much as the packet
-// itself); wake() interrupts it.
+// waits for packets. So a packet costs no hand-over between threads. While the output is
+// awake the server sends a packet per fragment even in silence, so the wait has no time
+// limit (on a virtual machine, a timer armed and cancelled at every packet costs about as
+// much as the packet itself); wake() interrupts it. The stream does not keep an idle output
+// awake: while the server has it suspended no packet comes, and neither the volume pass
+// nor anything else runs on this thread, since nothing plays there; the first packet
+// after it wakes runs the pass.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     std::unique_ptr<CaptureStream> open() override;

@@ -453,7 +453,9 @@ TEST_F(PulseAudioTest, SilenceComesInFewerEventsAndAStopEndsCaptureWhenNoPacketC
 // Capture alone does not keep an idle output awake: PulseAudio suspends an output that has
 // played nothing for a while (module-suspend-on-idle, which desktops load), and that stops
 // the monitor's packets too, so a session listening to silence costs nothing and lets the
-// sound card sleep. The next sound wakes the output and is captured.
+// sound card sleep. The next sound wakes the output and is captured, and a program that
+// starts playing into the sleeping output is turned down by the next volume pass, which
+// runs on the capture thread and so only once packets come again.
 TEST_F(PulseAudioTest, CaptureLetsAnIdleOutputSuspendAndHearsTheNextSound)
 {
     if (PulseServer::kind() != "pulseaudio")
@@ -471,10 +473,16 @@ TEST_F(PulseAudioTest, CaptureLetsAnIdleOutputSuspendAndHearsTheNextSound)
     };
 
     audio_->startCapture();
+    setSourceVolume(0.5f);
     ASSERT_TRUE(hearsTone()) << "no tone captured";
     EXPECT_TRUE(waitUntil([] { return sinkState("virt") == "SUSPENDED"; }, 10s))
         << "capture kept the output awake: " << sinkState("virt");
     EXPECT_TRUE(hearsTone()) << "the tone played after the output slept was not captured";
+
+    ASSERT_TRUE(waitUntil([] { return sinkState("virt") == "SUSPENDED"; }, 10s));
+    auto newcomer = startSilentPlayer("newcomer", 65536);
+    EXPECT_TRUE(waitUntil([&] { return hasVolume(newcomer.pid(), 2, turnedDown(65536, 0.5f)); }, 5s))
+        << "a program that woke the output was not turned down";
     audio_->stopCapture();
 }
 
