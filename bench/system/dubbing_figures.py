@@ -9,6 +9,7 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   same monitor for the same time (the bare cost of capture): one asking for what the program
   hands on (16 kHz mono, the server converting), one for what the program asks the server
   for (the sink's 48 kHz float stereo), both with its 50 ms fragments, in the same windows;
+  then the wake-ups and system calls a second of all three in one window (strace -c);
   then, with PulseAudio's module-suspend-on-idle loaded as desktops have it, the program once
   the idle output has gone to sleep against each parec alone; and while idle in the tray;
 - with --soak-minutes: resident memory during that many minutes of simulated use (a
@@ -16,12 +17,13 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
-                          [--listen-repeats N] [--alone-seconds S] [--idle-seconds S]
+                          [--listen-repeats N] [--count-seconds S] [--alone-seconds S] [--idle-seconds S]
                           [--soak-minutes M]
 Needs root (private namespaces), as the end-to-end test does.
 """
 import argparse
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -147,6 +149,60 @@ def cpu_with_reference(s, seconds):
     return shares[0], dict(zip(references, shares[1:]))
 
 
+def wake_ups(pid):
+    """Voluntary context switches of a process's live threads so far: each one a sleep that
+    something had to end."""
+    total = 0
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/status") as status:
+                total += int(next(line for line in status if line.startswith("voluntary_ctxt_switches")).split()[1])
+        except (OSError, StopIteration, ValueError):
+            pass  # the thread has just ended
+    return total
+
+
+def system_calls(summary):
+    """The call count of the total line of `strace -c`."""
+    for line in reversed(summary.splitlines()):
+        fields = line.split()
+        if fields and fields[-1] == "total":
+            return int(fields[3])
+    raise ValueError("strace printed no total")
+
+
+def calls_with_reference(s, seconds):
+    """Wake-ups and system calls a second of the program (all its threads) and of the bare
+    `parec`s, counted side by side, each over a window of `seconds`: unlike CPU time on a
+    virtual machine, these do not vary from minute to minute. `strace -c -f` slows what it
+    traces, so this comes after the CPU windows."""
+    references = {name: subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
+                                         env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                  for name, options in REFERENCES.items()}
+    time.sleep(1)
+    pids = {"the program": s.program.pid} | {name: reference.pid for name, reference in references.items()}
+    woken = {name: wake_ups(pid) for name, pid in pids.items()}
+    time.sleep(seconds)
+    woken = {name: (wake_ups(pid) - woken[name]) / seconds for name, pid in pids.items()}
+    # Traced, a process stops at every call, so its wake-ups were counted first.
+    traced_from = time.monotonic()
+    tracers = {name: subprocess.Popen(["strace", "-c", "-f", "-q", "-p", str(pid)], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, text=True)
+               for name, pid in pids.items()}
+    time.sleep(seconds)
+    for tracer in tracers.values():
+        tracer.send_signal(signal.SIGINT)
+    traced = time.monotonic() - traced_from
+    figures = {}
+    for name, tracer in tracers.items():
+        _, summary = tracer.communicate(timeout=30)
+        figures[name] = (woken[name], system_calls(summary) / traced)
+    for reference in references.values():
+        reference.terminate()
+        reference.wait()
+    return figures
+
+
 def sink_state(s):
     """What pactl reports for the output: RUNNING, IDLE or SUSPENDED."""
     for line in quiet_run(["pactl", "list", "sinks", "short"], s.desktop.env).stdout.splitlines():
@@ -204,6 +260,7 @@ def main():
     parser.add_argument("--sentences", type=int, default=6)
     parser.add_argument("--listen-seconds", type=float, default=60)
     parser.add_argument("--listen-repeats", type=int, default=1)
+    parser.add_argument("--count-seconds", type=float, default=20)
     parser.add_argument("--alone-seconds", type=float, default=30)
     parser.add_argument("--idle-seconds", type=float, default=60)
     parser.add_argument("--soak-minutes", type=float, default=0)
@@ -243,6 +300,13 @@ def main():
                   f"{statistics.median(w[0] for w in windows):.3f} %; against parec "
                   + "; ".join(f"{name} {statistics.median(w[0] / w[1][name] for w in windows):.2f}x"
                               for name in REFERENCES), flush=True)
+
+        if arguments.count_seconds:
+            counts = calls_with_reference(s, arguments.count_seconds)
+            print(f"listening to silence for {arguments.count_seconds:.0f} s, wake-ups and system calls a second "
+                  "(strace -c -f): "
+                  + "; ".join(f"{name} {woken:.1f} and {calls:.0f}" for name, (woken, calls) in counts.items()),
+                  flush=True)
 
         if arguments.alone_seconds:
             program, references = cpu_alone(s, arguments.alone_seconds)
