@@ -8,7 +8,10 @@ namespace quorlin::host::audio {
 
 namespace {
 
-constexpr std::size_t holdLimitBytes = captureOutputRate * 2 * silenceHoldLimit.count() / 1000;
+constexpr std::size_t bytesOf(std::chrono::milliseconds duration)
+{
+    return captureOutputRate * 2 * duration.count() / 1000;
+}
 
 bool digitalSilence(const std::vector<std::uint8_t>& chunk)
 {
@@ -17,25 +20,32 @@ bool digitalSilence(const std::vector<std::uint8_t>& chunk)
 
 } // namespace
 
+bool SilenceHold::silenceIsLong() const
+{
+    return silentBytes_ >= bytesOf(longSilence);
+}
+
 void SilenceHold::pass(const std::vector<std::uint8_t>& chunk, TimePoint now)
 {
     if (chunk.empty())
         return;
     if (!digitalSilence(chunk)) {
+        silentBytes_ = 0;
         release();
         send_(chunk.data(), chunk.size());
         return;
     }
+    silentBytes_ += chunk.size();
     if (held_.empty())
         heldSince_ = now;
     held_.insert(held_.end(), chunk.begin(), chunk.end());
-    if (held_.size() >= holdLimitBytes)
+    if (held_.size() >= bytesOf(silenceIsLong() ? longSilenceHoldLimit : silenceHoldLimit))
         release();
 }
 
 void SilenceHold::expire(TimePoint now)
 {
-    if (!held_.empty() && now - heldSince_ >= silenceHoldLimit)
+    if (!held_.empty() && now - heldSince_ >= (silenceIsLong() ? longSilenceHoldLimit : silenceHoldLimit))
         release();
 }
 

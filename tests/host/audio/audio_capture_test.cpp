@@ -173,6 +173,30 @@ TEST(CaptureLoop, GathersDigitalSilenceButNeverHoldsSoundBack)
     EXPECT_EQ(recorder.chunkSilent, (std::vector<bool>{true, true, false, true})) << "nothing is lost at the end";
 }
 
+// Once silence has lasted two seconds, nothing waits for it: it goes in chunks of a second.
+// After sound, the 150 ms limit holds again.
+TEST(CaptureLoop, LongSilenceIsHandedOverInChunksOfASecond)
+{
+    ScriptedDevice device;
+    const auto silence = packet50ms(0.0F);
+    for (int i = 0; i < 80; ++i)
+        device.next.packets.push_back(silence);
+    device.next.packets.push_back(packet50ms(0.5F));
+    for (int i = 0; i < 3; ++i)
+        device.next.packets.push_back(silence);
+    Recorder recorder;
+    const std::atomic<bool> running{true};
+
+    captureLoop(device, running, recorder.hooks(device)); // the script ends in a failure
+
+    std::vector<std::size_t> expected(13, 4800); // the first 39 packets
+    expected.insert(expected.end(), {32000, 32000, 1600, 1600, 4800});
+    EXPECT_EQ(recorder.chunkSizes, expected);
+    std::vector<bool> silent(expected.size(), true);
+    silent[silent.size() - 2] = false;
+    EXPECT_EQ(recorder.chunkSilent, silent);
+}
+
 TEST(CaptureLoop, HeldSilenceIsHandedOverWhenPacketsStop)
 {
     ScriptedDevice device;

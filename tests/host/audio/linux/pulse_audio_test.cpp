@@ -420,28 +420,32 @@ TEST_F(PulseAudioTest, WhenTheDefaultOutputChangesTheCapturedOneStaysTurnedDownA
 }
 
 // While nothing plays, the monitor carries digital silence, which capture hands over a few
-// times a second instead of once per 50 ms packet. With the output suspended no packet comes
-// at all, and a stop must still end capture (it wakes the capture thread's wait).
+// times a second instead of once per 50 ms packet, and about once a second when it has
+// lasted two seconds. With the output suspended no packet comes at all, and a stop must
+// still end capture (it wakes the capture thread's wait).
 TEST_F(PulseAudioTest, SilenceComesInFewerEventsAndAStopEndsCaptureWhenNoPacketComes)
 {
-    startCaptureAndWaitForAudio();
-    std::size_t start = 0;
-    std::size_t eventsBefore = 0;
-    {
+    startCaptureAndWaitForAudio(); // 150 ms at most
+    // Events a second while `seconds` more of silence are captured.
+    const auto eventsPerSecondOver = [this](double seconds) {
+        std::size_t start = 0;
+        std::size_t eventsBefore = 0;
+        {
+            std::lock_guard lock(received_->mutex);
+            start = received_->samples.size();
+            eventsBefore = received_->events;
+        }
+        waitForCapturedSeconds(start, seconds);
         std::lock_guard lock(received_->mutex);
-        start = received_->samples.size();
-        eventsBefore = received_->events;
-    }
-    waitForCapturedSeconds(start, 2.0);
-    {
-        std::lock_guard lock(received_->mutex);
-        const double seconds = static_cast<double>(received_->samples.size() - start) / 16000;
-        const double eventsPerSecond = static_cast<double>(received_->events - eventsBefore) / seconds;
-        EXPECT_LT(eventsPerSecond, 10.0) << "50 ms packets, 20 a second, would each be an event";
-        EXPECT_GT(eventsPerSecond, 4.0) << "silence waits no longer than 150 ms";
         EXPECT_TRUE(std::all_of(received_->samples.begin() + static_cast<std::ptrdiff_t>(start),
                                 received_->samples.end(), [](std::int16_t sample) { return sample == 0; }));
-    }
+        return static_cast<double>(received_->events - eventsBefore)
+               / (static_cast<double>(received_->samples.size() - start) / 16000);
+    };
+    const double early = eventsPerSecondOver(1.6);
+    EXPECT_LT(early, 10.0) << "50 ms packets, 20 a second, would each be an event";
+    EXPECT_GT(early, 4.0) << "silence right after capture starts waits no longer than 150 ms";
+    EXPECT_LT(eventsPerSecondOver(3.0), 2.0) << "silence that has lasted two seconds comes in one-second chunks";
 
     ASSERT_TRUE(runProgram({"pactl", "suspend-sink", "virt", "1"}));
     std::this_thread::sleep_for(500ms);
