@@ -2,7 +2,9 @@
 // (the "startAudioCapture" request, the capture thread, the packet conversion, the
 // audio event channel and a listener on the main thread) against parec recording
 // the same monitor, in the same format and with the same 50 ms fragments, during the
-// same 60 s, while a tone plays. Runs against a private PulseAudio server.
+// same 60 s, while a tone plays (tone:1) or while nothing plays (tone:0). Runs against a
+// private PulseAudio server. Listening to silence here, in a process that holds nothing but
+// the host, tells the host's own cost apart from that of the whole program around it.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "channel/contract.h"
 #include "channel/messenger.h"
@@ -110,7 +113,9 @@ void loopbackCapture(benchmark::State& state)
                     bytes += data->size();
                 ++events;
             });
-        test::ChildProcess player({"paplay", tone.string()});
+        std::optional<test::ChildProcess> player;
+        if (state.range(0) != 0)
+            player.emplace(std::vector<std::string>{"paplay", tone.string()});
         messenger.invokeMethod(channel::platformChannelName,
                                channel::MethodCall(channel::platform::StartAudioCapture::method),
                                [](channel::MethodReply) {});
@@ -147,4 +152,4 @@ void loopbackCapture(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(loopbackCapture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(loopbackCapture)->ArgName("tone")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
