@@ -119,14 +119,18 @@ REFERENCES = {"16 kHz mono s16": ["--format=s16le", "--rate=16000", "--channels=
               "48 kHz float stereo": ["--format=float32le", "--rate=48000", "--channels=2"]}
 
 
+def start_reference(s, options):
+    """A bare `parec` of the program's monitor with its 50 ms fragments."""
+    return subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
+                            env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def cpu_with_reference(s, seconds):
     """The program's CPU over a window, and that of bare `parec`s of the same monitor with
     the program's 50 ms fragments over the same window (% of one core): on a virtual machine
     the cost of a wake-up varies from minute to minute, so only figures taken side by side
     compare."""
-    references = {name: subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
-                                         env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                  for name, options in REFERENCES.items()}
+    references = {name: start_reference(s, options) for name, options in REFERENCES.items()}
     time.sleep(1)
     pids = [s.program.pid] + [reference.pid for reference in references.values()]
     start = [run_seconds_exact(pid) for pid in pids]
@@ -176,9 +180,7 @@ def calls_with_reference(s, seconds):
     `parec`s, counted side by side, each over a window of `seconds`: unlike CPU time on a
     virtual machine, these do not vary from minute to minute. `strace -c -f` slows what it
     traces, so this comes after the CPU windows."""
-    references = {name: subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
-                                         env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                  for name, options in REFERENCES.items()}
+    references = {name: start_reference(s, options) for name, options in REFERENCES.items()}
     time.sleep(1)
     pids = {"the program": s.program.pid} | {name: reference.pid for name, reference in references.items()}
     woken = {name: wake_ups(pid) for name, pid in pids.items()}
@@ -224,8 +226,7 @@ def cpu_alone(s, seconds):
     program = (run_seconds_exact(s.program.pid) - start) / seconds * 100
     references = {}
     for name, options in REFERENCES.items():
-        reference = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--latency-msec=50"] + options,
-                                     env=s.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        reference = start_reference(s, options)
         time.sleep(1)
         start = run_seconds_exact(reference.pid)
         time.sleep(seconds)
