@@ -9,6 +9,7 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   same monitor for the same time (the bare cost of capture): one asking for what the program
   hands on (16 kHz mono, the server converting), one for what the program asks the server
   for (the sink's 48 kHz float stereo), both with its 50 ms fragments, in the same windows;
+  then the same with the three taking turns at being woken first by the server;
   then the wake-ups and system calls a second of all three in one window (strace -c);
   then, with PulseAudio's module-suspend-on-idle loaded as desktops have it, the program once
   the idle output has gone to sleep against each parec alone; and while idle in the tray;
@@ -17,7 +18,7 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
-                          [--listen-repeats N] [--count-seconds S] [--alone-seconds S] [--idle-seconds S]
+                          [--listen-repeats N] [--turn-seconds S] [--count-seconds S] [--alone-seconds S] [--idle-seconds S]
                           [--soak-minutes M]
 Needs root (private namespaces), as the end-to-end test does.
 """
@@ -153,6 +154,47 @@ def cpu_with_reference(s, seconds):
     return shares[0], dict(zip(references, shares[1:]))
 
 
+def capture_streams(s):
+    """Process ids of the recorders the sound server has, in its own order."""
+    return [output["properties"].get("application.process.id") for output in s.desktop.source_outputs()]
+
+
+def cpu_in_turns(s, seconds):
+    """The program and the bare `parec`s in every place of the sound server's list of
+    recorders, one window per order, for what each costs on average over its places (% of
+    one core). The server wakes its recorders in that order at every packet, and on a
+    two-core virtual machine the first one woken is placed on the idle core while the later
+    ones wait behind the server on its own: the first costs up to several times what they
+    do. Started after the program, both `parec`s would always be the later ones."""
+    names = ["the program"] + list(REFERENCES)
+    shares = {name: [] for name in names}
+    for turn in range(len(names)):
+        order = names[turn:] + names[:turn]
+        s.program.app.press("Stop session")
+        s.program.app.wait_for_element(name="Start dubbing", role="push button")
+        wait_for(lambda: str(s.program.pid) not in capture_streams(s), what="the program's capture to end")
+        references = {}
+        for name in order:
+            if name == "the program":
+                s.start_session()
+            else:
+                references[name] = start_reference(s, REFERENCES[name])
+                wait_for(lambda: str(references[name].pid) in capture_streams(s), what="the parec's stream")
+        # Past the first seconds of silence, which the program hands on more often.
+        time.sleep(3)
+        pids = {"the program": s.program.pid} | {name: reference.pid for name, reference in references.items()}
+        start = {name: run_seconds_exact(pid) for name, pid in pids.items()}
+        time.sleep(seconds)
+        for name, pid in pids.items():
+            shares[name].append((run_seconds_exact(pid) - start[name]) / seconds * 100)
+        for reference in references.values():
+            reference.terminate()
+            reference.wait()
+        print(f"  first {order[0]}, then {order[1]}, then {order[2]}: "
+              + "; ".join(f"{name} {shares[name][-1]:.3f} %" for name in names), flush=True)
+    return {name: statistics.mean(values) for name, values in shares.items()}
+
+
 def wake_ups(pid):
     """Voluntary context switches of a process's live threads so far: each one a sleep that
     something had to end."""
@@ -261,6 +303,7 @@ def main():
     parser.add_argument("--sentences", type=int, default=6)
     parser.add_argument("--listen-seconds", type=float, default=60)
     parser.add_argument("--listen-repeats", type=int, default=1)
+    parser.add_argument("--turn-seconds", type=float, default=30)
     parser.add_argument("--count-seconds", type=float, default=20)
     parser.add_argument("--alone-seconds", type=float, default=30)
     parser.add_argument("--idle-seconds", type=float, default=60)
@@ -301,6 +344,14 @@ def main():
                   f"{statistics.median(w[0] for w in windows):.3f} %; against parec "
                   + "; ".join(f"{name} {statistics.median(w[0] / w[1][name] for w in windows):.2f}x"
                               for name in REFERENCES), flush=True)
+
+        if arguments.turn_seconds:
+            means = cpu_in_turns(s, arguments.turn_seconds)
+            program = means.pop("the program")
+            print(f"CPU listening to silence, each recorder in each place of the server's list in turn "
+                  f"({len(means) + 1} windows of {arguments.turn_seconds:.0f} s), means: the program {program:.3f} %; "
+                  + "; ".join(f"{name} {share:.3f} % ({program / share:.2f}x)" for name, share in means.items()),
+                  flush=True)
 
         if arguments.count_seconds:
             counts = calls_with_reference(s, arguments.count_seconds)
