@@ -163,9 +163,10 @@ def cpu_in_turns(s, seconds):
     """The program and the bare `parec`s in every place of the sound server's list of
     recorders, one window per order, for what each costs on average over its places (% of
     one core). The server wakes its recorders in that order at every packet, and on a
-    two-core virtual machine the first one woken is placed on the idle core while the later
-    ones wait behind the server on its own: the first costs up to several times what they
-    do. Started after the program, both `parec`s would always be the later ones."""
+    two-core virtual machine the ones woken early are mostly placed on the idle core while
+    the last mostly waits behind the server on its own: the first costs up to several times
+    what the last does. Started after the program, both `parec`s would always be the later
+    ones."""
     names = ["the program"] + list(REFERENCES)
     shares = {name: [] for name in names}
     for turn in range(len(names)):
