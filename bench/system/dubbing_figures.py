@@ -191,7 +191,7 @@ def cpu_in_turns(s, seconds):
         for reference in references.values():
             reference.terminate()
             reference.wait()
-        print(f"  first {order[0]}, then {order[1]}, then {order[2]}: "
+        print("  first " + ", then ".join(order) + ": "
               + "; ".join(f"{name} {shares[name][-1]:.3f} %" for name in names), flush=True)
     return {name: statistics.mean(values) for name, values in shares.items()}
 
