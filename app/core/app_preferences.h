@@ -34,6 +34,10 @@ struct AppPreferences {
     int captionOverlayHeight = 170;
     int captionOverlayFontSize = 30;
     bool captionOverlayClickThrough = false;
+    // Better translations: the user's glossary (lines "term = translation"), and whether a
+    // translation request carries the session's last lines as context.
+    QString glossary;
+    bool translationContext = false;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
@@ -41,7 +45,7 @@ struct AppPreferences {
     static AppPreferences fromJson(const nlohmann::json& object);
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
-    // overlay's; a place not yet known is written as null.
+    // overlay's (a place not yet known is written as null), then the translation aids.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -28,6 +28,8 @@ constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
 // Speech that may wait for the services; older waiting utterances are dropped beyond it.
 constexpr qsizetype longestBacklog = 30 * 32000;
+// Lines of the session that a translation request carries as context when asked to.
+constexpr std::size_t contextLines = 3;
 
 // Arguments are built outside the coroutines: g++ 12 mishandles braced maps with
 // string literals inside them.
@@ -322,14 +324,16 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
     // Each run's translation is asked for while the run before it is synthesised and
     // handed over. Lines and dubs still come out in order, each line after the dub before
     // it, and a failed run ends the utterance: what was translated ahead is not used.
-    std::optional<QCoro::Task<QString>> nextTranslation(translateAhead(service, runs.front().text));
+    std::optional<QCoro::Task<QString>> nextTranslation(
+        translateAhead(service, runs.front().text, translationContext()));
     for (qsizetype index = 0; index < runs.size(); ++index) {
         const SpeakerUtterance& run = runs[index];
         QCoro::Task<QString> pending = std::move(*nextTranslation);
         nextTranslation.reset();
         const QString translation = co_await std::move(pending);
+        rememberTranslation(run.text, translation);
         if (index + 1 < runs.size())
-            nextTranslation.emplace(translateAhead(service, runs[index + 1].text));
+            nextTranslation.emplace(translateAhead(service, runs[index + 1].text, translationContext()));
         if (translation.isEmpty())
             continue;
         const QByteArrayView runAudio = speakerAudio(utterance, run);
@@ -356,10 +360,27 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
     onStatus_(persian::readyStatus());
 }
 
-QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text)
+QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text,
+                                                       QList<TranslationTurn> earlier)
 {
-    QString translation = co_await service.translate(std::move(text));
+    QString translation = co_await service.translate(std::move(text), std::move(earlier));
     co_return translation;
+}
+
+QList<TranslationTurn> LiveDubbingEngine::translationContext() const
+{
+    if (!preferences_.translationContext)
+        return {};
+    return QList<TranslationTurn>(recentTranslations_.begin(), recentTranslations_.end());
+}
+
+void LiveDubbingEngine::rememberTranslation(const QString& source, const QString& translation)
+{
+    if (translation.isEmpty())
+        return;
+    recentTranslations_.push_back(TranslationTurn{source, translation});
+    if (recentTranslations_.size() > contextLines)
+        recentTranslations_.pop_front();
 }
 
 // The host plays clips one after another, so a clip handed over while earlier ones still

@@ -112,7 +112,9 @@ private:
     void openServiceConnections();
     GoogleAiConnection serviceConnection() const;
     void queueUtterance(Utterance utterance);
-    static QCoro::Task<QString> translateAhead(GoogleAiService service, QString text);
+    QList<TranslationTurn> translationContext() const;
+    void rememberTranslation(const QString& source, const QString& translation);
+    static QCoro::Task<QString> translateAhead(GoogleAiService service, QString text, QList<TranslationTurn> earlier);
     static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
@@ -147,6 +149,7 @@ private:
     qsizetype skippedBytes_ = 0;
     std::shared_ptr<net::KeepAliveClient> serviceClient_;
     bool processing_ = false;
+    std::deque<TranslationTurn> recentTranslations_; // the session's last lines, newest last
     std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
     std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;
     // The live path's delay: the heard turn whose first dub was measured, a measurement

@@ -84,7 +84,7 @@ QUrl interactionsUrl(const QUrl& geminiOrigin)
     return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/interactions"), QString());
 }
 
-QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode)
+QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode, const QStringList& phrases)
 {
     ordered_json diarization = ordered_json::object();
     diarization["enableSpeakerDiarization"] = true;
@@ -99,6 +99,14 @@ QByteArray recognizeRequestBody(const QByteArray& audio, const QString& language
     config["enableWordTimeOffsets"] = true;
     config["diarizationConfig"] = std::move(diarization);
     config["model"] = "latest_short";
+    if (!phrases.isEmpty()) {
+        ordered_json list = ordered_json::array();
+        for (const QString& phrase : phrases)
+            list.push_back(utf8(phrase));
+        ordered_json context = ordered_json::object();
+        context["phrases"] = std::move(list);
+        config["speechContexts"] = ordered_json::array({std::move(context)});
+    }
 
     ordered_json content = ordered_json::object();
     content["content"] = "";
@@ -129,6 +137,20 @@ QString translationInstruction(const QString& sourceLanguage, const QString& tar
            + languageName(targetLanguage) + QStringLiteral(".");
 }
 
+QString instructionWithAids(const QString& instruction, const QList<GlossaryEntry>& glossary, bool withContext)
+{
+    QString text = instruction;
+    if (withContext)
+        text += QStringLiteral(" The earlier messages are context that has already been translated: translate only "
+                               "the last message.");
+    if (!glossary.isEmpty()) {
+        text += QStringLiteral("\nGlossary: translate each term on the left of \"=\" as given on its right.");
+        for (const GlossaryEntry& entry : glossary)
+            text += QLatin1Char('\n') + entry.term + QStringLiteral(" = ") + entry.translation;
+    }
+    return text;
+}
+
 bool isCustomProvider(const QString& provider)
 {
     return provider == QLatin1String("custom");
@@ -151,42 +173,67 @@ QUrl chatCompletionsUrl(const QString& endpoint)
     return url;
 }
 
-ordered_json geminiTranslateRequest(const QString& instruction, const QString& text)
+namespace {
+
+ordered_json geminiContent(const char* role, const QString& text)
+{
+    ordered_json textPart = ordered_json::object();
+    textPart["text"] = utf8(text);
+    ordered_json content = ordered_json::object();
+    content["role"] = role;
+    content["parts"] = ordered_json::array({std::move(textPart)});
+    return content;
+}
+
+ordered_json chatMessage(const char* role, const QString& text)
+{
+    ordered_json message = ordered_json::object();
+    message["role"] = role;
+    message["content"] = utf8(text);
+    return message;
+}
+
+} // namespace
+
+ordered_json geminiTranslateRequest(const QString& instruction, const QString& text,
+                                    const QList<TranslationTurn>& earlier)
 {
     ordered_json instructionPart = ordered_json::object();
     instructionPart["text"] = utf8(instruction);
     ordered_json systemInstruction = ordered_json::object();
     systemInstruction["parts"] = ordered_json::array({std::move(instructionPart)});
 
-    ordered_json textPart = ordered_json::object();
-    textPart["text"] = utf8(text);
-    ordered_json userContent = ordered_json::object();
-    userContent["role"] = "user";
-    userContent["parts"] = ordered_json::array({std::move(textPart)});
+    ordered_json contents = ordered_json::array();
+    for (const TranslationTurn& turn : earlier) {
+        contents.push_back(geminiContent("user", turn.source));
+        contents.push_back(geminiContent("model", turn.translation));
+    }
+    contents.push_back(geminiContent("user", text));
 
     ordered_json generationConfig = ordered_json::object();
     generationConfig["temperature"] = 0.2;
 
     ordered_json body = ordered_json::object();
     body["systemInstruction"] = std::move(systemInstruction);
-    body["contents"] = ordered_json::array({std::move(userContent)});
+    body["contents"] = std::move(contents);
     body["generationConfig"] = std::move(generationConfig);
     return body;
 }
 
-ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text)
+ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text,
+                                    const QList<TranslationTurn>& earlier)
 {
-    ordered_json system = ordered_json::object();
-    system["role"] = "system";
-    system["content"] = utf8(instruction);
-    ordered_json user = ordered_json::object();
-    user["role"] = "user";
-    user["content"] = utf8(text);
+    ordered_json messages = ordered_json::array({chatMessage("system", instruction)});
+    for (const TranslationTurn& turn : earlier) {
+        messages.push_back(chatMessage("user", turn.source));
+        messages.push_back(chatMessage("assistant", turn.translation));
+    }
+    messages.push_back(chatMessage("user", text));
 
     ordered_json body = ordered_json::object();
     body["model"] = utf8(model);
     body["temperature"] = 0.2;
-    body["messages"] = ordered_json::array({std::move(system), std::move(user)});
+    body["messages"] = std::move(messages);
     return body;
 }
 

@@ -26,16 +26,17 @@ QVariantMap item(const QString& value, const QString& label)
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
 }
 
-// The three keys, then the endpoint and the model. A failure to store a secret ends the
-// save there: nothing else is applied and no confirmation shows.
+// The three keys, then the endpoint, the model and the glossary. A failure to store a
+// secret ends the save there: nothing else is applied and no confirmation shows.
 QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QString googleCloud, QString googleAiStudio,
-                      QString custom, QString endpoint, QString model)
+                      QString custom, QString endpoint, QString model, QString glossary)
 {
     try {
         co_await app->saveApiKeys(googleCloud, googleAiStudio, custom);
         AppPreferences record = app->preferences();
         record.customEndpoint = endpoint.trimmed();
         record.customModel = model.trimmed();
+        record.glossary = glossary;
         co_await app->updatePreferences(std::move(record));
     } catch (const std::exception&) {
         co_return;
@@ -140,6 +141,9 @@ QString& SettingsPageState::editor(Editor which)
         case Editor::Model:
             *text = app->preferences().customModel;
             break;
+        case Editor::Glossary:
+            *text = app->preferences().glossary;
+            break;
         }
     }
     return *text;
@@ -205,6 +209,11 @@ void SettingsPageState::setAutomaticGender(bool enabled)
     change(&AppPreferences::automaticGender, enabled);
 }
 
+void SettingsPageState::setTranslationContext(bool enabled)
+{
+    change(&AppPreferences::translationContext, enabled);
+}
+
 void SettingsPageState::setLaunchAtStartup(bool enabled)
 {
     if (AppController* app = controller())
@@ -261,7 +270,7 @@ void SettingsPageState::save()
     if (!app)
         return;
     saveAll(QPointer<SettingsPageState>(this), app, editor(Editor::GoogleCloudKey), editor(Editor::GoogleAiStudioKey),
-            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model));
+            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model), editor(Editor::Glossary));
 }
 
 void SettingsPageState::finishSave()

@@ -17,7 +17,7 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
               R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
               R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-              R"("captionOverlayClickThrough":false})");
+              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false})");
 }
 
 struct ReadCase {
@@ -69,13 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayWidth = 640;
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
+                 }},
+        ReadCase{"the translation aids", R"({"glossary":"Quorlin = کورلین\n","translationContext":true})",
+                 [](AppPreferences& p) {
+                     p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
+                     p.translationContext = true;
                  }}));
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 21u);
+    EXPECT_EQ(written.size(), 23u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

@@ -621,6 +621,49 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
 }
 
+// With context on, each translation request carries the session's last three lines
+// (older ones drop out, runs without a translation never enter); with it off, none.
+TEST_F(CloudPipelineTest, TranslationContextCarriesTheSessionsLastThreeLines)
+{
+    for (const bool withContext : {true, false}) {
+        SCOPED_TRACE(withContext);
+        preferences.translationContext = withContext;
+        preferences.dubbingEnabled = false;
+        const auto earlierRequests = google.requestsTo(FakeEndpoint::GeminiGenerateContent).size();
+        google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(diarized({{{"One", 0.1, 0.2, 1}},
+                                                                                   {{"Two", 0.3, 0.4, 2}},
+                                                                                   {{"Skipped", 0.5, 0.6, 1}},
+                                                                                   {{"Three", 0.7, 0.8, 2}},
+                                                                                   {{"Four", 0.9, 1.0, 1}},
+                                                                                   {{"Five", 1.1, 1.2, 2}}})));
+        for (const char* translation : {"1", "2", "", "3", "4", "5"})
+            google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
+        startCloudEngine();
+        capture(loud(48000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
+        ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+        runTask(engine->stop());
+        statuses.clear();
+
+        std::vector<std::string> contents;
+        const auto requests = google.requestsTo(FakeEndpoint::GeminiGenerateContent);
+        for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(earlierRequests); request != requests.end();
+             ++request) {
+            std::string texts;
+            for (const auto& content : request->json()["contents"])
+                texts += content["parts"][0]["text"].get<std::string>() + "|";
+            contents.push_back(texts);
+        }
+        if (withContext) {
+            EXPECT_THAT(contents, ElementsAre("One|", "One|1|Two|", "One|1|Two|2|Skipped|", "One|1|Two|2|Three|",
+                                              "One|1|Two|2|Three|3|Four|", "Two|2|Three|3|Four|4|Five|"));
+        } else {
+            EXPECT_THAT(contents, ElementsAre("One|", "Two|", "Skipped|", "Three|", "Four|", "Five|"));
+        }
+    }
+}
+
 TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
 {
     google.enqueue(FakeEndpoint::SpeechRecognize,
