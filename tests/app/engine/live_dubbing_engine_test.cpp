@@ -651,7 +651,8 @@ TEST_F(CloudPipelineTest, TranslationContextCarriesTheSessionsLastThreeLines)
         for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(earlierRequests); request != requests.end();
              ++request) {
             std::string texts;
-            for (const auto& content : request->json()["contents"])
+            const nlohmann::ordered_json body = request->json();
+            for (const auto& content : body["contents"])
                 texts += content["parts"][0]["text"].get<std::string>() + "|";
             contents.push_back(texts);
         }
