@@ -450,11 +450,7 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.press("openUpdateButton");
     ASSERT_TRUE(processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("باز")); }));
     view.harness.settle();
-    EXPECT_THAT(
-        view.state->updateMessage().toStdString(),
-        testing::StartsWith(
-            "باز کردن پیوند به‌روزرسانی ناموفق بود: PlatformException(OPEN_URL, No "
-            "browser."));
+    EXPECT_EQ(view.state->updateMessage().toStdString(), "باز کردن پیوند به‌روزرسانی ناموفق بود: No browser.");
     EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(view.state->updateAvailable());
 
