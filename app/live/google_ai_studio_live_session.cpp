@@ -19,6 +19,7 @@
 #include "app/core/failure_text.h"
 #include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/interface_texts.h"
 #include "app/i18n/persian_texts.h"
 #include "app/live/live_connection_failure.h"
 #include "app/live/one_shot_event.h"
@@ -267,7 +268,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         co_return;
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
-    onStatus_(persian::liveConnected());
+    onStatus_(texts::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
@@ -483,7 +484,7 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
     if ((turnComplete != content->end() && isTrue(&*turnComplete))
         || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
         flushTranscript();
-        onStatus_(persian::liveListening());
+        onStatus_(texts::liveListening());
         turnOpen = false;
         if (from == retiring_)
             retire();

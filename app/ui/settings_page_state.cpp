@@ -7,8 +7,8 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/interface_texts.h"
 #include "app/i18n/interface_translation.h"
-#include "app/i18n/persian_texts.h"
 #include "channel/contract.h"
 #include "channel/qt/platform_exception.h"
 
@@ -316,7 +316,7 @@ void SettingsPageState::reportOpenFailure(const QString& failure)
 {
     if (!updateResult_)
         return;
-    updateResult_->message = persian::updateLinkNotOpened(failure);
+    updateResult_->message = texts::updateLinkNotOpened(failure);
     emit updateResultChanged();
 }
 

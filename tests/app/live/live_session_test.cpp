@@ -43,8 +43,8 @@ QString fa(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
-const QString kConnected = fa("اتصال زندهٔ Google AI Studio برقرار شد");
-const QString kListening = fa("در حال شنیدن صدای سیستم با Google AI Studio");
+const QString kConnected = QStringLiteral("Connected live to Google AI Studio");
+const QString kListening = QStringLiteral("Listening to system audio with Google AI Studio");
 const QString kUnreadable = fa("پاسخ Google AI Studio خوانده نشد: ");
 const QString kClosed = fa("اتصال Google Live API بسته شد — ");
 const QString kCloseCode = fa("کد بسته\u200cشدن: ");
