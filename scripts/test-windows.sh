@@ -1,20 +1,50 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows host (channel core, host core, Windows platform services, native
-# audio and the program's Windows steps, with their tests) with MinGW-w64 and runs the
-# tests under Wine in a private prefix, so nothing of the user's own Wine is touched. Wine
-# plays and records through a private PulseAudio server started here.
+# Cross-builds Quorlin for Windows with MinGW-w64 and runs its tests under Wine in a private
+# prefix, so nothing of the user's own Wine is touched. Wine plays and records through a
+# private PulseAudio server started here.
+#
+# With Qt for Windows at hand (the archive below, unpacked into the build folder), the whole
+# program and its Qt-based tests are built (preset windows-mingw), deployed into a runnable
+# folder and tested. Without it, only the Windows host's plain C++ parts are (windows-cross).
 # Extra arguments go to ctest, e.g. `scripts/test-windows.sh -R windows_platform`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --windows-cross
 
-echo "== windows-cross build"
-cmake --preset windows-cross
-cmake --build --preset windows-cross
+archive="${QUORLIN_QT_MINGW_ARCHIVE:-$PWD/../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst}"
+if [ -f "$archive" ]; then
+  preset=windows-mingw
+else
+  echo "== Qt for Windows not found ($archive; set QUORLIN_QT_MINGW_ARCHIVE):"
+  echo "== SKIPPED: the Windows program and its Qt-based tests; only the Windows host without Qt is tested"
+  preset=windows-cross
+fi
+build="$PWD/build/$preset"
+
+if [ "$preset" = windows-mingw ]; then
+  # Unpacked again only when the archive changed (about a second).
+  stamp="$(stat -c '%s %Y' "$archive")"
+  if [ "$(cat "$build/prefix/.quorlin-archive" 2>/dev/null)" != "$stamp" ]; then
+    echo "== unpacking Qt for Windows"
+    rm -rf "$build/prefix"
+    mkdir -p "$build"
+    zstd -dc "$archive" | tar -x -C "$build"
+    echo "$stamp" >"$build/prefix/.quorlin-archive"
+  fi
+fi
+
+echo "== $preset build"
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+if [ "$preset" = windows-mingw ]; then
+  # The runnable folder, and from it the installer and the portable zip.
+  cmake --build --preset "$preset" --target quorlin_deploy
+  (cd "$build" && cpack --config CPackConfig.cmake)
+fi
 
 # The same settings as the test preset, for the commands that prepare the prefix.
-export WINEPREFIX="$PWD/build/windows-cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 
 # A private PulseAudio server with one null sink: what Wine plays goes there, and its
 # monitor is Wine's default capture device. Short folder: socket paths are cut at 107 bytes.
@@ -49,10 +79,17 @@ if [ ! -e "$WINEPREFIX/.quorlin-prepared" ]; then
   touch "$WINEPREFIX/.quorlin-prepared"
 fi
 
+if [ "$preset" = windows-mingw ]; then
+  # Qt's offscreen platform, which the Qt-based tests use, reads fonts from one folder.
+  mkdir -p "$build/test-fonts"
+  cp -u /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf \
+    /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf "$build/test-fonts/"
+fi
+
 wineserver -p
 # Wine's own services start with the first program; started here, with their output
 # going nowhere, they cannot hold on to ctest's pipes.
 wineboot >/dev/null 2>&1
 
-echo "== windows-cross tests (Wine)"
-ctest --preset windows-cross "$@"
+echo "== $preset tests (Wine)"
+ctest --preset "$preset" "$@"
