@@ -8,6 +8,8 @@
 # the program's own and left to it.
 
 set(CPACK_GENERATOR NSIS ZIP)
+# Packaging copies the deployed folder; it must not build everything first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME Quorlin)
 set(CPACK_PACKAGE_VENDOR Quorlin)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Live AI dubbing of the computer's sound")
@@ -26,7 +28,7 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 
 # CMake's installer script asks for administrator rights and installs for all users when it
-# gets them; this one installs for the current user only. It also carries a version block.
+# gets them; this one installs for the current user only, is 64-bit and carries a version block.
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in quorlin_nsis_template)
 set(quorlin_file_version ${PROJECT_VERSION}.${QUORLIN_BUILD_NUMBER})
 string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user
@@ -41,6 +43,10 @@ string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user
 string(REPLACE "SetShellVarContext all" "SetShellVarContext current" quorlin_nsis_template "${quorlin_nsis_template}")
 string(REPLACE "StrCpy $INSTDIR \"$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
   "StrCpy $INSTDIR \"@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
+  quorlin_nsis_template "${quorlin_nsis_template}")
+# A 64-bit installer for the 64-bit program (and Wine without its 32-bit part runs it);
+# first thing after the byte order mark.
+string(REPLACE "; CPack install script" "Target amd64-unicode\n; CPack install script"
   quorlin_nsis_template "${quorlin_nsis_template}")
 file(WRITE ${PROJECT_BINARY_DIR}/cpack/NSIS.template.in "${quorlin_nsis_template}")
 set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/cpack)

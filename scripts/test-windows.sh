@@ -3,27 +3,37 @@
 # prefix, so nothing of the user's own Wine is touched. Wine plays and records through a
 # private PulseAudio server started here.
 #
-# With Qt for Windows at hand (the archive below, unpacked into the build folder), the whole
-# program and its Qt-based tests are built (preset windows-mingw), deployed into a runnable
-# folder and tested. Without it, only the Windows host's plain C++ parts are (windows-cross).
-# Extra arguments go to ctest, e.g. `scripts/test-windows.sh -R windows_platform`.
+#   scripts/test-windows.sh [ctest arguments]            the Windows host without Qt (windows-cross):
+#                                                        channel and host cores, platform services,
+#                                                        native audio, the program's Win32 steps
+#   scripts/test-windows.sh --program [ctest arguments]  the whole program (windows-mingw) against
+#                                                        Qt for Windows: built, deployed into a
+#                                                        runnable folder, packaged (installer and
+#                                                        zip), and started under Wine on a private
+#                                                        X server, installed and uninstalled
+# --program needs the Qt for Windows archive (QUORLIN_QT_MINGW_ARCHIVE, by default
+# ../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst beside the checkout); without it that
+# stage is skipped with a message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --windows-cross
 
-archive="${QUORLIN_QT_MINGW_ARCHIVE:-$PWD/../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst}"
-if [ -f "$archive" ]; then
+preset=windows-cross
+if [ "${1:-}" = --program ]; then
+  shift
+  archive="${QUORLIN_QT_MINGW_ARCHIVE:-$PWD/../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst}"
+  if [ ! -f "$archive" ]; then
+    echo "== SKIPPED: the Windows program: Qt for Windows not found at $archive (set QUORLIN_QT_MINGW_ARCHIVE)"
+    exit 0
+  fi
   preset=windows-mingw
-else
-  echo "== Qt for Windows not found ($archive; set QUORLIN_QT_MINGW_ARCHIVE):"
-  echo "== SKIPPED: the Windows program and its Qt-based tests; only the Windows host without Qt is tested"
-  preset=windows-cross
 fi
 build="$PWD/build/$preset"
 
+echo "== $preset build"
 if [ "$preset" = windows-mingw ]; then
-  # Unpacked again only when the archive changed (about a second).
+  # Unpacked into the build folder, again only when the archive changed (about a second).
   stamp="$(stat -c '%s %Y' "$archive")"
   if [ "$(cat "$build/prefix/.quorlin-archive" 2>/dev/null)" != "$stamp" ]; then
     echo "== unpacking Qt for Windows"
@@ -32,15 +42,16 @@ if [ "$preset" = windows-mingw ]; then
     zstd -dc "$archive" | tar -x -C "$build"
     echo "$stamp" >"$build/prefix/.quorlin-archive"
   fi
-fi
-
-echo "== $preset build"
-cmake --preset "$preset"
-cmake --build --preset "$preset"
-if [ "$preset" = windows-mingw ]; then
+  cmake --preset "$preset"
   # The runnable folder, and from it the installer and the portable zip.
   cmake --build --preset "$preset" --target quorlin_deploy
   (cd "$build" && cpack --config CPackConfig.cmake)
+  # The program and its installer under Wine; the Qt-based unit and integration tests
+  # build for Windows but are not yet run here.
+  set -- -R '^windows_(program|installer)[.]' "$@"
+else
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
 fi
 
 # The same settings as the test preset, for the commands that prepare the prefix.

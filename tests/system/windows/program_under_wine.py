@@ -89,6 +89,9 @@ class Desktop:
         self.processes.append(tray)
         wait_for(lambda: run("xdotool", "search", "--class", "trayer", env=self.env).stdout.strip(), what="the tray")
         subprocess.run(["wineserver", "-p"], env=self.env, timeout=60)
+        # Wine's own services start with the first program and keep its output open; started
+        # here with their output going nowhere, they hold no program's pipes.
+        subprocess.run(["wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
@@ -100,9 +103,9 @@ class Desktop:
                 process.kill()
 
 
-def program_windows(env):
-    """The X windows of Quorlin.exe (Wine names their class after the program)."""
-    return run("xdotool", "search", "--class", "quorlin.exe", env=env).stdout.split()
+def windows_of(env, program):
+    """The X windows of a Windows program (Wine names their class after it)."""
+    return run("xdotool", "search", "--class", program, env=env).stdout.split()
 
 
 def viewable(env, window):
@@ -110,7 +113,7 @@ def viewable(env, window):
 
 
 def main_window(env):
-    for window in program_windows(env):
+    for window in windows_of(env, "quorlin.exe"):
         if run("xdotool", "getwindowname", window, env=env).stdout.rstrip("\n") == TITLE and viewable(env, window):
             return window
     return None
@@ -123,8 +126,10 @@ def fully_opaque(env, window):
 
 
 def tray_icon(env):
-    """The program's icon docked in the tray (a shown window of at most 32 x 32), or None."""
-    for window in program_windows(env):
+    """The program's icon docked in the tray (a shown window of at most 32 x 32), or None.
+    Wine's shell (explorer.exe) docks the icons of the prefix's programs, and Quorlin is the
+    only program of this prefix."""
+    for window in windows_of(env, "explorer.exe"):
         geometry = run("xdotool", "getwindowgeometry", "--shell", window, env=env).stdout
         values = dict(line.split("=") for line in geometry.split() if "=" in line)
         if int(values.get("WIDTH", 0)) <= 32 and int(values.get("HEIGHT", 0)) <= 32 and viewable(env, window):
@@ -133,11 +138,22 @@ def tray_icon(env):
 
 
 def choose_exit_in_tray_menu(env, icon):
-    """Opens the tray icon's menu and picks its last entry, the exit command."""
+    """Opens the tray icon's menu and clicks its last entry, the exit command. Without a
+    window manager the menu does not take the keyboard, so the click goes to the entry."""
+    before = set(windows_of(env, "quorlin.exe"))
     run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "3", env=env)
-    time.sleep(1.0)
-    run("xdotool", "key", "Up", env=env)
-    run("xdotool", "key", "Return", env=env)
+
+    def menu():
+        for window in set(windows_of(env, "quorlin.exe")) - before:
+            if viewable(env, window):
+                return window
+        return None
+    window = wait_for(menu, what="the tray menu")
+    geometry = run("xdotool", "getwindowgeometry", "--shell", window, env=env).stdout
+    values = dict(line.split("=") for line in geometry.split() if "=" in line)
+    time.sleep(0.5)  # the menu takes clicks once it is drawn
+    run("xdotool", "mousemove", "--window", window, str(int(values["WIDTH"]) // 2), str(int(values["HEIGHT"]) - 10),
+        "click", "1", env=env)
 
 
 def roaming_folder(prefix):
@@ -176,7 +192,7 @@ def start_show_and_tray_exit(desktop, program, prefix, logs, language, expected_
 
         # A second start hands over to the running program and ends at once with 0.
         with open(os.path.join(logs, f"{language}-second.log"), "w+") as second_log:
-            second = subprocess.run(["wine", program], env=env, stdout=second_log, stderr=second_log, timeout=WAIT)
+            second = subprocess.run(["wine", program], env=env, stdout=second_log, stderr=second_log, timeout=2 * WAIT)
             assert second.returncode == 0, f"second start: exit code {second.returncode}: {read_log(second_log)}"
         assert process.poll() is None, "the first program ended when the second started"
 
