@@ -4,9 +4,9 @@
 # AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
 # crosses threads (channel, host core, host audio), a short run of every fuzz target over
 # its corpus (clang; bench/fuzz/run.sh runs them for long), the Windows host cross-built
-# with MinGW-w64 and tested under Wine, and the whole Windows program built against Qt for
-# Windows, packaged, and started, installed and uninstalled under Wine. After the CI
-# build's tests, its program is packaged and the package checked (scripts/package.sh ci).
+# with MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged
+# and the package checked (scripts/package.sh ci). The whole Windows program is tested apart
+# from it: scripts/test-windows.sh --program.
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +29,3 @@ for preset in ci asan tsan fuzz; do
 done
 
 scripts/test-windows.sh "$@"
-scripts/test-windows.sh --program "$@"
