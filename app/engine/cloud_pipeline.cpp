@@ -12,7 +12,7 @@
 #include "app/engine/live_dubbing_engine.h"
 #include "app/engine/recognition_result.h"
 #include "app/engine/wave_header.h"
-#include "app/i18n/persian_texts.h"
+#include "app/i18n/interface_texts.h"
 
 namespace quorlin {
 
@@ -152,7 +152,7 @@ void LiveDubbingEngine::handOverInOrder()
             }
             if (!run.lineShown) {
                 const TranscriptLine line =
-                    makeLine(run.run.text, *run.translation, persian::speaker(run.run.label), run.gender,
+                    makeLine(run.run.text, *run.translation, texts::speaker(run.run.label), run.gender,
                              clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
                 run.lineShown = true;
                 run.lineId = line.id;
@@ -183,7 +183,7 @@ void LiveDubbingEngine::handOverInOrder()
         if (failed)
             onError_(*job->runs[job->handedOver].failure);
         else if (!job->runs.empty())
-            onStatus_(persian::readyStatus());
+            onStatus_(texts::readyStatus());
     }
 }
 

@@ -8,7 +8,7 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
-#include "app/i18n/persian_texts.h"
+#include "app/i18n/interface_texts.h"
 #include "app/services/google_ai_wire.h"
 #include "channel/contract.h"
 
@@ -131,7 +131,7 @@ QCoro::Task<> LiveDubbingEngine::start()
         if (running_)
             co_await platform_.invoke(SetSourceVolume::method, volumeArgument(preferences_.originalVolume));
         if (running_)
-            onStatus_(persian::listeningStatus());
+            onStatus_(texts::listeningStatus());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -161,7 +161,7 @@ QCoro::Task<> LiveDubbingEngine::stop()
     }
     if (speaking_)
         flush();
-    onStatus_(persian::stoppedStatus());
+    onStatus_(texts::stoppedStatus());
 }
 
 QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
@@ -239,7 +239,7 @@ void LiveDubbingEngine::flush()
     const UtteranceTimes times{bufferFrom_ - sessionStart_, speechFrom_.value_or(now) - sessionStart_,
                                lastVoiceAt_.value_or(now) - sessionStart_, now};
     speaking_ = false;
-    onStatus_(persian::recognisingStatus());
+    onStatus_(texts::recognisingStatus());
     queueUtterance(Utterance{std::exchange(pcmBuffer_, QByteArray()), times});
     advancePipeline();
 }
@@ -264,7 +264,7 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
 void LiveDubbingEngine::reportSkipped(qsizetype bytes)
 {
     skippedBytes_ += bytes;
-    onStatus_(persian::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
+    onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
 }
 
 void LiveDubbingEngine::openServiceConnections()
@@ -350,7 +350,7 @@ void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString&
     if (turn.number == 0) // only translated speech was heard
         turn.from = turn.until = clock_->now();
     const TranscriptLine line =
-        makeLine(sourceText, translatedText, persian::liveSpeaker(), QString::fromLatin1("AUTO"),
+        makeLine(sourceText, translatedText, texts::liveSpeaker(), QString::fromLatin1("AUTO"),
                  clock_->currentDateTime(), turn.from - sessionStart_, turn.until - sessionStart_);
     onLine_(line);
     lastLiveTurn_ = turn.number;

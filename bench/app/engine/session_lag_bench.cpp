@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     auto engine = quorlin::LiveDubbingEngine::create(
         preferences, "cloud-key", "studio-key", "custom-key", [](const quorlin::TranscriptLine&) {},
         [&](const QString& status) {
-            if (status.contains(QStringLiteral("ثانیه")))
+            if (!status.isEmpty() && status.front().isDigit()) // "N s of speech left out ..."
                 lastSkipped = status;
         },
         [&](const QString& error) { lastError = error; }, environment);

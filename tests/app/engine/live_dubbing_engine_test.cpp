@@ -28,10 +28,10 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 namespace shapes = quorlin::test::google_shapes;
 
-const QString listening = QString::fromUtf8("درحال شنیدن صدای سیستم");
-const QString recognising = QString::fromUtf8("درحال تشخیص و ترجمه گفتار");
-const QString stopped = QString::fromUtf8("متوقف");
-const QString ready = QString::fromUtf8("آماده برای گفتار بعدی");
+const QString listening = QStringLiteral("Listening to system audio");
+const QString recognising = QStringLiteral("Recognising and translating speech");
+const QString stopped = QStringLiteral("Stopped");
+const QString ready = QStringLiteral("Ready for the next speech");
 
 // Samples alternating between +level and -level: loud (or quiet) by their rms alone.
 QByteArray pcm(qsizetype bytes, int level)
@@ -336,9 +336,9 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].sourceText, "Hello there");
     EXPECT_EQ(lines[0].translatedText, translations[0]);
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
-    EXPECT_EQ(lines[1].speaker, QString::fromUtf8("گوینده 2"));
-    EXPECT_EQ(lines[2].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
+    EXPECT_EQ(lines[1].speaker, QStringLiteral("Speaker 2"));
+    EXPECT_EQ(lines[2].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
@@ -429,7 +429,7 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].sourceText, "good evening and welcome");
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "FEMALE");
 }
 
@@ -642,7 +642,7 @@ TEST_F(CloudPipelineTest, SpeechThatWaitsTooLongIsLeftOutUnsent)
         clock.advance(1100ms);
     }
     EXPECT_EQ(countOf(recognising), 6);
-    EXPECT_EQ(statuses.back(), QString::fromUtf8("10 ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند"))
+    EXPECT_EQ(statuses.back(), QStringLiteral("10 s of speech left out so that the dub keeps up with the sound"))
         << "the third utterance makes way for the sixth";
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     clock.advance(std::chrono::minutes(2));
@@ -716,7 +716,7 @@ TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 2"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 2"));
 }
 
 TEST_F(CloudPipelineTest, SpeechPendingAtStopIsStillProcessedAfterwards)
@@ -851,7 +851,7 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
     EXPECT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }))
         << "the turn's end plays what is queued";
     EXPECT_EQ(lines[0].sourceText, "good evening");
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "AUTO");
 
     serverSendsAudio(QByteArray(500, '\x05'));
