@@ -37,15 +37,12 @@ LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messe
     : QObject(parent), app_(app), status_(persian::readyToStart())
 {
     environment_.messenger = &messenger;
-    listener_ = app_.addListener([this] { emit preferencesChanged(); });
+    connect(&app_, &AppController::preferencesChanged, this, &LiveSessionState::preferencesChanged);
     if (!app_.startupProblem().isEmpty())
         setError(app_.startupProblem());
 }
 
-LiveSessionState::~LiveSessionState()
-{
-    app_.removeListener(listener_);
-}
+LiveSessionState::~LiveSessionState() = default;
 
 QCoro::Task<> LiveSessionState::dispose()
 {
