@@ -43,18 +43,6 @@ channel::Value playPcmArguments(const QByteArray& pcm, double volume)
                              {PlayPcm::volumeKey, volume}};
 }
 
-TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
-                        QDateTime createdAt, std::chrono::milliseconds spokenFrom,
-                        std::chrono::milliseconds spokenUntil)
-{
-    // Main thread only, like every engine.
-    static quint64 lastLineId = 0;
-    return TranscriptLine{std::move(sourceText), std::move(translatedText),
-                          std::move(speaker),    std::move(gender),
-                          std::move(createdAt),  spokenFrom,
-                          spokenUntil,           ++lastLineId};
-}
-
 // How long captured audio (16-bit mono at 16 kHz) lasts.
 std::chrono::milliseconds captureLength(qsizetype bytes)
 {
@@ -96,6 +84,18 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
 }
 
 LiveDubbingEngine::~LiveDubbingEngine() = default;
+
+TranscriptLine LiveDubbingEngine::makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
+                                           QDateTime createdAt, std::chrono::milliseconds spokenFrom,
+                                           std::chrono::milliseconds spokenUntil)
+{
+    // Main thread only, like every engine.
+    static quint64 lastLineId = 0;
+    return TranscriptLine{std::move(sourceText), std::move(translatedText),
+                          std::move(speaker),    std::move(gender),
+                          std::move(createdAt),  spokenFrom,
+                          spokenUntil,           ++lastLineId};
+}
 
 bool LiveDubbingEngine::isLivePath() const
 {
@@ -241,8 +241,7 @@ void LiveDubbingEngine::flush()
     speaking_ = false;
     onStatus_(texts::recognisingStatus());
     queueUtterance(Utterance{std::exchange(pcmBuffer_, QByteArray()), times});
-    if (!processing_)
-        drainProcessingChain(shared_from_this());
+    advancePipeline();
 }
 
 // While the services keep up nothing waits long; when speech comes faster than they can
@@ -257,9 +256,14 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
         pendingBytes_ -= pendingUtterances_.front().pcm.size();
         pendingUtterances_.pop_front();
     }
-    if (dropped == 0)
-        return;
-    skippedBytes_ += dropped;
+    if (dropped > 0)
+        reportSkipped(dropped);
+}
+
+// The status line counts all the speech left out in this session.
+void LiveDubbingEngine::reportSkipped(qsizetype bytes)
+{
+    skippedBytes_ += bytes;
     onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
 }
 
@@ -269,13 +273,14 @@ void LiveDubbingEngine::openServiceConnections()
         return;
     serviceClient_ = std::make_shared<net::KeepAliveClient>();
     const GoogleAiConnection& services = environment_.services;
-    serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration);
-    // Translation of one speaker run overlaps the synthesis of the one before it.
+    // A connection for each request that may be in flight.
+    serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration, requestsPerService);
     if (isCustomProvider(preferences_.provider)) {
-        serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration);
-        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration);
+        serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration,
+                               requestsPerService);
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, requestsPerService);
     } else {
-        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, 2);
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, 2 * requestsPerService);
     }
 }
 
@@ -284,82 +289,6 @@ GoogleAiConnection LiveDubbingEngine::serviceConnection() const
     GoogleAiConnection connection = environment_.services;
     connection.client = serviceClient_;
     return connection;
-}
-
-QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self)
-{
-    self->processing_ = true;
-    while (!self->pendingUtterances_.empty()) {
-        Utterance utterance = std::move(self->pendingUtterances_.front());
-        self->pendingUtterances_.pop_front();
-        self->pendingBytes_ -= utterance.pcm.size();
-        std::exception_ptr failure;
-        try {
-            co_await self->process(std::move(utterance.pcm), utterance.times);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            self->onError_(describeFailure(failure));
-    }
-    self->processing_ = false;
-}
-
-QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes times)
-{
-    const auto self = shared_from_this();
-    const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, serviceConnection());
-
-    const nlohmann::json response = co_await service.recognize(utterance);
-    const RecognisedSpeech speech = readRecognition(response);
-    if (speech.transcript.isEmpty())
-        co_return;
-
-    QList<SpeakerUtterance> runs = groupSpeakerWords(speech.bestWords);
-    if (runs.isEmpty())
-        runs.append(SpeakerUtterance{QString::fromLatin1("1"), speech.transcript, std::nullopt, std::nullopt});
-
-    // Each run's translation is asked for while the run before it is synthesised and
-    // handed over. Lines and dubs still come out in order, each line after the dub before
-    // it, and a failed run ends the utterance: what was translated ahead is not used.
-    std::optional<QCoro::Task<QString>> nextTranslation(translateAhead(service, runs.front().text));
-    for (qsizetype index = 0; index < runs.size(); ++index) {
-        const SpeakerUtterance& run = runs[index];
-        QCoro::Task<QString> pending = std::move(*nextTranslation);
-        nextTranslation.reset();
-        const QString translation = co_await std::move(pending);
-        if (index + 1 < runs.size())
-            nextTranslation.emplace(translateAhead(service, runs[index + 1].text));
-        if (translation.isEmpty())
-            continue;
-        const QByteArrayView runAudio = speakerAudio(utterance, run);
-        QString gender = QString::fromLatin1("MALE");
-        if (preferences_.automaticGender)
-            gender = estimateGender(runAudio);
-        // A run's word times place it inside the utterance's audio.
-        const auto spokenFrom =
-            run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
-        const auto spokenUntil =
-            run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
-        const TranscriptLine line = makeLine(run.text, translation, texts::speaker(run.label), gender,
-                                             clock_->currentDateTime(), spokenFrom, spokenUntil);
-        onLine_(line);
-        if (!preferences_.dubbingEnabled)
-            continue;
-
-        const QByteArray dub = co_await service.synthesize(translation, gender);
-        muteUntilQueuedDubEnds(dub.size());
-        if (times.closedAt)
-            reportDelay(line.id, clock_->now() - *times.closedAt);
-        co_await playDub(stripWaveHeader(dub));
-    }
-    onStatus_(texts::readyStatus());
-}
-
-QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text)
-{
-    QString translation = co_await service.translate(std::move(text));
-    co_return translation;
 }
 
 // The host plays clips one after another, so a clip handed over while earlier ones still

@@ -267,6 +267,13 @@ protected:
         }
     }
 
+    // Translations that say which text they translate, whatever order the requests come in.
+    static FakeResponse translateWithPrefix(const test::RecordedRequest& request)
+    {
+        const auto text = request.json()["contents"][0]["parts"][0]["text"].get<std::string>();
+        return FakeResponse::json(shapes::geminiText(QString::fromStdString("t-" + text)));
+    }
+
     static QByteArray wave(const QByteArray& pcmData)
     {
         return "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0') + pcmData;
@@ -287,8 +294,8 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
         google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(wave(dub))));
     }
     startCloudEngine();
-    // Opened at the start: one for recognition, two for translation beside synthesis.
-    ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 3; }));
+    // Opened at the start: one for each request that may be in flight, two per service.
+    ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 6; }));
     capture(loud(48000));
     clock.advance(1100ms);
     preferences.dubbedVolume = 0.5; // read at each use
@@ -304,13 +311,13 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
-    // The next run is translated while one is synthesised; each kind of request still goes
+    // Runs are translated and synthesised two at a time; each kind of request still goes
     // out in the runs' order, and every synthesis speaks its own run's translation.
     std::vector<std::string> translated;
     for (const auto& request : google.requestsTo(FakeEndpoint::GeminiGenerateContent))
         translated.push_back(request.json()["contents"][0]["parts"][0]["text"].get<std::string>());
     EXPECT_THAT(translated, ElementsAre("Hello there", "Hi", "Bye"));
-    EXPECT_EQ(google.connectionCount(), 3) << "the connections opened at the start served every request";
+    EXPECT_EQ(google.connectionCount(), 6) << "the connections opened at the start served every request";
     std::vector<QString> spoken;
     for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions))
         spoken.push_back(QString::fromStdString(request.json().dump()));
@@ -359,14 +366,11 @@ TEST_F(CloudPipelineTest, LinesCarryTheirSpeechTimesAndTheDelayOfTheirDub)
         capture(chunk >= 20 && chunk < 35 ? loud(3200) : quiet(3200));
     }
     ASSERT_EQ(countOf(recognising), 1);
-    // Recognition 400 ms, then per run translation 300 ms and synthesis 600 ms; the second
-    // run is translated while the first is synthesised.
+    // Recognition 400 ms, then translation 300 ms and synthesis 600 ms, both runs at once.
     ASSERT_TRUE(requests(1, 0, 0));
     clock.advance(400ms);
-    ASSERT_TRUE(requests(1, 1, 0));
+    ASSERT_TRUE(requests(1, 2, 0));
     clock.advance(300ms);
-    ASSERT_TRUE(requests(1, 2, 1));
-    clock.advance(600ms);
     ASSERT_TRUE(requests(1, 2, 2));
     clock.advance(600ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
@@ -378,7 +382,7 @@ TEST_F(CloudPipelineTest, LinesCarryTheirSpeechTimesAndTheDelayOfTheirDub)
     EXPECT_EQ(lines[1].spokenFrom, 3000ms);
     EXPECT_EQ(lines[1].spokenUntil, 3400ms);
     EXPECT_NE(lines[0].id, lines[1].id);
-    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 1300ms}, std::pair{lines[1].id, 1900ms}));
+    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 1300ms}, std::pair{lines[1].id, 1300ms}));
 }
 
 TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
@@ -472,36 +476,39 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
-    // Three runs; the second one's synthesis fails.
+    // Three runs; the second one's synthesis fails. The third may be translated and even
+    // synthesised meanwhile, but it is never shown or spoken.
     google.enqueue(
         FakeEndpoint::SpeechRecognize,
         FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("yek")));
-    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("do")));
-    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::htmlErrorPage(503));
-    // Asked for while the second run is synthesised, and never shown.
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("se")));
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
+    google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
+        if (request.body.contains("\"t-two\""))
+            return FakeResponse::htmlErrorPage(503);
+        return FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1)));
+    });
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
     capture(loud(32000));
     clock.advance(1100ms);
-    capture(loud(32000)); // queued behind the first, processed after its failure
+    clock.advance(500ms); // past the echo guard of the first dub
+    capture(loud(32000)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !errors.empty() && recognitionCount() == 2; }));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Exception: ")) << errors[0].toStdString();
     EXPECT_FALSE(errors[0].contains("cloud-key"));
     EXPECT_EQ(countOf(ready), 0) << "a failed utterance does not report readiness";
     ASSERT_EQ(lines.size(), 2u) << "lines already shown stay; the third run is dropped";
     EXPECT_EQ(callsOf("playPcm").size(), 1u);
-    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiInteractions).size(), 2u) << "the third run is not synthesised";
+    EXPECT_EQ(lines[1].translatedText, "t-two");
 }
 
-// Translation 300 ms, synthesis 500 ms, clips of half a second: the next run is translated
-// while one is synthesised, so each dub is ready when the one before it ends. Run after
-// run, the second dub would come 300 ms late and the third 600 ms.
-TEST_F(CloudPipelineTest, EachDubIsReadyWhenTheOneBeforeItEnds)
+// Translation 300 ms, synthesis 500 ms, clips of half a second: two runs are translated
+// and synthesised at once and the third while they are, so each dub is ready before the
+// one before it ends. Run after run, the second dub would come 300 ms late and the third
+// 600 ms.
+TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
 {
     google.enqueue(
         FakeEndpoint::SpeechRecognize,
@@ -528,28 +535,73 @@ TEST_F(CloudPipelineTest, EachDubIsReadyWhenTheOneBeforeItEnds)
     startCloudEngine();
     capture(loud(32000));
     clock.advance(1100ms);
-    ASSERT_TRUE(requests(1, 0));
+    ASSERT_TRUE(requests(2, 0)) << "no more than two translations at once";
     const auto start = clock.now();
     clock.advance(300ms);
-    ASSERT_TRUE(requests(2, 1)) << "the second run is translated while the first is synthesised";
-    clock.advance(500ms);
-    ASSERT_TRUE(requests(3, 2));
-    clock.advance(500ms);
+    ASSERT_TRUE(requests(3, 2)) << "the third run is translated while the first two are synthesised";
+    clock.advance(300ms);
+    ASSERT_TRUE(requests(3, 2)) << "no more than two syntheses at once";
+    clock.advance(200ms);
     ASSERT_TRUE(requests(3, 3));
     clock.advance(500ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
 
-    ASSERT_THAT(handedOver, ElementsAre(start + 800ms, start + 1300ms, start + 1800ms));
+    ASSERT_THAT(handedOver, ElementsAre(start + 800ms, start + 800ms, start + 1300ms));
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_TRUE(errors.empty());
 }
 
-// A slow service and a long monologue: utterances of 9.9 s each while the first
-// one's recognition takes a minute. At most 30 s of speech waits; the oldest goes unsent.
-TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
+// The next utterance is recognised while one is, and while its runs are translated and
+// synthesised; whichever answer comes first, lines and dubs keep the order of the speech.
+TEST_F(CloudPipelineTest, UtterancesOverlapButLinesAndDubsKeepTheirOrder)
 {
-    google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(nlohmann::json::object()).after(clock, std::chrono::minutes(1)));
+    const auto words = [](const char* word) {
+        return FakeResponse::json(shapes::recognizeResponse({{word, 0.1, 0.4, 1}}));
+    };
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("one").after(clock, 5000ms));
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("two").after(clock, 3000ms));
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("three"));
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
+    google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
+        for (const char* said : {"t-one", "t-two", "t-three"})
+            if (request.body.contains(QByteArray(said) + '"'))
+                return FakeResponse::json(shapes::interactionsAudio(QByteArray(said).leftJustified(8, ' ')));
+        return FakeResponse::raw(400, "{}");
+    });
+    host.on("playPcm", [&](const channel::Value& arguments) {
+        const auto& data = *arguments.as<channel::ValueMap>()->at("data").as<channel::Bytes>();
+        log.push_back(
+            "dub "
+            + QString::fromLatin1(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()))
+                  .trimmed());
+        return channel::success();
+    });
+    startCloudEngine();
+    // Closed at 1,100 ms, 2,200 ms and 3,300 ms; the first two are sent at once.
+    for (std::size_t utterance = 0; utterance < 3; ++utterance) {
+        capture(loud(32000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+    }
+    clock.advance(1900ms); // the second answer comes first
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 3; })) << "two recognitions at most";
+    EXPECT_TRUE(google.requestsTo(FakeEndpoint::GeminiGenerateContent).empty()) << "nothing overtakes the first";
+    clock.advance(900ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 3 || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "status " + recognising,
+                                 "status " + recognising, "line t-one", "dub t-one", "status " + ready, "line t-two",
+                                 "dub t-two", "status " + ready, "line t-three", "dub t-three", "status " + ready));
+}
+
+// A slow service and a long monologue: utterances of 9.9 s each while the first two
+// take a minute to be recognised. At most 30 s of speech waits, and what has waited more
+// than 20 s since it was spoken goes unsent when its turn comes.
+TEST_F(CloudPipelineTest, SpeechThatWaitsTooLongIsLeftOutUnsent)
+{
+    for (int slow = 0; slow < 2; ++slow)
+        google.enqueue(FakeEndpoint::SpeechRecognize,
+                       FakeResponse::json(nlohmann::json::object()).after(clock, std::chrono::minutes(1)));
     answerRecognitionWithNothing();
     startCloudEngine();
     for (int utterance = 0; utterance < 6; ++utterance) {
@@ -559,13 +611,44 @@ TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
         clock.advance(1100ms);
     }
     EXPECT_EQ(countOf(recognising), 6);
-    EXPECT_THAT(statuses,
-                testing::Contains(QStringLiteral("20 s of speech left out so that the dub keeps up with the sound")));
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 1; }));
-    clock.advance(std::chrono::minutes(1));
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 4; }))
-        << testing::PrintToString(recognisedSizes());
-    EXPECT_THAT(recognisedSizes(), ElementsAre(316800, 316806, 316808, 316810)) << "the first, then the newest three";
+    EXPECT_EQ(statuses.back(), QStringLiteral("10 s of speech left out so that the dub keeps up with the sound"))
+        << "the third utterance makes way for the sixth";
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+    clock.advance(std::chrono::minutes(2));
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.back().startsWith("40 "); })) << statuses.back().toStdString();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 3; }));
+    const auto sizes = recognisedSizes(); // the first two went out together, in either order
+    EXPECT_THAT(std::vector(sizes.begin(), sizes.begin() + 2), testing::UnorderedElementsAre(316800, 316802));
+    EXPECT_EQ(sizes.back(), 32000) << "fresh speech is sent again";
+    EXPECT_TRUE(errors.empty());
+}
+
+// Dubs already handed to the host play for 25 s: speech waiting to be sent meanwhile
+// could not be heard dubbed within 20 s, so it is left out.
+TEST_F(CloudPipelineTest, SpeechBehindALongQueuedDubIsLeftOut)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})).after(clock, 4s));
+    for (int slow = 0; slow < 2; ++slow)
+        google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()).after(clock, 10s));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions,
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(25 * 48000, '\x01'))));
+    startCloudEngine();
+    // Closed at 880 ms, 1,980 ms, 3,080 ms and 4,180 ms; the first two are sent at once.
+    for (std::size_t utterance = 0; utterance < 4; ++utterance) {
+        capture(loud(32000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+    }
+    clock.advance(700ms); // the first answer: its dub is handed over, the third utterance sent
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1 && recognitionCount() == 3; }));
+    clock.advance(10s); // the second answer frees a slot for the fourth utterance
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.back().startsWith("1 "); })) << statuses.back().toStdString();
+    EXPECT_EQ(recognitionCount(), 3u);
+    clock.advance(10s); // the third answer
     EXPECT_TRUE(errors.empty());
 }
 
