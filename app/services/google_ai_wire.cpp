@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/core/exception.h"
+#include "app/core/google_models.h"
 #include "app/core/json_member.h"
 #include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
@@ -77,7 +78,8 @@ QUrl recognizeUrl(const QUrl& speechOrigin, const QString& key)
 
 QUrl geminiTranslateUrl(const QUrl& geminiOrigin, const QString& key)
 {
-    return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/models/gemini-2.5-flash:generateContent"), key);
+    return serviceUrl(geminiOrigin,
+                      QStringLiteral("/v1beta/models/%1:generateContent").arg(QLatin1String(models::translation)), key);
 }
 
 QUrl interactionsUrl(const QUrl& geminiOrigin)
@@ -265,7 +267,7 @@ ordered_json synthesizeRequest(const QString& text, const QString& gender)
     generationConfig["speech_config"] = ordered_json::array({std::move(voice)});
 
     ordered_json body = ordered_json::object();
-    body["model"] = "gemini-3.8-flash-tts";
+    body["model"] = models::speech;
     body["input"] = ordered_json::array({std::move(input)});
     body["response_format"] = std::move(responseFormat);
     body["generation_config"] = std::move(generationConfig);
@@ -414,38 +416,6 @@ QByteArray synthesizedAudio(const json& response)
     if (!decoded)
         throw Exception(base64Failure(decoded.decodingStatus));
     return decoded.decoded;
-}
-
-// --- Keys in failure texts --------------------------------------------------------
-
-QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer)
-{
-    QStringList forms{apiKey, bearer};
-    const QUrlQuery query(url);
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyEncoded)) {
-        if (name != QLatin1String("key"))
-            continue;
-        const QString decoded = QUrl::fromPercentEncoding(value.toLatin1());
-        forms << value << decoded << QString::fromLatin1(QUrl::toPercentEncoding(decoded));
-    }
-    for (const auto& [name, value] : query.queryItems(QUrl::PrettyDecoded)) {
-        if (name == QLatin1String("key"))
-            forms << value;
-    }
-    forms.removeAll(QString());
-    forms.removeDuplicates();
-    // The longest form first, so no part of a longer form survives a shorter one's mask.
-    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    return forms;
-}
-
-QString maskKeys(QString text, const QStringList& keys)
-{
-    for (const QString& key : keys) {
-        if (!key.isEmpty())
-            text.replace(key, persian::keyMask());
-    }
-    return text;
 }
 
 } // namespace quorlin

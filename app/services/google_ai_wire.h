@@ -1,8 +1,8 @@
 #pragma once
 
 // What GoogleAiService writes to and reads from the wire, as plain functions: request
-// bodies, the reading of responses, error texts and the masking of keys. Failures are
-// raised as quorlin::Exception.
+// bodies, the reading of responses and error texts (keys in them are masked with
+// app/core/key_mask.h). Failures are raised as quorlin::Exception.
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/glossary.h"
+#include "app/core/key_mask.h"
 
 namespace quorlin {
 
@@ -89,14 +90,5 @@ QString chatCompletionsTranslationText(const nlohmann::json& response);
 // The decoded audio of an interactions response: "output_audio" first, then the last
 // non-empty audio of the latest "model_output" step.
 QByteArray synthesizedAudio(const nlohmann::json& response);
-
-// --- Keys in failure texts --------------------------------------------------------
-
-// Every form in which the request's keys can appear in a failure text: the header keys,
-// and the "key" query value of `url` as given, percent-encoded and as QUrl displays it.
-QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer);
-
-// `text` with every occurrence of each of `keys` replaced by persian::keyMask().
-QString maskKeys(QString text, const QStringList& keys);
 
 } // namespace quorlin

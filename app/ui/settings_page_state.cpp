@@ -88,21 +88,17 @@ QCoro::Task<> openOnHost(QPointer<SettingsPageState> page, channel::MethodChanne
 
 SettingsPageState::SettingsPageState(QObject* parent) : QObject(parent) {}
 
-SettingsPageState::~SettingsPageState()
-{
-    if (AppController* app = controller())
-        app->removeListener(listener_);
-}
+SettingsPageState::~SettingsPageState() = default;
 
 void SettingsPageState::setShell(ShellState* shell)
 {
     if (shell_ == shell)
         return;
-    if (AppController* app = controller())
-        app->removeListener(listener_);
+    disconnect(preferencesConnection_);
     shell_ = shell;
     if (shell_)
-        listener_ = shell_->app().addListener([this] { emit preferencesChanged(); });
+        preferencesConnection_ =
+            connect(&shell_->app(), &AppController::preferencesChanged, this, &SettingsPageState::preferencesChanged);
     emit shellChanged();
     emit preferencesChanged();
 }

@@ -169,7 +169,7 @@ private:
     void setSaved(bool saved);
 
     QPointer<ShellState> shell_;
-    AppController::ListenerId listener_ = 0;
+    QMetaObject::Connection preferencesConnection_;
     std::array<std::optional<QString>, 6> editors_;
     bool showGoogleKeys_ = false;
     bool showCustomKey_ = false;

@@ -22,10 +22,11 @@
 #include "app/engine/live_dubbing_engine.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_platform_host.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/test_tls.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ constexpr auto synthesisTime = 1200ms;                    // per run
 constexpr qsizetype dubBytesPerRun = 60000;               // 1.25 s of dub at 24 kHz: as long as the run
 constexpr auto settleTime = std::chrono::milliseconds(8); // real time for the sockets per step
 
-QByteArray loudChunk()
-{
-    QByteArray out(chunkBytes, '\0');
-    for (qsizetype i = 0; i + 1 < chunkBytes; i += 2) {
-        const int s = (i / 2) % 2 ? -3000 : 3000;
-        out[i] = static_cast<char>(s & 0xFF);
-        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-    return out;
-}
-
 // The words of an utterance of `seconds`: runs of alternating speakers, a word every 0.25 s.
 nlohmann::json denseRecognition(double seconds)
 {
@@ -65,16 +55,6 @@ nlohmann::json denseRecognition(double seconds)
     }
     return shapes::recognizeResponse(words);
 }
-
-class AudioStream : public quorlin::channel::StreamHandler {
-public:
-    void onListen(const quorlin::channel::Value&, std::unique_ptr<quorlin::channel::EventSink> newSink) override
-    {
-        sink = std::move(newSink);
-    }
-    void onCancel(const quorlin::channel::Value&) override { sink.reset(); }
-    std::unique_ptr<quorlin::channel::EventSink> sink;
-};
 
 void settle()
 {
@@ -95,7 +75,7 @@ int main(int argc, char** argv)
     quorlin::test::ManualClock clock;
     quorlin::channel::Messenger messenger{quorlin::channel::qtMainThreadExecutor(&app)};
     quorlin::test::FakePlatformHost host{messenger};
-    auto audio = std::make_shared<AudioStream>();
+    auto audio = std::make_shared<quorlin::test::AudioStreamStandIn>();
     messenger.setStreamHandler(quorlin::channel::audioChannelName, audio);
     quorlin::test::FakeGoogleServices google({.recordRequests = false});
     if (!google.listen()) {
@@ -118,12 +98,9 @@ int main(int argc, char** argv)
     });
 
     quorlin::AppPreferences preferences;
-    quorlin::EngineEnvironment environment;
+    quorlin::EngineEnvironment environment = quorlin::test::fakeServicesEnvironment(google.origin());
     environment.messenger = &messenger;
     environment.clock = &clock;
-    environment.services.speechOrigin = google.origin();
-    environment.services.geminiOrigin = google.origin();
-    environment.services.tlsConfiguration = quorlin::test::clientTlsConfigurationTrustingTestAuthority();
 
     QString lastSkipped;
     QString lastError;
@@ -151,14 +128,14 @@ int main(int argc, char** argv)
                 recognitionPerTenSeconds, static_cast<long long>(translationTime.count()),
                 static_cast<long long>(synthesisTime.count()), runsPerTenSeconds);
     std::printf("minute  card (s)  worst (s)  dubs  skipped so far\n");
-    const QByteArray chunk = loudChunk();
+    const QByteArray chunk = quorlin::test::alternatingPcm(chunkBytes, 3000);
     const auto stepsPerMinute = std::chrono::minutes(1) / step;
     for (int minute = 1; minute <= minutes; ++minute) {
         worstThisMinute = 0ms;
         dubsThisMinute = 0;
         for (long long i = 0; i < stepsPerMinute; ++i) {
             clock.advance(step);
-            audio->sink->success(quorlin::channel::Bytes(chunk.begin(), chunk.end()));
+            audio->capture(chunk);
             settle();
         }
         const auto median = card.median();

@@ -12,12 +12,13 @@
 #include "app/engine/live_dubbing_engine.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"
 #include "tests/support/fake_platform_host.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
-#include "tests/support/test_tls.h"
 
 namespace quorlin {
 namespace {
@@ -36,43 +37,16 @@ const QString recognising = QStringLiteral("Recognising and translating speech")
 const QString stopped = QStringLiteral("Stopped");
 const QString ready = QStringLiteral("Ready for the next speech");
 
-// Samples alternating between +level and -level: loud (or quiet) by their rms alone.
-QByteArray pcm(qsizetype bytes, int level)
-{
-    QByteArray out(bytes, '\0');
-    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
-        const int s = (i / 2) % 2 ? -level : level;
-        out[i] = static_cast<char>(s & 0xFF);
-        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-    return out;
-}
 QByteArray loud(qsizetype bytes)
 {
-    return pcm(bytes, 1000);
+    return test::alternatingPcm(bytes, 1000);
 }
 QByteArray quiet(qsizetype bytes)
 {
-    return pcm(bytes, 0);
+    return test::alternatingPcm(bytes, 0);
 }
 
-// The host's end of "quorlin/audio": keeps the sink so the test can send captured chunks.
-class AudioStream : public channel::StreamHandler {
-public:
-    void onListen(const channel::Value&, std::unique_ptr<channel::EventSink> newSink) override
-    {
-        sink = std::move(newSink);
-        ++listens;
-    }
-    void onCancel(const channel::Value&) override
-    {
-        sink.reset();
-        ++cancels;
-    }
-    std::unique_ptr<channel::EventSink> sink;
-    int listens = 0;
-    int cancels = 0;
-};
+using AudioStream = test::AudioStreamStandIn;
 
 class EngineTest : public testing::Test {
 protected:
@@ -93,14 +67,9 @@ protected:
 
     std::shared_ptr<LiveDubbingEngine> makeEngine()
     {
-        EngineEnvironment environment;
+        EngineEnvironment environment = test::fakeServicesEnvironment(google.origin(), live.url());
         environment.messenger = &messenger;
         environment.clock = &clock;
-        environment.services.speechOrigin = google.origin();
-        environment.services.geminiOrigin = google.origin();
-        environment.services.tlsConfiguration = test::clientTlsConfigurationTrustingTestAuthority();
-        environment.liveServer = live.url();
-        environment.liveTls = test::clientTlsConfigurationTrustingTestAuthority();
         engine = LiveDubbingEngine::create(
             preferences, "cloud-key", "studio-key", "custom-key",
             [this](const TranscriptLine& line) {
@@ -214,7 +183,7 @@ TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
             capture(quiet(step.amount));
             break;
         case Step::AtThreshold:
-            capture(pcm(step.amount, 260));
+            capture(test::alternatingPcm(step.amount, 260));
             break;
         case Step::Wait:
             clock.advance(std::chrono::milliseconds(step.amount));
