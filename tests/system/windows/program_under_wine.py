@@ -21,18 +21,16 @@ import sys
 import tempfile
 import time
 
-TITLE = "کورلین | Quorlin"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from e2e import desktop as e2e_desktop  # noqa: E402
+from e2e.desktop import run_cases  # noqa: E402
+from e2e.x11 import TITLE, fully_opaque, viewable  # noqa: E402
+
 WAIT = 60.0  # Wine starts slowly on a busy machine
 
 
 def wait_for(condition, limit=WAIT, what="condition"):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
+    return e2e_desktop.wait_for(condition, limit=limit, what=what, interval=0.1)
 
 
 def run(*args, env, timeout=30):
@@ -108,21 +106,11 @@ def windows_of(env, program):
     return run("xdotool", "search", "--class", program, env=env).stdout.split()
 
 
-def viewable(env, window):
-    return "IsViewable" in run("xwininfo", "-id", window, env=env).stdout
-
-
 def main_window(env):
     for window in windows_of(env, "quorlin.exe"):
         if run("xdotool", "getwindowname", window, env=env).stdout.rstrip("\n") == TITLE and viewable(env, window):
             return window
     return None
-
-
-def fully_opaque(env, window):
-    """The window shows its frames: Qt maps it transparent and makes it opaque with its first frame."""
-    opacity = run("xprop", "-id", window, "_NET_WM_WINDOW_OPACITY", env=env).stdout
-    return "not found" in opacity or "4294967295" in opacity
 
 
 def tray_icon(env):
@@ -215,18 +203,10 @@ def main():
               lambda desktop, logs, language=language, expected=expected:
                   start_show_and_tray_exit(desktop, program, prefix, logs, language, expected))
              for language, expected in [("fa_IR.UTF-8", "fa"), ("en_US.UTF-8", "en")]]
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-wine-") as logs:
         desktop = Desktop(prefix)
         try:
-            for name, case in cases:
-                try:
-                    case(desktop, logs)
-                    passed += 1
-                    print(f"PASS {name}")
-                except Exception as error:  # noqa: BLE001 - every failure is reported
-                    failed += 1
-                    print(f"FAIL {name}: {error}")
+            passed, failed = run_cases(cases, desktop, logs)
         finally:
             desktop.close()
     print(f"{passed} passed, {failed} failed")
