@@ -298,14 +298,21 @@ TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
         ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
-    // Linux starts programs when the user logs in.
+    // Linux starts programs when the user logs in, Windows when it starts.
     const auto startupTitle = [&] {
         return view.harness.find(QStringLiteral("startupSwitch"))->property("title").toString();
     };
-    EXPECT_EQ(startupTitle(), QStringLiteral("اجرای کورلین هنگام ورود به سیستم"));
+#ifdef Q_OS_WIN
+    const QString startupFa = QStringLiteral("اجرا هنگام شروع ویندوز");
+    const QString startupEn = QStringLiteral("Run when Windows starts");
+#else
+    const QString startupFa = QStringLiteral("اجرای کورلین هنگام ورود به سیستم");
+    const QString startupEn = QStringLiteral("Start Quorlin when I log in");
+#endif
+    EXPECT_EQ(startupTitle(), startupFa);
     view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1)); });
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("AI & app settings"));
-    EXPECT_EQ(startupTitle(), QStringLiteral("Start Quorlin when I log in"));
+    EXPECT_EQ(startupTitle(), startupEn);
     EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("interfaceLanguage")).toString(), QStringLiteral("en"));
