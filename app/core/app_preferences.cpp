@@ -74,6 +74,7 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readWhole(object, "captionOverlayHeight", p.captionOverlayHeight);
     readWhole(object, "captionOverlayFontSize", p.captionOverlayFontSize);
     readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
+    readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
     return p;
 }
 
@@ -101,6 +102,7 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["captionOverlayHeight"] = captionOverlayHeight;
     object["captionOverlayFontSize"] = captionOverlayFontSize;
     object["captionOverlayClickThrough"] = captionOverlayClickThrough;
+    object["voicePerSpeaker"] = voicePerSpeaker;
     return object;
 }
 

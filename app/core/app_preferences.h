@@ -34,6 +34,9 @@ struct AppPreferences {
     int captionOverlayHeight = 170;
     int captionOverlayFontSize = 30;
     bool captionOverlayClickThrough = false;
+    // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
+    // voice per gender.
+    bool voicePerSpeaker = false;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
@@ -41,7 +44,7 @@ struct AppPreferences {
     static AppPreferences fromJson(const nlohmann::json& object);
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
-    // overlay's; a place not yet known is written as null.
+    // overlay's, then voicePerSpeaker; a place not yet known is written as null.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -10,6 +10,7 @@
 #include "app/engine/wave_header.h"
 #include "app/i18n/persian_texts.h"
 #include "app/services/google_ai_wire.h"
+#include "app/services/prebuilt_voices.h"
 #include "channel/contract.h"
 
 namespace quorlin {
@@ -53,6 +54,32 @@ TranscriptLine makeLine(QString sourceText, QString translatedText, QString spea
                           std::move(speaker),    std::move(gender),
                           std::move(createdAt),  spokenFrom,
                           spokenUntil,           ++lastLineId};
+}
+
+struct RunVoice {
+    QString gender;
+    QString voice; // empty: the gender's standard voice
+};
+
+// Without automatic gender every run is male. With a voice per speaker the run's median
+// pitch picks the voice and, with automatic gender, also the gender: it holds over
+// the whole run where the gender estimate looks at one short span.
+RunVoice chooseRunVoice(QByteArrayView runAudio, const AppPreferences& preferences)
+{
+    RunVoice chosen{QString::fromLatin1("MALE"), QString()};
+    if (preferences.automaticGender)
+        chosen.gender = estimateGender(runAudio);
+    if (!preferences.voicePerSpeaker)
+        return chosen;
+    const std::optional<double> pitch = estimatePitchHz(runAudio);
+    if (!pitch) {
+        chosen.voice = standardVoice(chosen.gender);
+        return chosen;
+    }
+    if (preferences.automaticGender)
+        chosen.gender = *pitch < lowestFemalePitchHz ? QString::fromLatin1("MALE") : QString::fromLatin1("FEMALE");
+    chosen.voice = voiceForSpeaker(chosen.gender, *pitch);
+    return chosen;
 }
 
 // How long captured audio (16-bit mono at 16 kHz) lasts.
@@ -333,21 +360,20 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
         if (translation.isEmpty())
             continue;
         const QByteArrayView runAudio = speakerAudio(utterance, run);
-        QString gender = QString::fromLatin1("MALE");
-        if (preferences_.automaticGender)
-            gender = estimateGender(runAudio);
+        const RunVoice voice = chooseRunVoice(runAudio, preferences_);
         // A run's word times place it inside the utterance's audio.
         const auto spokenFrom =
             run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
         const auto spokenUntil =
             run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
-        const TranscriptLine line = makeLine(run.text, translation, persian::speaker(run.label), gender,
-                                             clock_->currentDateTime(), spokenFrom, spokenUntil);
+        TranscriptLine line = makeLine(run.text, translation, persian::speaker(run.label), voice.gender,
+                                       clock_->currentDateTime(), spokenFrom, spokenUntil);
+        line.voice = voice.voice;
         onLine_(line);
         if (!preferences_.dubbingEnabled)
             continue;
 
-        const QByteArray dub = co_await service.synthesize(translation, gender);
+        const QByteArray dub = co_await service.synthesize(translation, voice.gender, voice.voice);
         muteUntilQueuedDubEnds(dub.size());
         if (times.closedAt)
             reportDelay(line.id, clock_->now() - *times.closedAt);

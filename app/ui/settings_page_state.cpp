@@ -205,6 +205,11 @@ void SettingsPageState::setAutomaticGender(bool enabled)
     change(&AppPreferences::automaticGender, enabled);
 }
 
+void SettingsPageState::setVoicePerSpeaker(bool enabled)
+{
+    change(&AppPreferences::voicePerSpeaker, enabled);
+}
+
 void SettingsPageState::setLaunchAtStartup(bool enabled)
 {
     if (AppController* app = controller())

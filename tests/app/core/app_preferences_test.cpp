@@ -17,7 +17,7 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
               R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
               R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-              R"("captionOverlayClickThrough":false})");
+              R"("captionOverlayClickThrough":false,"voicePerSpeaker":false})");
 }
 
 struct ReadCase {
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "llama", false,   false,   false,    true,       false,
                           0.0,     0.5};
                  }},
-        ReadCase{"the caption overlay's keys; whole numbers rounded, a place may be negative",
+        ReadCase{"the later keys; whole numbers rounded, a place may be negative",
                  R"({"captionOverlayShown":true,"captionOverlayX":-1200,"captionOverlayY":40.6,)"
                  R"("captionOverlayWidth":640,"captionOverlayHeight":1e12,"captionOverlayFontSize":"big",)"
-                 R"("captionOverlayClickThrough":true})",
+                 R"("captionOverlayClickThrough":true,"voicePerSpeaker":true})",
                  [](AppPreferences& p) {
                      p.captionOverlayShown = true;
                      p.captionOverlayX = -1200;
@@ -69,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayWidth = 640;
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
+                     p.voicePerSpeaker = true;
                  }}));
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 21u);
+    EXPECT_EQ(written.size(), 22u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

@@ -298,6 +298,7 @@ TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
         {"dubbingSwitch", -1, "dubbingEnabled", false},
         {"captionsSwitch", -1, "subtitlesEnabled", false},
         {"genderSwitch", -1, "automaticGender", false},
+        {"voicePerSpeakerSwitch", -1, "voicePerSpeaker", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
