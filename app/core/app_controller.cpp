@@ -129,23 +129,36 @@ QCoro::Task<> AppController::saveApiKeys(QString googleCloud, QString googleAiSt
     googleCloudApiKey_ = googleCloud.trimmed();
     googleAiStudioApiKey_ = googleAiStudio.trimmed();
     customApiKey_ = custom.trimmed();
+    // Each answer from the host may come after the controller has gone.
+    const std::weak_ptr<const bool> alive = alive_;
     co_await store_.writeSecret(QString::fromLatin1("google_cloud_api_key"), googleCloudApiKey_);
+    if (alive.expired())
+        co_return;
     co_await store_.writeSecret(QString::fromLatin1("google_ai_studio_api_key"), googleAiStudioApiKey_);
+    if (alive.expired())
+        co_return;
     co_await store_.writeSecret(QString::fromLatin1("custom_api_key"), customApiKey_);
-    co_await persist();
-    notifyListeners();
+    if (alive.expired())
+        co_return;
+    co_await updatePreferences(preferences_);
 }
 
 QCoro::Task<> AppController::setCloseToTray(bool enabled)
 {
+    const std::weak_ptr<const bool> alive = alive_;
     co_await platform_.invoke(SetCloseToTray::method, flagArgument(SetCloseToTray::enabledKey, enabled));
+    if (alive.expired())
+        co_return;
     preferences_.closeToTray = enabled;
     co_await updatePreferences(preferences_);
 }
 
 QCoro::Task<> AppController::setLaunchAtStartup(bool enabled)
 {
+    const std::weak_ptr<const bool> alive = alive_;
     co_await platform_.invoke(SetRunAtStartup::method, flagArgument(SetRunAtStartup::enabledKey, enabled));
+    if (alive.expired())
+        co_return;
     preferences_.launchAtStartup = enabled;
     co_await updatePreferences(preferences_);
 }

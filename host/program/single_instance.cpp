@@ -1,12 +1,10 @@
 #include "host/program/single_instance.h"
 
+#include "host/program/instance_name.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace quorlin::host {
 
@@ -50,14 +48,7 @@ Answer hand(QLocalSocket& socket, const QByteArray& request)
 
 QString SingleInstance::defaultName()
 {
-#ifdef Q_OS_UNIX
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/quorlin.instance");
-    return QStringLiteral("quorlin-%1.instance").arg(::getuid());
-#else
-    return QStringLiteral("quorlin-") + qEnvironmentVariable("USERNAME") + QStringLiteral(".instance");
-#endif
+    return userInstanceName();
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)

@@ -13,8 +13,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The user's socket: in $XDG_RUNTIME_DIR when it is set, otherwise a name with the
-    // user's id in it.
+    // The user's socket (host/program/<os>/instance_name.cpp).
     static QString defaultName();
 
     explicit SingleInstance(QString name, QObject* parent = nullptr);

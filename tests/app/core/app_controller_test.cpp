@@ -317,6 +317,26 @@ TEST_F(AppControllerTest, AnUpdateStillWritingWhenTheControllerGoesAwayEndsQuiet
     EXPECT_EQ(storedJson()["interfaceLanguage"], "fa");
 }
 
+// The key save and the two system options wait for the host before they touch the
+// controller again; the controller may be gone by then.
+TEST_F(AppControllerTest, ASaveOrOptionStillWaitingWhenTheControllerGoesAwayEndsQuietly)
+{
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<>(AppController&)>>> operations = {
+        {"saveApiKeys", [](AppController& c) { return c.saveApiKeys("a", "b", "c"); }},
+        {"setCloseToTray", [](AppController& c) { return c.setCloseToTray(false); }},
+        {"setLaunchAtStartup", [](AppController& c) { return c.setLaunchAtStartup(true); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        runTask(controller().initialize());
+        bool ended = false;
+        auto watch = noteEnd(operation(controller()), &ended);
+        controller_.reset();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return ended; }));
+    }
+    EXPECT_THAT(secretWrites(), ElementsAre("google_cloud_api_key=a")) << "the save stops with the controller";
+}
+
 TEST_F(AppControllerTest, AHostWithoutTheStartUpRequestsStillStarts)
 {
     host.on("getAppDataDirectory", [](const Value&) { return channel::notImplemented(); });

@@ -1,17 +1,14 @@
 #include "host/program/termination_signals.h"
 
 #include <QCoreApplication>
-
-#ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
+
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 namespace quorlin::host {
 
-#ifdef Q_OS_UNIX
 namespace {
 
 int signalPipe[2] = {-1, -1};
@@ -44,8 +41,5 @@ void quitOnTerminationSignals(QObject* context)
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
-#else
-void quitOnTerminationSignals(QObject*) {}
-#endif
 
 } // namespace quorlin::host
