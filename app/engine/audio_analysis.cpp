@@ -52,15 +52,17 @@ std::optional<double> framePitchHz(const std::vector<double>& samples, std::size
     constexpr std::size_t shortestLag = 40; // 400 Hz
     constexpr std::size_t longestLag = 228; // 70 Hz
     constexpr double periodic = 0.6;
+    // Every other sample is enough for the sums and halves the cost on the main thread.
+    double head = 0.0;
+    for (std::size_t i = start; i < start + frame; i += 2)
+        head += samples[i] * samples[i];
     std::vector<double> correlation(longestLag + 1, 0.0);
     double best = 0.0;
     for (std::size_t lag = shortestLag; lag <= longestLag; ++lag) {
         double product = 0.0;
-        double head = 0.0;
         double tail = 0.0;
-        for (std::size_t i = start; i < start + frame; ++i) {
+        for (std::size_t i = start; i < start + frame; i += 2) {
             product += samples[i] * samples[i + lag];
-            head += samples[i] * samples[i];
             tail += samples[i + lag] * samples[i + lag];
         }
         correlation[lag] = head > 0.0 && tail > 0.0 ? product / std::sqrt(head * tail) : 0.0;
