@@ -1,5 +1,7 @@
 #include "app/core/exception.h"
 
+#include "app/core/failure_text.h"
+
 #include "channel/qt/platform_exception.h"
 
 namespace quorlin {
@@ -13,7 +15,7 @@ const QString platformExceptionPrefix = QStringLiteral("PlatformException(");
 
 QString describeFailure(const std::exception& failure)
 {
-    return QString::fromUtf8(failure.what());
+    return withoutCodeNames(QString::fromUtf8(failure.what()));
 }
 
 QString describeFailure(const std::exception_ptr& failure)

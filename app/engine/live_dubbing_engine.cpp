@@ -8,7 +8,7 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
-#include "app/i18n/persian_texts.h"
+#include "app/i18n/interface_texts.h"
 #include "app/services/google_ai_wire.h"
 #include "app/services/prebuilt_voices.h"
 #include "channel/contract.h"
@@ -158,7 +158,7 @@ QCoro::Task<> LiveDubbingEngine::start()
         if (running_)
             co_await platform_.invoke(SetSourceVolume::method, volumeArgument(preferences_.originalVolume));
         if (running_)
-            onStatus_(persian::listeningStatus());
+            onStatus_(texts::listeningStatus());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -188,7 +188,7 @@ QCoro::Task<> LiveDubbingEngine::stop()
     }
     if (speaking_)
         flush();
-    onStatus_(persian::stoppedStatus());
+    onStatus_(texts::stoppedStatus());
 }
 
 QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
@@ -266,7 +266,7 @@ void LiveDubbingEngine::flush()
     const UtteranceTimes times{bufferFrom_ - sessionStart_, speechFrom_.value_or(now) - sessionStart_,
                                lastVoiceAt_.value_or(now) - sessionStart_, now};
     speaking_ = false;
-    onStatus_(persian::recognisingStatus());
+    onStatus_(texts::recognisingStatus());
     queueUtterance(Utterance{std::exchange(pcmBuffer_, QByteArray()), times});
     if (!processing_)
         drainProcessingChain(shared_from_this());
@@ -287,7 +287,7 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
     if (dropped == 0)
         return;
     skippedBytes_ += dropped;
-    onStatus_(persian::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
+    onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
 }
 
 void LiveDubbingEngine::openServiceConnections()
@@ -366,7 +366,7 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
             run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
         const auto spokenUntil =
             run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
-        TranscriptLine line = makeLine(run.text, translation, persian::speaker(run.label), voice.gender,
+        TranscriptLine line = makeLine(run.text, translation, texts::speaker(run.label), voice.gender,
                                        clock_->currentDateTime(), spokenFrom, spokenUntil);
         line.voice = voice.voice;
         onLine_(line);
@@ -379,7 +379,7 @@ QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes ti
             reportDelay(line.id, clock_->now() - *times.closedAt);
         co_await playDub(stripWaveHeader(dub));
     }
-    onStatus_(persian::readyStatus());
+    onStatus_(texts::readyStatus());
 }
 
 QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text)
@@ -447,7 +447,7 @@ void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString&
     if (turn.number == 0) // only translated speech was heard
         turn.from = turn.until = clock_->now();
     const TranscriptLine line =
-        makeLine(sourceText, translatedText, persian::liveSpeaker(), QString::fromLatin1("AUTO"),
+        makeLine(sourceText, translatedText, texts::liveSpeaker(), QString::fromLatin1("AUTO"),
                  clock_->currentDateTime(), turn.from - sessionStart_, turn.until - sessionStart_);
     onLine_(line);
     lastLiveTurn_ = turn.number;

@@ -469,5 +469,89 @@
         <source>Let clicks through them</source>
         <translation>کلیک از زیرنویس رد شود</translation>
     </message>
+    <message>
+        <source>Listening to system audio</source>
+        <translation>درحال شنیدن صدای سیستم</translation>
+    </message>
+    <message>
+        <source>Recognising and translating speech</source>
+        <translation>درحال تشخیص و ترجمه گفتار</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>متوقف</translation>
+    </message>
+    <message>
+        <source>Ready for the next speech</source>
+        <translation>آماده برای گفتار بعدی</translation>
+    </message>
+    <message>
+        <source>%1 s of speech left out so that the dub keeps up with the sound</source>
+        <translation>%1 ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند</translation>
+    </message>
+    <message>
+        <source>Speaker %1</source>
+        <translation>گوینده %1</translation>
+    </message>
+    <message>
+        <source>Connected live to Google AI Studio</source>
+        <translation>اتصال زندهٔ Google AI Studio برقرار شد</translation>
+    </message>
+    <message>
+        <source>Listening to system audio with Google AI Studio</source>
+        <translation>در حال شنیدن صدای سیستم با Google AI Studio</translation>
+    </message>
+    <message>
+        <source>The version check failed: %1</source>
+        <translation>بررسی نسخه انجام نشد: %1</translation>
+    </message>
+    <message>
+        <source>The update server took too long to answer.</source>
+        <translation>ارتباط با سرور به‌روزرسانی زمان‌بر شد.</translation>
+    </message>
+    <message>
+        <source>The update server answered %1.</source>
+        <translation>سرور به‌روزرسانی پاسخ %1 داد.</translation>
+    </message>
+    <message>
+        <source>The update answer could not be read.</source>
+        <translation>پاسخ به‌روزرسانی قابل خواندن نبود.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer did not say which version is new.</source>
+        <translation>اطلاعات نسخهٔ تازه در پاسخ سرور موجود نبود.</translation>
+    </message>
+    <message>
+        <source>Version %1 is ready to download.</source>
+        <translation>نسخهٔ %1 آمادهٔ دریافت است.</translation>
+    </message>
+    <message>
+        <source>Quorlin is up to date.</source>
+        <translation>برنامه به‌روز است.</translation>
+    </message>
+    <message>
+        <source>No new version has been released.</source>
+        <translation>نسخهٔ تازه‌ای منتشر نشده است.</translation>
+    </message>
+    <message>
+        <source>No update is available.</source>
+        <translation>به‌روزرسانی در دسترس نیست.</translation>
+    </message>
+    <message>
+        <source>The update link could not be opened: %1</source>
+        <translation>باز کردن پیوند به‌روزرسانی ناموفق بود: %1</translation>
+    </message>
+    <message>
+        <source>Show Quorlin</source>
+        <translation>نمایش کورلین</translation>
+    </message>
+    <message>
+        <source>Quit Quorlin</source>
+        <translation>خروج از برنامه</translation>
+    </message>
+    <message>
+        <source>Start Quorlin when I log in</source>
+        <translation>اجرای کورلین هنگام ورود به سیستم</translation>
+    </message>
 </context>
 </TS>

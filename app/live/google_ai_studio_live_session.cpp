@@ -16,9 +16,12 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/exception.h"
+#include "app/core/failure_text.h"
 #include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/interface_texts.h"
 #include "app/i18n/persian_texts.h"
+#include "app/live/live_connection_failure.h"
 #include "app/live/one_shot_event.h"
 #include "app/live/web_socket_error_signal.h"
 
@@ -33,11 +36,6 @@ QString connectTimeoutText(std::chrono::milliseconds limit)
 {
     return QStringLiteral("The Google Live API did not answer within %1 seconds.")
         .arg(static_cast<double>(limit.count()) / 1000.0);
-}
-
-QString connectFailureText(const QString& reason)
-{
-    return QStringLiteral("Could not connect to the Google Live API: ") + reason;
 }
 
 QString setupMessage(const QString& targetCode)
@@ -251,7 +249,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         if (timedOut)
             failure = connectTimeoutText(limits_.connect);
         else
-            failure = connectFailureText(socket->errorString());
+            failure = liveConnectionFailureText(socket->errorString());
         releaseSocket();
         throw Exception(safeError(failure));
     }
@@ -270,7 +268,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         co_return;
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
-    onStatus_(persian::liveConnected());
+    onStatus_(texts::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
@@ -294,7 +292,7 @@ void GoogleAiStudioLiveSession::sendAudioNow(const QByteArray& pcm)
 {
     const QString message = audioMessage(pcm);
     if (socket_->sendTextMessage(message) < message.size())
-        onError_(safeError(socket_->errorString()));
+        onError_(safeError(withoutCodeNames(socket_->errorString())));
 }
 
 QCoro::Task<> GoogleAiStudioLiveSession::close()
@@ -386,7 +384,7 @@ void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary, Q
     try {
         handleMessage(utf8, binary, from);
     } catch (const std::exception& failure) {
-        onError_(persian::liveUnreadable(safeError(QString::fromUtf8(failure.what()))));
+        onError_(persian::liveUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
     }
 }
 
@@ -486,7 +484,7 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
     if ((turnComplete != content->end() && isTrue(&*turnComplete))
         || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
         flushTranscript();
-        onStatus_(persian::liveListening());
+        onStatus_(texts::liveListening());
         turnOpen = false;
         if (from == retiring_)
             retire();
@@ -503,13 +501,13 @@ void GoogleAiStudioLiveSession::reportServerError(const QString& text)
 void GoogleAiStudioLiveSession::onConnectionError(QWebSocket* socket)
 {
     if (socket == next_) {
-        handoverFailed(connectFailureText(socket->errorString()));
+        handoverFailed(liveConnectionFailureText(socket->errorString()));
         return;
     }
     // The end of a connection that announced it, or that is being retired, is expected.
     if (socket != socket_ || goingAway_)
         return;
-    const QString text = safeError(socket->errorString());
+    const QString text = safeError(withoutCodeNames(socket->errorString()));
     onError_(text);
     failSetup(text);
 }

@@ -6,6 +6,8 @@
 
 #include <QIODevice>
 
+#include "app/core/failure_text.h"
+
 namespace quorlin::net {
 
 namespace {
@@ -59,7 +61,7 @@ QString transportFailureReason(const QNetworkReply& reply)
 {
     if (reply.error() == QNetworkReply::ContentReSendError)
         return QStringLiteral("Connection closed");
-    QString reason = reply.errorString();
+    QString reason = withoutCodeNames(reply.errorString());
     if (reason.isEmpty())
         reason = QStringLiteral("Network error ") + QString::number(static_cast<int>(reply.error()));
     return reason;

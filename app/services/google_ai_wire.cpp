@@ -10,6 +10,7 @@
 #include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
+#include "app/services/markdown_text.h"
 #include "app/services/prebuilt_voices.h"
 
 namespace quorlin {
@@ -284,7 +285,7 @@ QString geminiTranslationText(const json& response)
     if (parts->empty())
         failResponse(QStringLiteral("the list \"parts\" is empty."));
     const json* text = jsonMember(parts->front(), "text");
-    return text ? textForm(*text).trimmed() : QString();
+    return text ? withoutMarkdown(textForm(*text)).trimmed() : QString();
 }
 
 QString chatCompletionsTranslationText(const json& response)
@@ -305,7 +306,7 @@ QString chatCompletionsTranslationText(const json& response)
     if (!message->is_object())
         failResponse(QStringLiteral("\"message\" is not an object."));
     const json* content = jsonMember(*message, "content");
-    return content ? textForm(*content).trimmed() : QString();
+    return content ? withoutMarkdown(textForm(*content)).trimmed() : QString();
 }
 
 namespace {

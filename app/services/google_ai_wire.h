@@ -60,10 +60,12 @@ nlohmann::json parseResponseBody(const QByteArray& body, const QString& host, in
 // "error" is an object, otherwise the top-level "message", otherwise "HTTP " + status.
 QString errorMessageForStatus(int status, const nlohmann::json& response);
 
-// The translation inside a generateContent response; empty when the service withheld it.
+// The translation inside a generateContent response, without Markdown; empty when the
+// service withheld it.
 QString geminiTranslationText(const nlohmann::json& response);
 
-// The translation inside a chat-completions response; empty when there is none.
+// The translation inside a chat-completions response, without Markdown; empty when there
+// is none.
 QString chatCompletionsTranslationText(const nlohmann::json& response);
 
 // The decoded audio of an interactions response: "output_audio" first, then the last

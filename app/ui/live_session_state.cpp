@@ -11,7 +11,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
-#include "app/i18n/persian_texts.h"
+#include "app/i18n/interface_texts.h"
 #include "app/ui/transcript_export.h"
 
 namespace quorlin::ui {
@@ -34,12 +34,22 @@ QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine)
 } // namespace
 
 LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent)
-    : QObject(parent), app_(app), status_(persian::readyToStart())
+    : QObject(parent), app_(app)
 {
     environment_.messenger = &messenger;
-    listener_ = app_.addListener([this] { emit preferencesChanged(); });
+    listener_ = app_.addListener([this] {
+        emit preferencesChanged();
+        // The status before a session is read in the language in use.
+        if (status_.isEmpty())
+            emit statusChanged();
+    });
     if (!app_.startupProblem().isEmpty())
         setError(app_.startupProblem());
+}
+
+QString LiveSessionState::status() const
+{
+    return status_.isEmpty() ? texts::readyToStart() : status_;
 }
 
 LiveSessionState::~LiveSessionState()
@@ -148,7 +158,7 @@ void LiveSessionState::finishStop()
 {
     stopping_ = false;
     if (!disposed_) {
-        setStatus(QCoreApplication::translate("Quorlin", "Ready to start"));
+        setStatus(QString());
         refreshLive();
     }
     emit stopFinished();

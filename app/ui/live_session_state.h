@@ -57,7 +57,7 @@ public:
     LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
     ~LiveSessionState() override;
 
-    const QString& status() const { return status_; }
+    QString status() const;
     const QString& error() const { return error_; }
     bool starting() const { return starting_; }
     bool live() const { return live_; }
@@ -160,7 +160,7 @@ private:
 
     AppController& app_;
     AppController::ListenerId listener_ = 0;
-    QString status_;
+    QString status_; // empty: ready to start, in the language in use
     QString error_;
     bool starting_ = false;
     bool live_ = false;

@@ -7,9 +7,10 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/i18n/interface_texts.h"
 #include "app/i18n/interface_translation.h"
-#include "app/i18n/persian_texts.h"
 #include "channel/contract.h"
+#include "channel/qt/platform_exception.h"
 
 namespace quorlin::ui {
 
@@ -72,6 +73,10 @@ QCoro::Task<> openOnHost(QPointer<SettingsPageState> page, channel::MethodChanne
     arguments.emplace(channel::platform::OpenUrl::urlKey, channel::Value(url.toStdString()));
     try {
         co_await platform.invoke(channel::platform::OpenUrl::method, channel::Value(std::move(arguments)));
+    } catch (const channel::PlatformException& failure) {
+        // The host's own words, without the envelope they travelled in.
+        if (page)
+            page->reportOpenFailure(QString::fromStdString(failure.message()));
     } catch (const std::exception& failure) {
         if (page)
             page->reportOpenFailure(describeFailure(failure));
@@ -316,7 +321,7 @@ void SettingsPageState::reportOpenFailure(const QString& failure)
 {
     if (!updateResult_)
         return;
-    updateResult_->message = persian::updateLinkNotOpened(failure);
+    updateResult_->message = texts::updateLinkNotOpened(failure);
     emit updateResultChanged();
 }
 

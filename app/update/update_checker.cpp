@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/json_nesting.h"
-#include "app/i18n/persian_texts.h"
+#include "app/i18n/interface_texts.h"
 #include "app/net/http_exchange.h"
 
 namespace quorlin {
@@ -45,12 +45,12 @@ UpdateCheckResult resultOf(const net::ExchangeResult& exchange)
     case net::ExchangeResult::Outcome::Answered:
         break;
     case net::ExchangeResult::Outcome::ResponseLimitExpired:
-        return messageOnly(persian::updateTimedOut());
+        return messageOnly(texts::updateTimedOut());
     case net::ExchangeResult::Outcome::ConnectLimitExpired:
-        return messageOnly(persian::updateCheckFailed(exchange.failure));
+        return messageOnly(texts::updateCheckFailed(exchange.failure));
     case net::ExchangeResult::Outcome::TransportFailed:
         // Qt's reason alone: the message is about the update server already.
-        return messageOnly(persian::updateCheckFailed(exchange.reason));
+        return messageOnly(texts::updateCheckFailed(exchange.reason));
     }
     return UpdateChecker::interpretResponse(exchange.status, exchange.body);
 }
@@ -100,7 +100,7 @@ std::optional<nlohmann::json> objectIn(const QString& text)
 
 UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
 {
-    const QString unreadable = persian::updateUnreadable();
+    const QString unreadable = texts::updateUnreadable();
     std::optional<nlohmann::json> data;
     const auto it = answer.find("data");
     if (it != answer.end() && it->is_object())
@@ -117,9 +117,9 @@ UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
     if (sections != data->end() && sections->is_object())
         result.changelog = textOf(*sections, "changelog").value_or(QString());
     if (result.version.isEmpty())
-        return messageOnly(persian::updateWithoutVersion());
+        return messageOnly(texts::updateWithoutVersion());
     result.updateAvailable = UpdateChecker::compareVersions(result.version) > 0;
-    result.message = result.updateAvailable ? persian::updateReady(result.version) : persian::upToDate();
+    result.message = result.updateAvailable ? texts::updateReady(result.version) : texts::upToDate();
     return result;
 }
 
@@ -127,8 +127,8 @@ UpdateCheckResult unsuccessfulAnswer(const nlohmann::json& answer)
 {
     const QString message = textOf(answer, "msg").value_or(QString());
     if (message.toLower().contains(QLatin1String("no update found")))
-        return messageOnly(persian::noNewVersion());
-    return messageOnly(message.isEmpty() ? persian::updateUnavailable() : message);
+        return messageOnly(texts::noNewVersion());
+    return messageOnly(message.isEmpty() ? texts::updateUnavailable() : message);
 }
 
 std::vector<qint64> versionNumbers(const QString& version)
@@ -174,7 +174,7 @@ int UpdateChecker::compareVersions(const QString& remote, const QString& local)
 UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray& body)
 {
     if (status < 200 || status > 299)
-        return messageOnly(persian::updateServerAnswered(status));
+        return messageOnly(texts::updateServerAnswered(status));
     try {
         const std::string text = strictUtf8(body).trimmed().toStdString();
         if (!jsonNestingWithinLimit(text))
@@ -189,7 +189,7 @@ UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray&
             return successfulAnswer(answer);
         return unsuccessfulAnswer(answer);
     } catch (const CheckFailure& failure) {
-        return messageOnly(persian::updateCheckFailed(failure.text));
+        return messageOnly(texts::updateCheckFailed(failure.text));
     }
 }
 

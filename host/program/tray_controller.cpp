@@ -1,6 +1,7 @@
 #include "host/program/tray_controller.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 namespace quorlin::host {
 
@@ -15,9 +16,9 @@ bool TrayController::showInSystemTray(QSystemTrayIcon& icon)
 TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QObject* parent)
     : QObject(parent), audio_(audio), presenter_(std::move(presenter))
 {
-    // The show and exit items are Persian whatever the interface language is; the
-    // session item follows the interface language, like the live page's button.
-    showAction_ = menu_.addAction(QStringLiteral("نمایش کورلین"));
+    // Every item follows the interface language: the show and exit items here, the others
+    // by the texts the program gives them.
+    showAction_ = menu_.addAction(QString());
     sessionAction_ = menu_.addAction(QString());
     sessionAction_->setEnabled(false);
     overlayAction_ = menu_.addAction(QString());
@@ -27,12 +28,21 @@ TrayController::TrayController(AudioControl& audio, IconPresenter presenter, QOb
         action->setEnabled(false);
     }
     menu_.addSeparator();
-    exitAction_ = menu_.addAction(QStringLiteral("خروج از برنامه"));
+    exitAction_ = menu_.addAction(QString());
+    translateOwnItems();
+    // The application passes a change of the interface language on to the menu.
+    menu_.installEventFilter(this);
     connect(showAction_, &QAction::triggered, this, &TrayController::showWindow);
     connect(exitAction_, &QAction::triggered, this, &TrayController::exitProgram);
     connect(sessionAction_, &QAction::triggered, this, &TrayController::sessionToggleRequested);
     connect(overlayAction_, &QAction::triggered, this, &TrayController::overlayShownRequested);
     connect(clickThroughAction_, &QAction::triggered, this, &TrayController::clickThroughRequested);
+}
+
+void TrayController::translateOwnItems()
+{
+    showAction_->setText(QCoreApplication::translate("Quorlin", "Show Quorlin"));
+    exitAction_->setText(QCoreApplication::translate("Quorlin", "Quit Quorlin"));
 }
 
 void TrayController::setOverlayActions(const QString& overlayText, bool shown, const QString& clickThroughText,
@@ -117,6 +127,8 @@ void TrayController::handleActivation(QSystemTrayIcon::ActivationReason reason)
 
 bool TrayController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &menu_ && event->type() == QEvent::LanguageChange)
+        translateOwnItems();
     if (watched == window_ && event->type() == QEvent::Close && !exiting_) {
         if (closeToTray_ && iconShown_) {
             event->ignore();

@@ -77,6 +77,7 @@ protected:
 
 private:
     void removeIcon();
+    void translateOwnItems();
 
     AudioControl& audio_;
     IconPresenter presenter_;

@@ -1,4 +1,4 @@
-// Gemini generateContent answers: the translation, or the failure text of an error status.
+// Gemini generateContent answers: the translation (Markdown taken out), or the failure text of an error status.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QUrl url = geminiTranslateUrl(QUrl(QStringLiteral("https://gemini.example")), QStringLiteral("key"));
     fuzz::readAnswerBothWays(url, fuzz::bytes(data, size), 400,
                              [](const nlohmann::json& answer) { geminiTranslationText(answer); });
+    fuzz::checkMarkdownRemoval(fuzz::bytes(data, size));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/net/http_exchange.h"
 #include "app/services/google_ai_service.h"
 #include "app/services/google_ai_wire.h"
+#include "app/services/markdown_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace quorlin::fuzz {
@@ -35,6 +36,21 @@ void readAnswerBothWays(const QUrl& url, const QByteArray& body, int errorStatus
         serviceAnswer(url, errorStatus, body);
         check(false, "an error status is a failure");
     } catch (const Exception&) {
+    }
+}
+
+// Taking Markdown out of `text` only ever removes characters: what is left is `text` with
+// some characters left out, in the same order.
+inline void checkMarkdownRemoval(const QByteArray& text)
+{
+    const QString before = QString::fromUtf8(text);
+    const QString after = withoutMarkdown(before);
+    qsizetype at = 0;
+    for (const QChar c : after) {
+        while (at < before.size() && before.at(at) != c)
+            ++at;
+        check(at < before.size(), "Markdown removal only removes characters");
+        ++at;
     }
 }
 

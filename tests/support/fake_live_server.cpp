@@ -24,12 +24,13 @@ const char* livePath()
 // An upgrade turned down the way web front ends answer any HTTP/1.1 request: with a
 // status and a body, keeping the connection open for the next request, so the client
 // must act on the status line itself.
-QByteArray refusal()
+QByteArray refusal(int status, const QByteArray& reason)
 {
-    const QByteArray body = R"({"error": {"code": 403, "message": "The caller does not have permission", )"
-                            R"("status": "PERMISSION_DENIED"}})";
-    return "HTTP/1.1 403 Forbidden\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray body = R"({"error": {"code": )" + QByteArray::number(status)
+                            + R"(, "message": "The caller does not have permission", "status": "PERMISSION_DENIED"}})";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+           + "\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -157,7 +158,7 @@ void FakeLiveServer::onRefusedConnection()
             // "GET <path>?key=<key> HTTP/1.1"
             const QByteArray target = request->head.left(request->head.indexOf("\r\n")).split(' ').value(1);
             checkRequest(QUrl::fromEncoded("wss://localhost" + target, QUrl::StrictMode));
-            socket->write(refusal());
+            socket->write(refusal(refusalStatus_, refusalReason_));
         };
         connect(socket, &QIODevice::readyRead, this, readRequest);
         readRequest(); // what arrived with the TLS handshake

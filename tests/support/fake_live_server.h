@@ -3,7 +3,7 @@
 // A local stand-in for the Gemini Live API (BidiGenerateContent over wss), scripted per
 // test. It speaks the real wire format: JSON in text or binary frames, close codes with
 // reasons, connections that end without a close frame, handshakes that never finish,
-// upgrades refused with HTTP 403.
+// upgrades refused with an HTTP status.
 //
 // It checks what the client sends: the address and key, the setup message (members,
 // their order, the model and the target code) as the first message, and audio messages
@@ -36,7 +36,7 @@ class FakeLiveServer : public QObject {
 public:
     enum class Handshake {
         Accept,
-        Refuse, // answers the upgrade request with HTTP 403 and keeps the connection open
+        Refuse, // answers the upgrade request with the refusal status and keeps the connection open
         Stall,  // accepts the TCP connection and never answers
     };
     enum class Frame { Text, Binary };
@@ -54,6 +54,12 @@ public:
 
     // The script.
     void setHandshake(Handshake handshake) { handshake_ = handshake; }
+    // The status line of a refused upgrade; 403 Forbidden unless set.
+    void setRefusal(int status, const QByteArray& reason)
+    {
+        refusalStatus_ = status;
+        refusalReason_ = reason;
+    }
     void setExpectedApiKey(const QString& key) { expectedKey_ = key; }
     void setExpectedTargetCode(const QString& code) { expectedTargetCode_ = code; }
     // Long-running uses: any key counts as the expected one; any target code is accepted
@@ -105,6 +111,8 @@ private:
     void addProblem(const QString& problem);
 
     Handshake handshake_ = Handshake::Accept;
+    int refusalStatus_ = 403;
+    QByteArray refusalReason_ = "Forbidden";
     QString expectedKey_;
     QString expectedTargetCode_;
     bool anyKey_ = false;

@@ -138,7 +138,7 @@ def caption_names(app, translation):
 def transcript_cards(app):
     """Transcript cards read "<speaker>, <gender>, <time>: <translation>"."""
     return [element.name for element in app.find_all()
-            if element.name.startswith("گوینده ") and element.name.split(": ")[0].count(", ") == 2]
+            if element.name.startswith("Speaker ") and element.name.split(": ")[0].count(", ") == 2]
 
 
 def check_volume(scenario, expected, what):
@@ -167,11 +167,11 @@ def cloud_path(s):
 
     sound.play(s.desktop.env, s.male)
     s.fake.wait_for_events("synthesize", 1)
-    program.app.wait_for_element(starts="گوینده 1, ", role="label", showing=False)
+    program.app.wait_for_element(starts="Speaker 1, ", role="label", showing=False)
     time.sleep(3.0)  # the dub plays, then the echo guard ends
     sound.play(s.desktop.env, s.female)
     s.fake.wait_for_events("synthesize", 2)
-    program.app.wait_for_element(starts="گوینده 2, ", role="label", showing=False)
+    program.app.wait_for_element(starts="Speaker 2, ", role="label", showing=False)
     time.sleep(3.0)
 
     recognised = s.fake.events("recognize")
@@ -181,15 +181,15 @@ def cloud_path(s):
     voices = [e["voice"] for e in s.fake.events("synthesize")]
     expect(voices == ["Puck", "Kore"], f"a man's voice, then a woman's: {voices}")
     captions = caption_names(program.app, MALE_TRANSLATION) + caption_names(program.app, FEMALE_TRANSLATION)
-    expect(len(captions) == 2 and captions[0].startswith("گوینده 1, ") and captions[1].startswith("گوینده 2, "),
+    expect(len(captions) == 2 and captions[0].startswith("Speaker 1, ") and captions[1].startswith("Speaker 2, "),
            f"two captions on the live page: {captions}")
     s.keep_screenshot("-live")
 
     program.app.press("Transcript")
     cards = wait_for(lambda: len(transcript_cards(program.app)) == 2 and transcript_cards(program.app),
                      what="two cards on the transcript page")
-    expect(cards[0].startswith("گوینده 2, ") and cards[0].endswith(FEMALE_TRANSLATION)
-           and cards[1].startswith("گوینده 1, ") and cards[1].endswith(MALE_TRANSLATION),
+    expect(cards[0].startswith("Speaker 2, ") and cards[0].endswith(FEMALE_TRANSLATION)
+           and cards[1].startswith("Speaker 1, ") and cards[1].endswith(MALE_TRANSLATION),
            f"the newest line first on the transcript page: {cards}")
     s.keep_screenshot("-transcript")
 
@@ -286,7 +286,7 @@ def audio_server_restart(s):
     s.start_session()
     sound.play(s.desktop.env, s.male)
     s.fake.wait_for_events("synthesize", 1)
-    program.app.wait_for_element(starts="گوینده 1, ", role="label", showing=False)
+    program.app.wait_for_element(starts="Speaker 1, ", role="label", showing=False)
     program.app.press("Stop session")
     program.app.wait_for_element(name="Start dubbing", role="push button")
 

@@ -286,7 +286,9 @@ Item {
                 SettingsSwitch {
                     objectName: "startupSwitch"
                     moveOnlyWhenAccepted: true
-                    title: qsTranslate("Quorlin", "Run when Windows starts")
+                    // Linux starts programs when the user logs in, not with the system.
+                    title: Qt.platform.os === "windows" ? qsTranslate("Quorlin", "Run when Windows starts")
+                                                        : qsTranslate("Quorlin", "Start Quorlin when I log in")
                     value: settingsState.launchAtStartup
                     onSwitched: on => settingsState.setLaunchAtStartup(on)
                     Layout.fillWidth: true

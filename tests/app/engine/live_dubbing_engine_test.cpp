@@ -31,10 +31,10 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 namespace shapes = quorlin::test::google_shapes;
 
-const QString listening = QString::fromUtf8("درحال شنیدن صدای سیستم");
-const QString recognising = QString::fromUtf8("درحال تشخیص و ترجمه گفتار");
-const QString stopped = QString::fromUtf8("متوقف");
-const QString ready = QString::fromUtf8("آماده برای گفتار بعدی");
+const QString listening = QStringLiteral("Listening to system audio");
+const QString recognising = QStringLiteral("Recognising and translating speech");
+const QString stopped = QStringLiteral("Stopped");
+const QString ready = QStringLiteral("Ready for the next speech");
 
 // Samples alternating between +level and -level: loud (or quiet) by their rms alone.
 QByteArray pcm(qsizetype bytes, int level)
@@ -344,9 +344,9 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].sourceText, "Hello there");
     EXPECT_EQ(lines[0].translatedText, translations[0]);
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
-    EXPECT_EQ(lines[1].speaker, QString::fromUtf8("گوینده 2"));
-    EXPECT_EQ(lines[2].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
+    EXPECT_EQ(lines[1].speaker, QStringLiteral("Speaker 2"));
+    EXPECT_EQ(lines[2].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
@@ -472,7 +472,7 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].sourceText, "good evening and welcome");
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "FEMALE");
 }
 
@@ -638,7 +638,7 @@ TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
     }
     EXPECT_EQ(countOf(recognising), 6);
     EXPECT_THAT(statuses,
-                testing::Contains(QString::fromUtf8("20 ثانیه از گفتار کنار گذاشته شد تا دوبله از صدا عقب نماند")));
+                testing::Contains(QStringLiteral("20 s of speech left out so that the dub keeps up with the sound")));
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 1; }));
     clock.advance(std::chrono::minutes(1));
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 4; }))
@@ -680,7 +680,7 @@ TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 2"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 2"));
 }
 
 TEST_F(CloudPipelineTest, SpeechPendingAtStopIsStillProcessedAfterwards)
@@ -815,7 +815,7 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
     EXPECT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }))
         << "the turn's end plays what is queued";
     EXPECT_EQ(lines[0].sourceText, "good evening");
-    EXPECT_EQ(lines[0].speaker, QString::fromUtf8("گوینده 1"));
+    EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "AUTO");
 
     serverSendsAudio(QByteArray(500, '\x05'));

@@ -129,13 +129,11 @@ TEST(TranslationCatalogue, TheProgramCarriesEveryTranslation)
 
 // Persian is written in the catalogues and, for the texts that are Persian in every
 // interface language, in app/i18n/persian_texts.h. Besides them only the language list
-// names languages in their own script, and the tray menu (the host, which must not
-// include the application's headers) is Persian.
+// names languages in their own script.
 TEST(PersianTexts, AreWrittenOnlyInTheirPlaces)
 {
     const QStringList allowed = {QStringLiteral("app/i18n/persian_texts.h"),
-                                 QStringLiteral("app/core/language_catalogue.cpp"),
-                                 QStringLiteral("host/program/tray_controller.cpp")};
+                                 QStringLiteral("app/core/language_catalogue.cpp")};
     const QRegularExpression persian(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
     QStringList offenders;
     int scanned = 0;

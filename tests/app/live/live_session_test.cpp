@@ -43,8 +43,8 @@ QString fa(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
-const QString kConnected = fa("اتصال زندهٔ Google AI Studio برقرار شد");
-const QString kListening = fa("در حال شنیدن صدای سیستم با Google AI Studio");
+const QString kConnected = QStringLiteral("Connected live to Google AI Studio");
+const QString kListening = QStringLiteral("Listening to system audio with Google AI Studio");
 const QString kUnreadable = fa("پاسخ Google AI Studio خوانده نشد: ");
 const QString kClosed = fa("اتصال Google Live API بسته شد — ");
 const QString kCloseCode = fa("کد بسته\u200cشدن: ");
@@ -301,13 +301,20 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         test::ServerIdentity identity;
         FakeLiveServer::Handshake handshake;
         bool listening;
-        QString cause; // in the socket's own text
+        int refusalStatus;
+        QString start;
+        QString cause; // in the socket's own text, or the status's hint
     };
+    const QString refused = QStringLiteral("The Google Live API refused the connection (HTTP ");
     const Case cases[] = {
-        {"upgrade refused with 403", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, "403"},
-        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, true,
-         "self-signed"},
-        {"nothing listens", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept, false, "refused"},
+        {"upgrade refused with 403", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, 403,
+         refused + "403 Forbidden): ", "check the Google AI Studio key on the settings page."},
+        {"upgrade refused with 429", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, 429,
+         refused + "429 Too Many Requests): ", "quota"},
+        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, true, 0,
+         kCannotConnect, "self-signed"},
+        {"nothing listens", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept, false, 0, kCannotConnect,
+         "refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +322,8 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         ASSERT_TRUE(failing.listen());
         failing.setExpectedApiKey(kKey);
         failing.setHandshake(c.handshake);
+        if (c.refusalStatus == 429)
+            failing.setRefusal(429, "Too Many Requests");
         errors.clear();
         GoogleAiStudioLiveSession live(
             kKey, {}, [this](const QString& text) { errors << text; },
@@ -331,8 +340,9 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
             failure = e.message();
         }
         ASSERT_TRUE(failure.has_value());
-        EXPECT_TRUE(failure->startsWith(kCannotConnect) && failure->contains(c.cause, Qt::CaseInsensitive))
+        EXPECT_TRUE(failure->startsWith(c.start) && failure->contains(c.cause, Qt::CaseInsensitive))
             << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("::"))) << failure->toStdString();
         EXPECT_FALSE(failure->contains(QStringLiteral("AIza"))) << failure->toStdString();
         EXPECT_THAT(errors, IsEmpty());
         EXPECT_THAT(statuses, IsEmpty());

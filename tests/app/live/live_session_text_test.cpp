@@ -2,6 +2,7 @@
 
 #include "app/core/app_preferences.h"
 #include "app/live/google_ai_studio_live_session.h"
+#include "app/live/live_connection_failure.h"
 #include "tests/support/manual_clock.h"
 
 namespace quorlin {
@@ -49,6 +50,40 @@ TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
                                           GoogleAiStudioLiveSession::defaultServer(), {}, &clock);
         EXPECT_EQ(session.safeError(c.text), c.expected) << c.text.toStdString();
     }
+}
+
+TEST(LiveConnectionFailure, ARefusalNamesItsStatusAndWhatToDo)
+{
+    const QString key = QStringLiteral("check the Google AI Studio key on the settings page.");
+    struct Case {
+        QString socketFailure, expected;
+    };
+    const Case cases[] = {
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 403 (Forbidden).",
+         "The Google Live API refused the connection (HTTP 403 Forbidden): " + key},
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 401 (Unauthorized).",
+         "The Google Live API refused the connection (HTTP 401 Unauthorized): " + key},
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 400 (Bad Request).",
+         "The Google Live API refused the connection (HTTP 400 Bad Request): the service did not accept the "
+         "request; check the target language on the settings page."},
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 404 (Not Found).",
+         "The Google Live API refused the connection (HTTP 404 Not Found): the live translation model is not "
+         "available; "
+             + key},
+        // Qt's reason phrase is the server's; the program names the status itself.
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 429 (Resource Exhausted).",
+         "The Google Live API refused the connection (HTTP 429 Too Many Requests): the key's quota or rate limit "
+         "is used up; wait a minute or check the quota in Google AI Studio."},
+        {"QWebSocketPrivate::processHandshake: Unhandled http status code: 503 (Service Unavailable).",
+         "The Google Live API refused the connection (HTTP 503 Service Unavailable): the service has a problem; "
+         "try again later."},
+        {"Unhandled http status code: 418.", "The Google Live API refused the connection (HTTP 418)."},
+        {"Connection refused", "Could not connect to the Google Live API: Connection refused"},
+        {"QWebSocketPrivate::processHandshake: Unsupported http version",
+         "Could not connect to the Google Live API: Unsupported http version"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(liveConnectionFailureText(c.socketFailure), c.expected) << c.socketFailure.toStdString();
 }
 
 } // namespace

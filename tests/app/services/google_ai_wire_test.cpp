@@ -51,6 +51,9 @@ TEST(GoogleAiWire, GeminiTranslationIsTheFirstPartOfTheFirstCandidate)
     const std::vector<TextCase> cases{
         {"text, trimmed", R"({"candidates":[{"content":{"parts":[{"text":"  سلام دنیا \n"}],"role":"model"}}]})",
          "سلام دنیا"},
+        {"Markdown taken out",
+         R"({"candidates":[{"content":{"parts":[{"text":"Google's headquarters is in **Mountain View**.\n"}]}}]})",
+         "Google's headquarters is in Mountain View."},
         {"only the first part", R"({"candidates":[{"content":{"parts":[{"text":"one"},{"text":"two"}]}}]})", "one"},
         {"blocked prompt, no candidates", R"({"promptFeedback":{"blockReason":"SAFETY"}})", ""},
         {"safety stop without content", R"({"candidates":[{"finishReason":"SAFETY","index":0}]})", ""},
@@ -68,6 +71,7 @@ TEST(GoogleAiWire, ChatCompletionsTranslationIsTheFirstChoicesContent)
 {
     const std::vector<TextCase> cases{
         {"content, trimmed", R"({"choices":[{"message":{"role":"assistant","content":" Hola \n"}}]})", "Hola"},
+        {"Markdown taken out", R"({"choices":[{"message":{"content":"- *Hola* a **todos**"}}]})", "Hola a todos"},
         {"content null", R"({"choices":[{"message":{"role":"assistant","content":null,"tool_calls":[]}}]})", ""},
         {"refusal without content", R"({"choices":[{"message":{"role":"assistant","refusal":"No."}}]})", ""},
         {"first choice null", R"({"choices":[null]})", ""},

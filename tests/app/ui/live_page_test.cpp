@@ -191,7 +191,7 @@ TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
     EXPECT_EQ(text(find("startButton")), QStringLiteral("Stop session"));
     EXPECT_EQ(text(find("liveCaption")), QStringLiteral("CAPTURING SYSTEM AUDIO"));
     EXPECT_TRUE(shows(find("liveEqualiser")));
-    EXPECT_EQ(text(find("heroStatus")), QStringLiteral("درحال شنیدن صدای سیستم"));
+    EXPECT_EQ(text(find("heroStatus")), QStringLiteral("Listening to system audio"));
     EXPECT_EQ(callCount("startAudioCapture"), 1);
 
     // Without a Cloud key the engine reports the first utterance's failure; the
@@ -363,7 +363,7 @@ TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
     EXPECT_EQ(callCount("startAudioCapture"), 2);
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
     EXPECT_GT(lastCall("startAudioCapture"), lastCall("stopAudioCapture"));
-    EXPECT_EQ(session().status(), QStringLiteral("درحال شنیدن صدای سیستم"));
+    EXPECT_EQ(session().status(), QStringLiteral("Listening to system audio"));
 
     // However long a stop takes, no engine is made for the new session before it ends:
     // here the host holds its answer to the end of capture until the test releases it.

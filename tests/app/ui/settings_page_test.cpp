@@ -256,8 +256,14 @@ TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
         ViewHarness::findIn(view.harness.find(QStringLiteral("appLanguageList")), QStringLiteral("dropdownBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("فارسی"));
+    // Linux starts programs when the user logs in.
+    const auto startupTitle = [&] {
+        return view.harness.find(QStringLiteral("startupSwitch"))->property("title").toString();
+    };
+    EXPECT_EQ(startupTitle(), QStringLiteral("اجرای کورلین هنگام ورود به سیستم"));
     view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 1)); });
     EXPECT_EQ(text(view.harness.find(QStringLiteral("settingsTitle"))), QStringLiteral("AI & app settings"));
+    EXPECT_EQ(startupTitle(), QStringLiteral("Start Quorlin when I log in"));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("interfaceLanguage")).toString(), QStringLiteral("en"));
@@ -425,14 +431,15 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.harness.settle();
     EXPECT_TRUE(checkButton->isEnabled());
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
-              QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+              QStringLiteral("The update server took too long to answer."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
 
     // A newer version without a link: announced, no button, the note instead.
     view.service.enqueue(
         200, R"({"status":true,"data":{"new_version":"99.0","sections":{"changelog":"<b>New</b> voice"}}})");
     view.check();
-    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))), QStringLiteral("نسخهٔ 99.0 آمادهٔ دریافت است."));
+    EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
+              QStringLiteral("Version 99.0 is ready to download."));
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateChangelog"))), QStringLiteral("New  voice"));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(shown(view.harness, "noLinkNote"));
@@ -449,13 +456,10 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
 
     view.harness.host->on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "No browser."); });
     view.press("openUpdateButton");
-    ASSERT_TRUE(processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("باز")); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("The update link")); }));
     view.harness.settle();
-    EXPECT_THAT(
-        view.state->updateMessage().toStdString(),
-        testing::StartsWith(
-            "باز کردن پیوند به‌روزرسانی ناموفق بود: PlatformException(OPEN_URL, No "
-            "browser."));
+    EXPECT_EQ(view.state->updateMessage().toStdString(), "The update link could not be opened: No browser.");
     EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(view.state->updateAvailable());
 
@@ -463,7 +467,7 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     view.service.enqueue(200, R"({"status":false,"msg":"No update found"})");
     view.check();
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
-              QStringLiteral("نسخهٔ تازه‌ای منتشر نشده است."));
+              QStringLiteral("No new version has been released."));
     EXPECT_FALSE(shown(view.harness, "openUpdateButton"));
     EXPECT_EQ(view.harness.session().error(), QString());
 }

@@ -22,7 +22,7 @@ double sceneX(QQuickItem* item)
 
 TranscriptLine line(const QString& translated, const QDateTime& at, const QString& gender = QStringLiteral("FEMALE"))
 {
-    return {QStringLiteral("source of ") + translated, translated, QStringLiteral("گوینده 1"), gender, at};
+    return {QStringLiteral("source of ") + translated, translated, QStringLiteral("Speaker 1"), gender, at};
 }
 
 void refuseOpenUrl(FakePlatformHost& host)
@@ -110,7 +110,7 @@ TEST(Shell, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
     QQuickItem* sidebar = harness.find(QStringLiteral("sidebar"));
     EXPECT_EQ(sceneX(sidebar), 0);
     EXPECT_EQ(text(harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Live transcript"));
-    EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
+    EXPECT_EQ(session.status(), QStringLiteral("Ready to start"));
 
     harness.setLanguage("fa");
     EXPECT_EQ(sceneX(sidebar) + sidebar->width(), harness.window->width());
@@ -120,6 +120,9 @@ TEST(Shell, LanguageSwitchFlipsDirectionAndTextsButKeepsTheSession)
     EXPECT_EQ(session.error(), QStringLiteral("Unable to open the browser."));
     EXPECT_EQ(session.status(), QStringLiteral("آماده برای شروع"));
     EXPECT_EQ(session.lines()->rowCount(), 1);
+    // A line keeps the speaker name it was made with.
+    EXPECT_EQ(session.lines()->data(session.lines()->index(0), ui::TranscriptModel::SpeakerRole).toString(),
+              QStringLiteral("Speaker 1"));
 
     harness.setLanguage("en");
     EXPECT_EQ(sceneX(sidebar), 0);

@@ -29,7 +29,7 @@ TEST(UpdateService, AsksWithTheUserAgentAndReadsTheAnswer)
                              + R"(","download_link":"https://quorlin.app/get"}})");
     const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
     EXPECT_TRUE(result.updateAvailable);
-    EXPECT_EQ(result.message, QStringLiteral("نسخهٔ %1 آمادهٔ دریافت است.").arg(QString::fromLatin1(newer)));
+    EXPECT_EQ(result.message, QStringLiteral("Version %1 is ready to download.").arg(QString::fromLatin1(newer)));
     EXPECT_EQ(result.downloadLink, QStringLiteral("https://quorlin.app/get"));
     ASSERT_EQ(service.requests().size(), 1u);
     const QByteArray head = service.requests().front().toLower();
@@ -42,8 +42,7 @@ TEST(UpdateService, EveryTransportFailureBecomesAMessage)
     FakeUpdateService service;
     service.enqueue(FakeUpdateService::Response::stalled());
     const UpdateCheckResult stalled = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
-    EXPECT_EQ(stalled.message,
-              QStringLiteral("ارتباط با سرور به‌روزرسانی زمان‌بر شد."));
+    EXPECT_EQ(stalled.message, QStringLiteral("The update server took too long to answer."));
     EXPECT_FALSE(stalled.updateAvailable);
 
     // A port nobody listens on.
@@ -52,14 +51,15 @@ TEST(UpdateService, EveryTransportFailureBecomesAMessage)
     const QUrl refusedAddress(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(closed.serverPort()));
     closed.close();
     const UpdateCheckResult refused = runTask(UpdateChecker(connectionTo(refusedAddress)).checkForUpdate());
-    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("بررسی نسخه انجام نشد: "))) << refused.message.toStdString();
-    EXPECT_GT(refused.message.size(), QStringLiteral("بررسی نسخه انجام نشد: ").size());
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The version check failed: ")))
+        << refused.message.toStdString();
+    EXPECT_GT(refused.message.size(), QStringLiteral("The version check failed: ").size());
 
     // The service's identity is not trusted without the test authority.
     UpdateConnection untrusting = connectionTo(service.address());
     untrusting.tlsConfiguration = QSslConfiguration::defaultConfiguration();
     const UpdateCheckResult tls = runTask(UpdateChecker(untrusting).checkForUpdate());
-    EXPECT_TRUE(tls.message.startsWith(QStringLiteral("بررسی نسخه انجام نشد: "))) << tls.message.toStdString();
+    EXPECT_TRUE(tls.message.startsWith(QStringLiteral("The version check failed: "))) << tls.message.toStdString();
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
@@ -70,7 +70,7 @@ TEST(UpdateService, ADroppedConnectionFailsWithoutAskingAgain)
     FakeUpdateService service;
     service.enqueue(FakeUpdateService::Response::dropped());
     const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
-    EXPECT_EQ(result.message, QStringLiteral("بررسی نسخه انجام نشد: Connection closed"));
+    EXPECT_EQ(result.message, QStringLiteral("The version check failed: Connection closed"));
     EXPECT_FALSE(result.updateAvailable);
     EXPECT_EQ(service.requests().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QWindow>
 #include <gmock/gmock.h>
 
@@ -52,18 +53,44 @@ struct Fixture {
     TrayController tray;
 };
 
-TEST(TrayController, MenuIsShowSessionOverlaySeparatorExitWithShowAndExitInPersian)
+// Stands in for the program's Persian catalogue, for the two texts the menu owns.
+class PersianMenuTexts : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QByteArray(context) != "Quorlin")
+            return {};
+        if (QByteArray(source) == "Show Quorlin")
+            return QStringLiteral("نمایش کورلین");
+        if (QByteArray(source) == "Quit Quorlin")
+            return QStringLiteral("خروج از برنامه");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(TrayController, MenuIsShowSessionOverlaySeparatorExitInTheInterfaceLanguage)
 {
     RecordingAudio audio;
     TrayController tray(audio, presenter(false));
     const QList<QAction*> actions = tray.menu().actions();
     ASSERT_EQ(actions.size(), 6);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("نمایش کورلین"));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Quorlin"));
     EXPECT_EQ(actions[1], &tray.sessionAction());
     EXPECT_EQ(actions[2], &tray.overlayAction());
     EXPECT_EQ(actions[3], &tray.clickThroughAction());
     EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5]->text(), QStringLiteral("Quit Quorlin"));
+
+    // A language chosen while the menu exists reaches it, and so does the way back.
+    PersianMenuTexts persian;
+    QCoreApplication::installTranslator(&persian);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("نمایش کورلین"));
     EXPECT_EQ(actions[5]->text(), QStringLiteral("خروج از برنامه"));
+    QCoreApplication::removeTranslator(&persian);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Quorlin"));
 }
 
 // The session item shows what the program gives it and asks for a toggle when chosen;
