@@ -51,10 +51,12 @@ if [ -n "${CI:-}" ] || [ ! -d /run/systemd/system ]; then
   packages+=(pipewire pipewire-pulse wireplumber)
 fi
 
-# The Windows host is cross-built with MinGW-w64 (posix threads) and tested under Wine;
-# only the test command needs them.
+# The Windows program is cross-built with MinGW-w64 (posix threads) against the unpacked
+# Qt for Windows (zstd), deployed (objdump, strip), packaged (makensis, zip) and tested
+# under Wine; only the test command needs them.
 if [ "${1:-}" = --windows-cross ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest
+    zstd nsis)
 fi
 
 missing=()

@@ -1,20 +1,61 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows host (channel core, host core, Windows platform services, native
-# audio and the program's Windows steps, with their tests) with MinGW-w64 and runs the
-# tests under Wine in a private prefix, so nothing of the user's own Wine is touched. Wine
-# plays and records through a private PulseAudio server started here.
-# Extra arguments go to ctest, e.g. `scripts/test-windows.sh -R windows_platform`.
+# Cross-builds Quorlin for Windows with MinGW-w64 and runs its tests under Wine in a private
+# prefix, so nothing of the user's own Wine is touched. Wine plays and records through a
+# private PulseAudio server started here.
+#
+#   scripts/test-windows.sh [ctest arguments]            the Windows host without Qt (windows-cross):
+#                                                        channel and host cores, platform services,
+#                                                        native audio, the program's Win32 steps
+#   scripts/test-windows.sh --program [ctest arguments]  the whole program (windows-mingw) against
+#                                                        Qt for Windows: built, deployed into a
+#                                                        runnable folder, packaged (installer and
+#                                                        zip), and started under Wine on a private
+#                                                        X server, installed and uninstalled
+# --program needs the Qt for Windows archive (QUORLIN_QT_MINGW_ARCHIVE, by default
+# ../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst beside the checkout); without it that
+# stage is skipped with a message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --windows-cross
 
-echo "== windows-cross build"
-cmake --preset windows-cross
-cmake --build --preset windows-cross
+preset=windows-cross
+if [ "${1:-}" = --program ]; then
+  shift
+  archive="${QUORLIN_QT_MINGW_ARCHIVE:-$PWD/../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst}"
+  if [ ! -f "$archive" ]; then
+    echo "== SKIPPED: the Windows program: Qt for Windows not found at $archive (set QUORLIN_QT_MINGW_ARCHIVE)"
+    exit 0
+  fi
+  preset=windows-mingw
+fi
+build="$PWD/build/$preset"
+
+echo "== $preset build"
+if [ "$preset" = windows-mingw ]; then
+  # Unpacked into the build folder, again only when the archive changed (about a second).
+  stamp="$(stat -c '%s %Y' "$archive")"
+  if [ "$(cat "$build/prefix/.quorlin-archive" 2>/dev/null)" != "$stamp" ]; then
+    echo "== unpacking Qt for Windows"
+    rm -rf "$build/prefix"
+    mkdir -p "$build"
+    zstd -dc "$archive" | tar -x -C "$build"
+    echo "$stamp" >"$build/prefix/.quorlin-archive"
+  fi
+  cmake --preset "$preset"
+  # The runnable folder, and from it the installer and the portable zip.
+  cmake --build --preset "$preset" --target quorlin_deploy
+  (cd "$build" && cpack --config CPackConfig.cmake)
+  # The program and its installer under Wine; the Qt-based unit and integration tests
+  # build for Windows but are not yet run here.
+  set -- -R '^windows_(program|installer)[.]' "$@"
+else
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+fi
 
 # The same settings as the test preset, for the commands that prepare the prefix.
-export WINEPREFIX="$PWD/build/windows-cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 
 # A private PulseAudio server with one null sink: what Wine plays goes there, and its
 # monitor is Wine's default capture device. Short folder: socket paths are cut at 107 bytes.
@@ -49,10 +90,17 @@ if [ ! -e "$WINEPREFIX/.quorlin-prepared" ]; then
   touch "$WINEPREFIX/.quorlin-prepared"
 fi
 
+if [ "$preset" = windows-mingw ]; then
+  # Qt's offscreen platform, which the Qt-based tests use, reads fonts from one folder.
+  mkdir -p "$build/test-fonts"
+  cp -u /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf \
+    /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf "$build/test-fonts/"
+fi
+
 wineserver -p
 # Wine's own services start with the first program; started here, with their output
 # going nowhere, they cannot hold on to ctest's pipes.
 wineboot >/dev/null 2>&1
 
-echo "== windows-cross tests (Wine)"
-ctest --preset windows-cross "$@"
+echo "== $preset tests (Wine)"
+ctest --preset "$preset" "$@"

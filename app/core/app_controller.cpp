@@ -30,15 +30,12 @@ AppController::Options AppController::defaultOptions()
 AppController::AppController(channel::Messenger& messenger, Options options)
     : platform_(messenger, channel::platformChannelName),
       store_(messenger, std::move(options.fallbackDirectory), options.clock ? *options.clock : systemClock_),
-      systemLocaleName_(std::move(options.systemLocaleName))
+      systemLocaleName_(std::move(options.systemLocaleName)), announcedLanguage_(preferences_.interfaceLanguage)
 {
     translation_.use(preferences_.interfaceLanguage);
 }
 
-AppController::~AppController()
-{
-    listeners_.clear();
-}
+AppController::~AppController() = default;
 
 QCoro::Task<> AppController::initialize()
 {
@@ -74,7 +71,7 @@ QCoro::Task<> AppController::initialize()
                                                            "not loaded. Unlock it and start Quorlin again.");
     startupProblem_ = problems.join(QLatin1Char('\n'));
 
-    notifyListeners();
+    announceChange();
 }
 
 QCoro::Task<bool> AppController::readKeysAtStartup()
@@ -121,7 +118,7 @@ QCoro::Task<> AppController::updatePreferences(AppPreferences record)
     const std::weak_ptr<const bool> alive = alive_;
     co_await persist();
     if (!alive.expired())
-        notifyListeners();
+        announceChange();
 }
 
 QCoro::Task<> AppController::saveApiKeys(QString googleCloud, QString googleAiStudio, QString custom)
@@ -168,25 +165,16 @@ QCoro::Task<> AppController::persist()
     co_await store_.writeSettings(preferences_.toJson());
 }
 
-AppController::ListenerId AppController::addListener(std::function<void()> listener)
-{
-    const ListenerId id = nextListenerId_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void AppController::removeListener(ListenerId id)
-{
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
-
-void AppController::notifyListeners()
+void AppController::announceChange()
 {
     translation_.use(preferences_.interfaceLanguage);
-    // A copy: a listener may add or remove listeners while it runs.
-    const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners)
-        listener();
+    const QString& language = preferences_.interfaceLanguage;
+    if (language != announcedLanguage_) {
+        const bool directionChanged = (language == QLatin1String("fa")) != (announcedLanguage_ == QLatin1String("fa"));
+        announcedLanguage_ = language;
+        emit interfaceLanguageChanged(directionChanged);
+    }
+    emit preferencesChanged();
 }
 
 } // namespace quorlin

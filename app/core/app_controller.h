@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include "app/core/app_preferences.h"
@@ -18,10 +18,12 @@ namespace quorlin {
 
 // The one holder of the user's preferences and API keys for the whole run: loads them
 // at start-up, writes them back after every change, tells the host about the two
-// system options and notifies its listeners after each change. The program's texts
-// are translated into the interface language of the preferences before the listeners
-// hear of a change. Main thread only.
-class AppController {
+// system options and announces each change. The program's texts are translated into
+// the interface language of the preferences before the change is announced. Main
+// thread only.
+class AppController : public QObject {
+    Q_OBJECT
+
 public:
     struct Options {
         // Used when the host has no data folder for us.
@@ -34,7 +36,7 @@ public:
     static Options defaultOptions();
 
     explicit AppController(channel::Messenger& messenger, Options options = defaultOptions());
-    ~AppController();
+    ~AppController() override;
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
@@ -61,16 +63,19 @@ public:
     QCoro::Task<> setCloseToTray(bool enabled);
     QCoro::Task<> setLaunchAtStartup(bool enabled);
 
-    using ListenerId = int;
-    ListenerId addListener(std::function<void()> listener);
-    void removeListener(ListenerId id);
-
     LocalAppStore& store() { return store_; }
+
+signals:
+    // After start-up has loaded everything and after every change of the preferences or keys.
+    void preferencesChanged();
+    // Just before preferencesChanged, when the interface language is another than at the
+    // last announcement; `directionChanged` when it went to or from Persian (right to left).
+    void interfaceLanguageChanged(bool directionChanged);
 
 private:
     // Writes the preferences as they are now; writes never overlap and keep call order.
     QCoro::Task<> persist();
-    void notifyListeners();
+    void announceChange();
     QCoro::Task<bool> readKeysAtStartup();
     QCoro::Task<QString> readKeyAtStartup(QString name);
 
@@ -84,10 +89,9 @@ private:
     QString googleAiStudioApiKey_;
     QString customApiKey_;
     QString startupProblem_;
-    std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+    QString announcedLanguage_; // the interface language at the last announcement
     // Expires with the controller: a settings write that ends after it tells by this.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-    ListenerId nextListenerId_ = 1;
 };
 
 } // namespace quorlin

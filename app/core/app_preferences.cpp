@@ -74,6 +74,8 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readWhole(object, "captionOverlayHeight", p.captionOverlayHeight);
     readWhole(object, "captionOverlayFontSize", p.captionOverlayFontSize);
     readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
+    readText(object, "glossary", p.glossary);
+    readFlag(object, "translationContext", p.translationContext);
     readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
     return p;
 }
@@ -102,6 +104,8 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["captionOverlayHeight"] = captionOverlayHeight;
     object["captionOverlayFontSize"] = captionOverlayFontSize;
     object["captionOverlayClickThrough"] = captionOverlayClickThrough;
+    object["glossary"] = glossary.toStdString();
+    object["translationContext"] = translationContext;
     object["voicePerSpeaker"] = voicePerSpeaker;
     return object;
 }

@@ -34,6 +34,10 @@ struct AppPreferences {
     int captionOverlayHeight = 170;
     int captionOverlayFontSize = 30;
     bool captionOverlayClickThrough = false;
+    // Better translations: the user's glossary (lines "term = translation"), and whether a
+    // translation request carries the session's last lines as context.
+    QString glossary;
+    bool translationContext = false;
     // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
     // voice per gender.
     bool voicePerSpeaker = false;
@@ -44,7 +48,8 @@ struct AppPreferences {
     static AppPreferences fromJson(const nlohmann::json& object);
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
-    // overlay's, then voicePerSpeaker; a place not yet known is written as null.
+    // overlay's (a place not yet known is written as null), then the translation aids, then
+    // voicePerSpeaker.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

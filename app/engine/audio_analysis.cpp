@@ -109,16 +109,35 @@ QString estimateGender(QByteArrayView pcm)
     for (qsizetype i = 0; i < n; ++i)
         samples[static_cast<std::size_t>(i)] = sampleAt(pcm, i);
 
-    int bestLag = 100;
-    double bestScore = -std::numeric_limits<double>::infinity();
-    for (int lag = 60; lag <= 240; lag += 2) {
+    const auto scoreAt = [&](int lag) {
         const qsizetype limit = std::min<qsizetype>(n - lag, maxProductSpan);
         double score = 0.0;
         for (qsizetype j = 0; j < limit; j += 2)
             score += samples[static_cast<std::size_t>(j)] * samples[static_cast<std::size_t>(j + lag)];
+        return score;
+    };
+    int bestLag = 100;
+    double bestScore = -std::numeric_limits<double>::infinity();
+    for (int lag = 60; lag <= 240; lag += 2) {
+        const double score = scoreAt(lag);
         if (score > bestScore) {
             bestScore = score;
             bestLag = lag;
+        }
+    }
+    // A period's multiples correlate about as well as the period itself, and the search
+    // takes whichever of them comes out ahead: a woman's voice would read as a man's. A
+    // half or a third of the best lag that correlates nearly as well is the voice's own
+    // period, down to 40 samples (400 Hz), below the searched lags' 266 Hz.
+    for (bool shortened = true; shortened && bestScore > 0.0;) {
+        shortened = false;
+        for (const int parts : {2, 3}) {
+            const int shorter = (bestLag + parts / 2) / parts;
+            if (shorter >= 40 && scoreAt(shorter) >= 0.9 * bestScore) {
+                bestLag = shorter;
+                shortened = true;
+                break;
+            }
         }
     }
     const double pitch = 16000.0 / bestLag;

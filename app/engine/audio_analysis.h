@@ -21,8 +21,10 @@ double rms(QByteArrayView pcm);
 
 // "MALE" or "FEMALE" from a pitch estimate by autocorrelation over 75 ms of voice: the
 // loudest span of the first second after the audio first gets louder than speechLoudness
-// (the start when it never does). A best lag of 98 samples or more (below lowestFemalePitchHz)
-// is a male voice. Fewer than 200 samples give "FEMALE".
+// (the start when it never does), over the even lags from 60 to 240 samples. A half or a
+// third of the best lag (down to 40 samples) that correlates nearly as well replaces it, so
+// that a period's multiple is not taken for the period. A lag of 98 samples or more (below
+// lowestFemalePitchHz) is a male voice. Fewer than 200 samples give "FEMALE".
 QString estimateGender(QByteArrayView pcm);
 
 // The speaker's fundamental frequency in Hz: the median of the pitch of every voiced

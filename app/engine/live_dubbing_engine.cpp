@@ -10,7 +10,6 @@
 #include "app/engine/wave_header.h"
 #include "app/i18n/interface_texts.h"
 #include "app/services/google_ai_wire.h"
-#include "app/services/prebuilt_voices.h"
 #include "channel/contract.h"
 
 namespace quorlin {
@@ -29,6 +28,8 @@ constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
 // Speech that may wait for the services; older waiting utterances are dropped beyond it.
 constexpr qsizetype longestBacklog = 30 * 32000;
+// Lines of the session that a translation request carries as context when asked to.
+constexpr std::size_t contextLines = 3;
 
 // Arguments are built outside the coroutines: g++ 12 mishandles braced maps with
 // string literals inside them.
@@ -42,44 +43,6 @@ channel::Value playPcmArguments(const QByteArray& pcm, double volume)
     return channel::ValueMap{{PlayPcm::dataKey, channel::Bytes(pcm.begin(), pcm.end())},
                              {PlayPcm::sampleRateKey, PlayPcm::dubSampleRate},
                              {PlayPcm::volumeKey, volume}};
-}
-
-TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
-                        QDateTime createdAt, std::chrono::milliseconds spokenFrom,
-                        std::chrono::milliseconds spokenUntil)
-{
-    // Main thread only, like every engine.
-    static quint64 lastLineId = 0;
-    return TranscriptLine{std::move(sourceText), std::move(translatedText),
-                          std::move(speaker),    std::move(gender),
-                          std::move(createdAt),  spokenFrom,
-                          spokenUntil,           ++lastLineId};
-}
-
-struct RunVoice {
-    QString gender;
-    QString voice; // empty: the gender's standard voice
-};
-
-// Without automatic gender every run is male. With a voice per speaker the run's median
-// pitch picks the voice and, with automatic gender, also the gender: it holds over
-// the whole run where the gender estimate looks at one short span.
-RunVoice chooseRunVoice(QByteArrayView runAudio, const AppPreferences& preferences)
-{
-    RunVoice chosen{QString::fromLatin1("MALE"), QString()};
-    if (preferences.automaticGender)
-        chosen.gender = estimateGender(runAudio);
-    if (!preferences.voicePerSpeaker)
-        return chosen;
-    const std::optional<double> pitch = estimatePitchHz(runAudio);
-    if (!pitch) {
-        chosen.voice = standardVoice(chosen.gender);
-        return chosen;
-    }
-    if (preferences.automaticGender)
-        chosen.gender = *pitch < lowestFemalePitchHz ? QString::fromLatin1("MALE") : QString::fromLatin1("FEMALE");
-    chosen.voice = voiceForSpeaker(chosen.gender, *pitch);
-    return chosen;
 }
 
 // How long captured audio (16-bit mono at 16 kHz) lasts.
@@ -123,6 +86,18 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
 }
 
 LiveDubbingEngine::~LiveDubbingEngine() = default;
+
+TranscriptLine LiveDubbingEngine::makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
+                                           QDateTime createdAt, std::chrono::milliseconds spokenFrom,
+                                           std::chrono::milliseconds spokenUntil)
+{
+    // Main thread only, like every engine.
+    static quint64 lastLineId = 0;
+    return TranscriptLine{std::move(sourceText), std::move(translatedText),
+                          std::move(speaker),    std::move(gender),
+                          std::move(createdAt),  spokenFrom,
+                          spokenUntil,           ++lastLineId};
+}
 
 bool LiveDubbingEngine::isLivePath() const
 {
@@ -268,8 +243,7 @@ void LiveDubbingEngine::flush()
     speaking_ = false;
     onStatus_(texts::recognisingStatus());
     queueUtterance(Utterance{std::exchange(pcmBuffer_, QByteArray()), times});
-    if (!processing_)
-        drainProcessingChain(shared_from_this());
+    advancePipeline();
 }
 
 // While the services keep up nothing waits long; when speech comes faster than they can
@@ -284,9 +258,14 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
         pendingBytes_ -= pendingUtterances_.front().pcm.size();
         pendingUtterances_.pop_front();
     }
-    if (dropped == 0)
-        return;
-    skippedBytes_ += dropped;
+    if (dropped > 0)
+        reportSkipped(dropped);
+}
+
+// The status line counts all the speech left out in this session.
+void LiveDubbingEngine::reportSkipped(qsizetype bytes)
+{
+    skippedBytes_ += bytes;
     onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
 }
 
@@ -296,13 +275,14 @@ void LiveDubbingEngine::openServiceConnections()
         return;
     serviceClient_ = std::make_shared<net::KeepAliveClient>();
     const GoogleAiConnection& services = environment_.services;
-    serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration);
-    // Translation of one speaker run overlaps the synthesis of the one before it.
+    // A connection for each request that may be in flight.
+    serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration, requestsPerService);
     if (isCustomProvider(preferences_.provider)) {
-        serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration);
-        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration);
+        serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration,
+                               requestsPerService);
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, requestsPerService);
     } else {
-        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, 2);
+        serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, 2 * requestsPerService);
     }
 }
 
@@ -313,79 +293,20 @@ GoogleAiConnection LiveDubbingEngine::serviceConnection() const
     return connection;
 }
 
-QCoro::Task<> LiveDubbingEngine::drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self)
+QList<TranslationTurn> LiveDubbingEngine::translationContext() const
 {
-    self->processing_ = true;
-    while (!self->pendingUtterances_.empty()) {
-        Utterance utterance = std::move(self->pendingUtterances_.front());
-        self->pendingUtterances_.pop_front();
-        self->pendingBytes_ -= utterance.pcm.size();
-        std::exception_ptr failure;
-        try {
-            co_await self->process(std::move(utterance.pcm), utterance.times);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            self->onError_(describeFailure(failure));
-    }
-    self->processing_ = false;
+    if (!preferences_.translationContext)
+        return {};
+    return QList<TranslationTurn>(recentTranslations_.begin(), recentTranslations_.end());
 }
 
-QCoro::Task<> LiveDubbingEngine::process(QByteArray utterance, UtteranceTimes times)
+void LiveDubbingEngine::rememberTranslation(const QString& source, const QString& translation)
 {
-    const auto self = shared_from_this();
-    const GoogleAiService service(preferences_, googleCloudApiKey_, customApiKey_, serviceConnection());
-
-    const nlohmann::json response = co_await service.recognize(utterance);
-    const RecognisedSpeech speech = readRecognition(response);
-    if (speech.transcript.isEmpty())
-        co_return;
-
-    QList<SpeakerUtterance> runs = groupSpeakerWords(speech.bestWords);
-    if (runs.isEmpty())
-        runs.append(SpeakerUtterance{QString::fromLatin1("1"), speech.transcript, std::nullopt, std::nullopt});
-
-    // Each run's translation is asked for while the run before it is synthesised and
-    // handed over. Lines and dubs still come out in order, each line after the dub before
-    // it, and a failed run ends the utterance: what was translated ahead is not used.
-    std::optional<QCoro::Task<QString>> nextTranslation(translateAhead(service, runs.front().text));
-    for (qsizetype index = 0; index < runs.size(); ++index) {
-        const SpeakerUtterance& run = runs[index];
-        QCoro::Task<QString> pending = std::move(*nextTranslation);
-        nextTranslation.reset();
-        const QString translation = co_await std::move(pending);
-        if (index + 1 < runs.size())
-            nextTranslation.emplace(translateAhead(service, runs[index + 1].text));
-        if (translation.isEmpty())
-            continue;
-        const QByteArrayView runAudio = speakerAudio(utterance, run);
-        const RunVoice voice = chooseRunVoice(runAudio, preferences_);
-        // A run's word times place it inside the utterance's audio.
-        const auto spokenFrom =
-            run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
-        const auto spokenUntil =
-            run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
-        TranscriptLine line = makeLine(run.text, translation, texts::speaker(run.label), voice.gender,
-                                       clock_->currentDateTime(), spokenFrom, spokenUntil);
-        line.voice = voice.voice;
-        onLine_(line);
-        if (!preferences_.dubbingEnabled)
-            continue;
-
-        const QByteArray dub = co_await service.synthesize(translation, voice.gender, voice.voice);
-        muteUntilQueuedDubEnds(dub.size());
-        if (times.closedAt)
-            reportDelay(line.id, clock_->now() - *times.closedAt);
-        co_await playDub(stripWaveHeader(dub));
-    }
-    onStatus_(texts::readyStatus());
-}
-
-QCoro::Task<QString> LiveDubbingEngine::translateAhead(GoogleAiService service, QString text)
-{
-    QString translation = co_await service.translate(std::move(text));
-    co_return translation;
+    if (translation.isEmpty())
+        return;
+    recentTranslations_.push_back(TranslationTurn{source, translation});
+    if (recentTranslations_.size() > contextLines)
+        recentTranslations_.pop_front();
 }
 
 // The host plays clips one after another, so a clip handed over while earlier ones still

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -14,6 +15,7 @@
 
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
+#include "app/engine/speaker_runs.h"
 #include "app/engine/transcript_line.h"
 #include "app/live/google_ai_studio_live_session.h"
 #include "app/services/google_ai_service.h"
@@ -46,10 +48,12 @@ struct UtteranceTimes {
 
 // One dubbing session. Captured audio arrives on "quorlin/audio"; on the cloud path it is
 // cut into utterances at pauses and each utterance goes through recognition,
-// translation and synthesis, one utterance after another (the next speaker run is
-// translated while the one before it is synthesised), and no more than 30 s of speech
-// waits for its turn; on the live path every chunk is
-// streamed to a live translation session and the translated speech is played in batches.
+// translation and synthesis. The steps overlap (the next utterance is recognised while
+// the runs of one are translated and synthesised, at most two requests in flight per
+// service), but lines and dubs come out in the order of the speech. No more than 30 s of
+// speech waits to be sent, and speech whose dub could no longer start within 20 s of it
+// is left out; on the live path every chunk is streamed to a live translation session
+// and the translated speech is played in batches.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
 // (an utterance being processed after stop) keeps the engine alive until it ends.
@@ -88,14 +92,42 @@ public:
 
     // One captured chunk (16-bit mono PCM at 16 kHz) as it arrives on the audio channel.
     void onAudio(const channel::Value& payload);
-    // The cloud pipeline for one utterance.
-    QCoro::Task<> process(QByteArray utterance, UtteranceTimes times = {});
 
 private:
     struct Utterance {
         QByteArray pcm;
         UtteranceTimes times;
     };
+    // One speaker run of a recognised utterance on its way through the pipeline.
+    struct RunJob {
+        SpeakerUtterance run;
+        QString gender;
+        QString voice; // empty: the gender's standard voice
+        std::chrono::milliseconds spokenFrom{0};
+        std::chrono::milliseconds spokenUntil{0};
+        bool translating = false;
+        std::optional<QString> translation;
+        bool synthesising = false;
+        std::optional<QByteArray> dub;
+        bool lineShown = false;
+        quint64 lineId = 0;
+        std::optional<QString> failure;
+    };
+    // An utterance sent to recognition, kept until its last run has been handed over.
+    struct UtteranceJob {
+        Utterance utterance;
+        bool recognised = false;
+        std::optional<QString> failure; // of the recognition
+        std::vector<RunJob> runs;
+        std::size_t handedOver = 0;                              // runs done with, in order
+        std::size_t requestLimit = static_cast<std::size_t>(-1); // no requests for runs after a failed one
+    };
+    using Job = std::shared_ptr<UtteranceJob>;
+    static constexpr int requestsPerService = 2;
+
+    static TranscriptLine makeLine(QString sourceText, QString translatedText, QString speaker, QString gender,
+                                   QDateTime createdAt, std::chrono::milliseconds spokenFrom,
+                                   std::chrono::milliseconds spokenUntil);
 
     bool isLivePath() const;
     void scheduleSilenceCheck();
@@ -112,8 +144,24 @@ private:
     void openServiceConnections();
     GoogleAiConnection serviceConnection() const;
     void queueUtterance(Utterance utterance);
-    static QCoro::Task<QString> translateAhead(GoogleAiService service, QString text);
-    static QCoro::Task<> drainProcessingChain(std::shared_ptr<LiveDubbingEngine> self);
+    void reportSkipped(qsizetype bytes);
+    QList<TranslationTurn> translationContext() const;
+    void rememberTranslation(const QString& source, const QString& translation);
+    // The cloud pipeline (cloud_pipeline.cpp): starts whatever may start and hands over
+    // whatever is next in order; called again whenever a request ends.
+    void advancePipeline();
+    void sendUtterances();
+    void startTranslations();
+    void startSyntheses();
+    void handOverInOrder();
+    bool tooLateToDub(const UtteranceTimes& times) const;
+    void takeRuns(UtteranceJob& job, const nlohmann::json& response);
+    void failRun(UtteranceJob& job, std::size_t index, QString failure);
+    GoogleAiService makeService() const;
+    static QCoro::Task<> recognizeJob(std::shared_ptr<LiveDubbingEngine> self, Job job);
+    static QCoro::Task<> translateRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
+    static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
+    static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
     const AppPreferences& preferences_;
@@ -146,7 +194,14 @@ private:
     qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_
     qsizetype skippedBytes_ = 0;
     std::shared_ptr<net::KeepAliveClient> serviceClient_;
-    bool processing_ = false;
+    std::deque<Job> jobs_; // sent to recognition, in the order of the speech
+    int recognitionsInFlight_ = 0;
+    int translationsInFlight_ = 0;
+    int synthesesInFlight_ = 0;
+    bool handingOver_ = false;
+    bool advancing_ = false;
+    bool advanceAgain_ = false;
+    std::deque<TranslationTurn> recentTranslations_; // the session's last lines, newest last
     std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
     std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;
     // The live path's delay: the heard turn whose first dub was measured, a measurement

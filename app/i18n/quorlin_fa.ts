@@ -470,6 +470,30 @@
         <translation>کلیک از زیرنویس رد شود</translation>
     </message>
     <message>
+        <source>Names and context</source>
+        <translation>نام‌ها و زمینه</translation>
+    </message>
+    <message>
+        <source>Help the cloud path with names, domain terms and the sentences before. The Live API takes no instructions in its translation mode, so neither applies to it.</source>
+        <translation>به مسیر ابری در نام‌ها، اصطلاحات تخصصی و جمله‌های پیشین کمک کنید. Live API در حالت ترجمه دستورالعمل نمی‌پذیرد، پس هیچ‌کدام بر آن اثر ندارد.</translation>
+    </message>
+    <message>
+        <source>Glossary</source>
+        <translation>واژه‌نامه</translation>
+    </message>
+    <message>
+        <source>One entry a line: term = translation. The terms also help speech recognition. Stored when you save.</source>
+        <translation>هر مدخل در یک خط: واژه = ترجمه. واژه‌ها به تشخیص گفتار هم کمک می‌کنند. با ذخیره نگه داشته می‌شود.</translation>
+    </message>
+    <message>
+        <source>Translate with the sentences before</source>
+        <translation>ترجمه با جمله‌های پیشین</translation>
+    </message>
+    <message>
+        <source>Each translation request also carries the last three lines of this session, so it costs more.</source>
+        <translation>هر درخواست ترجمه سه خط آخر این جلسه را هم همراه دارد، پس هزینه‌اش بیشتر است.</translation>
+    </message>
+    <message>
         <source>Listening to system audio</source>
         <translation>درحال شنیدن صدای سیستم</translation>
     </message>

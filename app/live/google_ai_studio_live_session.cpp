@@ -17,7 +17,9 @@
 #include "app/core/clock.h"
 #include "app/core/exception.h"
 #include "app/core/failure_text.h"
+#include "app/core/google_models.h"
 #include "app/core/json_nesting.h"
+#include "app/core/key_mask.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/interface_texts.h"
 #include "app/i18n/persian_texts.h"
@@ -47,7 +49,7 @@ QString setupMessage(const QString& targetCode)
     generationConfig["responseModalities"] = ordered_json::array({"AUDIO"});
     generationConfig["translationConfig"] = std::move(translationConfig);
     ordered_json setup;
-    setup["model"] = "models/gemini-3.5-live-translate-preview";
+    setup["model"] = std::string("models/") + models::liveTranslation;
     setup["generationConfig"] = std::move(generationConfig);
     setup["inputAudioTranscription"] = ordered_json::object();
     setup["outputAudioTranscription"] = ordered_json::object();
@@ -172,19 +174,8 @@ QString GoogleAiStudioLiveSession::targetLanguageCode(const QString& code)
 
 QString GoogleAiStudioLiveSession::safeError(const QString& text) const
 {
-    if (apiKey_.isEmpty())
-        return text;
-    // The key also travels percent-encoded in the address, which transport errors may
-    // quote, as sent or as Qt shows it (blanks and letters decoded, delimiters not).
-    QStringList forms{apiKey_, QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)),
-                      QUrlQuery(endpoint()).queryItemValue(QStringLiteral("key"), QUrl::PrettyDecoded)};
-    forms.removeDuplicates();
-    // The longest first, so that no part of a longer form survives a shorter one's mask.
-    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString masked = text;
-    for (const QString& form : forms)
-        masked.replace(form, persian::keyMask());
-    return masked;
+    // The key also travels percent-encoded in the address, which transport errors may quote.
+    return maskKeys(text, keyFormsToMask(endpoint(), apiKey_));
 }
 
 void GoogleAiStudioLiveSession::appendTranscript(QString& buffer, const QString& text)

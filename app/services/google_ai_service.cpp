@@ -91,20 +91,24 @@ QCoro::Task<nlohmann::json> GoogleAiService::recognize(QByteArray audio) const
     if (googleCloudApiKey_.isEmpty())
         throw Exception(persian::missingGoogleKey());
     const QUrl url = recognizeUrl(connection_.speechOrigin, googleCloudApiKey_);
-    const QByteArray payload = recognizeRequestBody(audio, preferences_->sourceLanguage);
+    const QByteArray payload =
+        recognizeRequestBody(audio, preferences_->sourceLanguage, glossaryTerms(parseGlossary(preferences_->glossary)));
     nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
     co_return response;
 }
 
-QCoro::Task<QString> GoogleAiService::translate(QString text) const
+QCoro::Task<QString> GoogleAiService::translate(QString text, QList<TranslationTurn> earlier) const
 {
     const AppPreferences& preferences = *preferences_;
-    const QString instruction = translationInstruction(preferences.sourceLanguage, preferences.targetLanguage);
+    const QString instruction =
+        instructionWithAids(translationInstruction(preferences.sourceLanguage, preferences.targetLanguage),
+                            parseGlossary(preferences.glossary), !earlier.isEmpty());
     if (isCustomProvider(preferences.provider)) {
         if (customApiKey_.isEmpty())
             throw Exception(persian::missingCustomKey());
         const QUrl url = chatCompletionsUrl(preferences.customEndpoint);
-        const QByteArray payload = serializeBody(chatCompletionsRequest(preferences.customModel, instruction, text));
+        const QByteArray payload =
+            serializeBody(chatCompletionsRequest(preferences.customModel, instruction, text, earlier));
         // Nothing of the service is touched once the request is on its way.
         const nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), customApiKey_);
         co_return chatCompletionsTranslationText(response);
@@ -113,7 +117,7 @@ QCoro::Task<QString> GoogleAiService::translate(QString text) const
     if (googleCloudApiKey_.isEmpty())
         throw Exception(persian::missingGoogleKey());
     const QUrl url = geminiTranslateUrl(connection_.geminiOrigin, googleCloudApiKey_);
-    const QByteArray payload = serializeBody(geminiTranslateRequest(instruction, text));
+    const QByteArray payload = serializeBody(geminiTranslateRequest(instruction, text, earlier));
     const nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
     co_return geminiTranslationText(response);
 }

@@ -13,6 +13,7 @@
 #include "app/core/app_preferences.h"
 #include "app/net/http_exchange.h"
 #include "app/net/keep_alive_client.h"
+#include "app/services/google_ai_wire.h"
 
 namespace quorlin {
 
@@ -56,12 +57,14 @@ public:
                                          QString bearer = {}) const;
 
     // Cloud Speech-to-Text with speaker diarization and word time offsets for one
-    // utterance of 16-bit mono PCM at 16 kHz; the response object unchanged.
+    // utterance of 16-bit mono PCM at 16 kHz, the glossary's terms as phrase hints; the
+    // response object unchanged.
     QCoro::Task<nlohmann::json> recognize(QByteArray audio) const;
 
     // The translation of `text` from the source into the target language, trimmed;
-    // empty when the service gives none.
-    QCoro::Task<QString> translate(QString text) const;
+    // empty when the service gives none. The instruction carries the glossary; `earlier`
+    // lines of the session, when given, go along as context.
+    QCoro::Task<QString> translate(QString text, QList<TranslationTurn> earlier = {}) const;
 
     // Speech for `text` in the male style ("MALE") or the female one (anything else),
     // spoken by `voice` or, when it is empty, by the gender's standard voice: the decoded

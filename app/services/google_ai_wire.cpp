@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/core/exception.h"
+#include "app/core/google_models.h"
 #include "app/core/json_member.h"
 #include "app/core/json_nesting.h"
 #include "app/core/language_catalogue.h"
@@ -78,7 +79,8 @@ QUrl recognizeUrl(const QUrl& speechOrigin, const QString& key)
 
 QUrl geminiTranslateUrl(const QUrl& geminiOrigin, const QString& key)
 {
-    return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/models/gemini-2.5-flash:generateContent"), key);
+    return serviceUrl(geminiOrigin,
+                      QStringLiteral("/v1beta/models/%1:generateContent").arg(QLatin1String(models::translation)), key);
 }
 
 QUrl interactionsUrl(const QUrl& geminiOrigin)
@@ -86,7 +88,7 @@ QUrl interactionsUrl(const QUrl& geminiOrigin)
     return serviceUrl(geminiOrigin, QStringLiteral("/v1beta/interactions"), QString());
 }
 
-QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode)
+QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode, const QStringList& phrases)
 {
     ordered_json diarization = ordered_json::object();
     diarization["enableSpeakerDiarization"] = true;
@@ -101,6 +103,14 @@ QByteArray recognizeRequestBody(const QByteArray& audio, const QString& language
     config["enableWordTimeOffsets"] = true;
     config["diarizationConfig"] = std::move(diarization);
     config["model"] = "latest_short";
+    if (!phrases.isEmpty()) {
+        ordered_json list = ordered_json::array();
+        for (const QString& phrase : phrases)
+            list.push_back(utf8(phrase));
+        ordered_json context = ordered_json::object();
+        context["phrases"] = std::move(list);
+        config["speechContexts"] = ordered_json::array({std::move(context)});
+    }
 
     ordered_json content = ordered_json::object();
     content["content"] = "";
@@ -131,6 +141,20 @@ QString translationInstruction(const QString& sourceLanguage, const QString& tar
            + languageName(targetLanguage) + QStringLiteral(".");
 }
 
+QString instructionWithAids(const QString& instruction, const QList<GlossaryEntry>& glossary, bool withContext)
+{
+    QString text = instruction;
+    if (withContext)
+        text += QStringLiteral(" The earlier messages are context that has already been translated: translate only "
+                               "the last message.");
+    if (!glossary.isEmpty()) {
+        text += QStringLiteral("\nGlossary: translate each term on the left of \"=\" as given on its right.");
+        for (const GlossaryEntry& entry : glossary)
+            text += QLatin1Char('\n') + entry.term + QStringLiteral(" = ") + entry.translation;
+    }
+    return text;
+}
+
 bool isCustomProvider(const QString& provider)
 {
     return provider == QLatin1String("custom");
@@ -153,42 +177,67 @@ QUrl chatCompletionsUrl(const QString& endpoint)
     return url;
 }
 
-ordered_json geminiTranslateRequest(const QString& instruction, const QString& text)
+namespace {
+
+ordered_json geminiContent(const char* role, const QString& text)
+{
+    ordered_json textPart = ordered_json::object();
+    textPart["text"] = utf8(text);
+    ordered_json content = ordered_json::object();
+    content["role"] = role;
+    content["parts"] = ordered_json::array({std::move(textPart)});
+    return content;
+}
+
+ordered_json chatMessage(const char* role, const QString& text)
+{
+    ordered_json message = ordered_json::object();
+    message["role"] = role;
+    message["content"] = utf8(text);
+    return message;
+}
+
+} // namespace
+
+ordered_json geminiTranslateRequest(const QString& instruction, const QString& text,
+                                    const QList<TranslationTurn>& earlier)
 {
     ordered_json instructionPart = ordered_json::object();
     instructionPart["text"] = utf8(instruction);
     ordered_json systemInstruction = ordered_json::object();
     systemInstruction["parts"] = ordered_json::array({std::move(instructionPart)});
 
-    ordered_json textPart = ordered_json::object();
-    textPart["text"] = utf8(text);
-    ordered_json userContent = ordered_json::object();
-    userContent["role"] = "user";
-    userContent["parts"] = ordered_json::array({std::move(textPart)});
+    ordered_json contents = ordered_json::array();
+    for (const TranslationTurn& turn : earlier) {
+        contents.push_back(geminiContent("user", turn.source));
+        contents.push_back(geminiContent("model", turn.translation));
+    }
+    contents.push_back(geminiContent("user", text));
 
     ordered_json generationConfig = ordered_json::object();
     generationConfig["temperature"] = 0.2;
 
     ordered_json body = ordered_json::object();
     body["systemInstruction"] = std::move(systemInstruction);
-    body["contents"] = ordered_json::array({std::move(userContent)});
+    body["contents"] = std::move(contents);
     body["generationConfig"] = std::move(generationConfig);
     return body;
 }
 
-ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text)
+ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text,
+                                    const QList<TranslationTurn>& earlier)
 {
-    ordered_json system = ordered_json::object();
-    system["role"] = "system";
-    system["content"] = utf8(instruction);
-    ordered_json user = ordered_json::object();
-    user["role"] = "user";
-    user["content"] = utf8(text);
+    ordered_json messages = ordered_json::array({chatMessage("system", instruction)});
+    for (const TranslationTurn& turn : earlier) {
+        messages.push_back(chatMessage("user", turn.source));
+        messages.push_back(chatMessage("assistant", turn.translation));
+    }
+    messages.push_back(chatMessage("user", text));
 
     ordered_json body = ordered_json::object();
     body["model"] = utf8(model);
     body["temperature"] = 0.2;
-    body["messages"] = ordered_json::array({std::move(system), std::move(user)});
+    body["messages"] = std::move(messages);
     return body;
 }
 
@@ -219,7 +268,7 @@ ordered_json synthesizeRequest(const QString& text, const QString& gender, const
     generationConfig["speech_config"] = ordered_json::array({std::move(speechConfig)});
 
     ordered_json body = ordered_json::object();
-    body["model"] = "gemini-3.8-flash-tts";
+    body["model"] = models::speech;
     body["input"] = ordered_json::array({std::move(input)});
     body["response_format"] = std::move(responseFormat);
     body["generation_config"] = std::move(generationConfig);
@@ -368,38 +417,6 @@ QByteArray synthesizedAudio(const json& response)
     if (!decoded)
         throw Exception(base64Failure(decoded.decodingStatus));
     return decoded.decoded;
-}
-
-// --- Keys in failure texts --------------------------------------------------------
-
-QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer)
-{
-    QStringList forms{apiKey, bearer};
-    const QUrlQuery query(url);
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyEncoded)) {
-        if (name != QLatin1String("key"))
-            continue;
-        const QString decoded = QUrl::fromPercentEncoding(value.toLatin1());
-        forms << value << decoded << QString::fromLatin1(QUrl::toPercentEncoding(decoded));
-    }
-    for (const auto& [name, value] : query.queryItems(QUrl::PrettyDecoded)) {
-        if (name == QLatin1String("key"))
-            forms << value;
-    }
-    forms.removeAll(QString());
-    forms.removeDuplicates();
-    // The longest form first, so no part of a longer form survives a shorter one's mask.
-    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    return forms;
-}
-
-QString maskKeys(QString text, const QStringList& keys)
-{
-    for (const QString& key : keys) {
-        if (!key.isEmpty())
-            text.replace(key, persian::keyMask());
-    }
-    return text;
 }
 
 } // namespace quorlin

@@ -1,8 +1,8 @@
 #pragma once
 
 // What GoogleAiService writes to and reads from the wire, as plain functions: request
-// bodies, the reading of responses, error texts and the masking of keys. Failures are
-// raised as quorlin::Exception.
+// bodies, the reading of responses and error texts (keys in them are masked with
+// app/core/key_mask.h). Failures are raised as quorlin::Exception.
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,16 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include "app/core/glossary.h"
+#include "app/core/key_mask.h"
+
 namespace quorlin {
+
+// A line translated earlier in the session, sent along as context.
+struct TranslationTurn {
+    QString source;
+    QString translation;
+};
 
 // --- Requests ---------------------------------------------------------------------
 
@@ -24,11 +33,17 @@ QUrl geminiTranslateUrl(const QUrl& geminiOrigin, const QString& key);
 QUrl interactionsUrl(const QUrl& geminiOrigin);
 
 // The Cloud Speech-to-Text recognize body for one 16 kHz LINEAR16 utterance, as sent
-// (compact JSON, UTF-8).
-QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode);
+// (compact JSON, UTF-8). `phrases`, when there are any, go along as one speech context
+// that makes the recogniser favour them.
+QByteArray recognizeRequestBody(const QByteArray& audio, const QString& languageCode, const QStringList& phrases = {});
 
 // The translation instruction for the two languages, named by their English names.
 QString translationInstruction(const QString& sourceLanguage, const QString& targetLanguage);
+
+// `instruction` followed by what the aids ask of the model: a sentence saying that
+// earlier lines come as context when `withContext`, then the glossary when it has entries.
+// Without either, `instruction` unchanged.
+QString instructionWithAids(const QString& instruction, const QList<GlossaryEntry>& glossary, bool withContext);
 
 // True when the preference `provider` selects the chat-completions endpoint.
 bool isCustomProvider(const QString& provider);
@@ -38,8 +53,13 @@ bool isCustomProvider(const QString& provider);
 // A malformed address raises the URL parser's text.
 QUrl chatCompletionsUrl(const QString& endpoint);
 
-nlohmann::ordered_json geminiTranslateRequest(const QString& instruction, const QString& text);
-nlohmann::ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text);
+// The translation requests. `earlier` lines precede the new text as turns of the
+// conversation already answered (the user's source, the model's translation), so the new
+// text is the only one left to translate.
+nlohmann::ordered_json geminiTranslateRequest(const QString& instruction, const QString& text,
+                                              const QList<TranslationTurn>& earlier = {});
+nlohmann::ordered_json chatCompletionsRequest(const QString& model, const QString& instruction, const QString& text,
+                                              const QList<TranslationTurn>& earlier = {});
 
 // The interactions text-to-speech body; `gender` "MALE" in any letter case selects the
 // masculine style, anything else the feminine one. An empty `voice` is the standard voice
@@ -71,14 +91,5 @@ QString chatCompletionsTranslationText(const nlohmann::json& response);
 // The decoded audio of an interactions response: "output_audio" first, then the last
 // non-empty audio of the latest "model_output" step.
 QByteArray synthesizedAudio(const nlohmann::json& response);
-
-// --- Keys in failure texts --------------------------------------------------------
-
-// Every form in which the request's keys can appear in a failure text: the header keys,
-// and the "key" query value of `url` as given, percent-encoded and as QUrl displays it.
-QStringList keyFormsToMask(const QUrl& url, const QString& apiKey, const QString& bearer);
-
-// `text` with every occurrence of each of `keys` replaced by persian::keyMask().
-QString maskKeys(QString text, const QStringList& keys);
 
 } // namespace quorlin

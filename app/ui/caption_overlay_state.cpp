@@ -11,14 +11,11 @@ namespace quorlin::ui {
 CaptionOverlayState::CaptionOverlayState(AppController& app, TranscriptModel& lines, QObject* parent)
     : QObject(parent), app_(app), lines_(lines)
 {
-    listener_ = app_.addListener([this] { emit preferencesChanged(); });
+    connect(&app_, &AppController::preferencesChanged, this, &CaptionOverlayState::preferencesChanged);
     connect(&lines_, &TranscriptModel::countChanged, this, &CaptionOverlayState::captionsChanged);
 }
 
-CaptionOverlayState::~CaptionOverlayState()
-{
-    app_.removeListener(listener_);
-}
+CaptionOverlayState::~CaptionOverlayState() = default;
 
 QVariantList CaptionOverlayState::captions() const
 {

@@ -68,7 +68,6 @@ private:
 
     AppController& app_;
     TranscriptModel& lines_;
-    AppController::ListenerId listener_ = 0;
 };
 
 } // namespace quorlin::ui

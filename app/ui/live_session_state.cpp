@@ -37,7 +37,7 @@ LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messe
     : QObject(parent), app_(app)
 {
     environment_.messenger = &messenger;
-    listener_ = app_.addListener([this] {
+    connect(&app_, &AppController::preferencesChanged, this, [this] {
         emit preferencesChanged();
         // The status before a session is read in the language in use.
         if (status_.isEmpty())
@@ -52,10 +52,7 @@ QString LiveSessionState::status() const
     return status_.isEmpty() ? texts::readyToStart() : status_;
 }
 
-LiveSessionState::~LiveSessionState()
-{
-    app_.removeListener(listener_);
-}
+LiveSessionState::~LiveSessionState() = default;
 
 QCoro::Task<> LiveSessionState::dispose()
 {

@@ -159,7 +159,6 @@ private:
     void showExportNotice(const QString& text, bool failed);
 
     AppController& app_;
-    AppController::ListenerId listener_ = 0;
     QString status_; // empty: ready to start, in the language in use
     QString error_;
     bool starting_ = false;

@@ -32,17 +32,11 @@ QCoro::Task<> noSession()
 
 QuorlinAppState::QuorlinAppState(channel::Messenger& messenger, AppController::Options options, QObject* parent)
     : QObject(parent), messenger_(messenger),
-      controller_(std::make_unique<AppController>(messenger, std::move(options))),
-      lastLanguage_(controller_->preferences().interfaceLanguage)
+      controller_(std::make_unique<AppController>(messenger, std::move(options)))
 {
-    listener_ = controller_->addListener([this] {
-        const QString& language = controller_->preferences().interfaceLanguage;
-        if (language == lastLanguage_)
-            return;
-        const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
-        lastLanguage_ = language;
+    connect(controller_.get(), &AppController::interfaceLanguageChanged, this, [this](bool directionChanged) {
         emit interfaceLanguageChanged();
-        if (faChange)
+        if (directionChanged)
             emit faChanged();
     });
 }
@@ -54,7 +48,6 @@ QuorlinAppState::~QuorlinAppState()
     overlay_.reset();
     shell_.reset();
     session_.reset();
-    controller_->removeListener(listener_);
 }
 
 void QuorlinAppState::start()

@@ -75,8 +75,6 @@ private:
     std::unique_ptr<LiveSessionState> session_;
     std::unique_ptr<ShellState> shell_;
     std::unique_ptr<CaptionOverlayState> overlay_;
-    AppController::ListenerId listener_ = 0;
-    QString lastLanguage_;
     bool started_ = false;
     QStringList arguments_;
 };

@@ -27,16 +27,17 @@ QVariantMap item(const QString& value, const QString& label)
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
 }
 
-// The three keys, then the endpoint and the model. A failure to store a secret ends the
-// save there: nothing else is applied and no confirmation shows.
+// The three keys, then the endpoint, the model and the glossary. A failure to store a
+// secret ends the save there: nothing else is applied and no confirmation shows.
 QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QString googleCloud, QString googleAiStudio,
-                      QString custom, QString endpoint, QString model)
+                      QString custom, QString endpoint, QString model, QString glossary)
 {
     try {
         co_await app->saveApiKeys(googleCloud, googleAiStudio, custom);
         AppPreferences record = app->preferences();
         record.customEndpoint = endpoint.trimmed();
         record.customModel = model.trimmed();
+        record.glossary = glossary;
         co_await app->updatePreferences(std::move(record));
     } catch (const std::exception&) {
         co_return;
@@ -87,21 +88,17 @@ QCoro::Task<> openOnHost(QPointer<SettingsPageState> page, channel::MethodChanne
 
 SettingsPageState::SettingsPageState(QObject* parent) : QObject(parent) {}
 
-SettingsPageState::~SettingsPageState()
-{
-    if (AppController* app = controller())
-        app->removeListener(listener_);
-}
+SettingsPageState::~SettingsPageState() = default;
 
 void SettingsPageState::setShell(ShellState* shell)
 {
     if (shell_ == shell)
         return;
-    if (AppController* app = controller())
-        app->removeListener(listener_);
+    disconnect(preferencesConnection_);
     shell_ = shell;
     if (shell_)
-        listener_ = shell_->app().addListener([this] { emit preferencesChanged(); });
+        preferencesConnection_ =
+            connect(&shell_->app(), &AppController::preferencesChanged, this, &SettingsPageState::preferencesChanged);
     emit shellChanged();
     emit preferencesChanged();
 }
@@ -144,6 +141,9 @@ QString& SettingsPageState::editor(Editor which)
             break;
         case Editor::Model:
             *text = app->preferences().customModel;
+            break;
+        case Editor::Glossary:
+            *text = app->preferences().glossary;
             break;
         }
     }
@@ -210,6 +210,11 @@ void SettingsPageState::setAutomaticGender(bool enabled)
     change(&AppPreferences::automaticGender, enabled);
 }
 
+void SettingsPageState::setTranslationContext(bool enabled)
+{
+    change(&AppPreferences::translationContext, enabled);
+}
+
 void SettingsPageState::setVoicePerSpeaker(bool enabled)
 {
     change(&AppPreferences::voicePerSpeaker, enabled);
@@ -271,7 +276,7 @@ void SettingsPageState::save()
     if (!app)
         return;
     saveAll(QPointer<SettingsPageState>(this), app, editor(Editor::GoogleCloudKey), editor(Editor::GoogleAiStudioKey),
-            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model));
+            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model), editor(Editor::Glossary));
 }
 
 void SettingsPageState::finishSave()

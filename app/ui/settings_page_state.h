@@ -17,7 +17,7 @@
 
 namespace quorlin::ui {
 
-// The settings page's state: the text editors of the keys, the endpoint and the model
+// The settings page's state: the text editors of the keys, the endpoint, the model and the glossary
 // (each created the first time it is needed and kept while the page is shown), the two
 // eye switches, the save confirmation and the update check. Created when the page is
 // shown and destroyed when it is left, which drops unsaved text and late results.
@@ -41,6 +41,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool voicePerSpeaker READ voicePerSpeaker NOTIFY preferencesChanged)
     Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY preferencesChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY preferencesChanged)
+    Q_PROPERTY(bool translationContext READ translationContext NOTIFY preferencesChanged)
 
     // The texts of the editors. The first read of one creates it from what the controller
     // holds at that moment; the page writes each change, and save() stores them all.
@@ -50,6 +51,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QString customKeyText READ customKeyText WRITE setCustomKeyText NOTIFY editorTextChanged)
     Q_PROPERTY(QString endpointText READ endpointText WRITE setEndpointText NOTIFY editorTextChanged)
     Q_PROPERTY(QString modelText READ modelText WRITE setModelText NOTIFY editorTextChanged)
+    Q_PROPERTY(QString glossaryText READ glossaryText WRITE setGlossaryText NOTIFY editorTextChanged)
 
     Q_PROPERTY(bool showGoogleKeys READ showGoogleKeys NOTIFY showGoogleKeysChanged)
     Q_PROPERTY(bool showCustomKey READ showCustomKey NOTIFY showCustomKeyChanged)
@@ -82,6 +84,7 @@ public:
     bool voicePerSpeaker() const { return preferences().voicePerSpeaker; }
     bool launchAtStartup() const { return preferences().launchAtStartup; }
     bool closeToTray() const { return preferences().closeToTray; }
+    bool translationContext() const { return preferences().translationContext; }
 
     bool showGoogleKeys() const { return showGoogleKeys_; }
     bool showCustomKey() const { return showCustomKey_; }
@@ -100,11 +103,13 @@ public:
     QString customKeyText() { return editor(Editor::CustomKey); }
     QString endpointText() { return editor(Editor::Endpoint); }
     QString modelText() { return editor(Editor::Model); }
+    QString glossaryText() { return editor(Editor::Glossary); }
     void setGoogleCloudKeyText(const QString& text) { setEditor(Editor::GoogleCloudKey, text); }
     void setGoogleAiStudioKeyText(const QString& text) { setEditor(Editor::GoogleAiStudioKey, text); }
     void setCustomKeyText(const QString& text) { setEditor(Editor::CustomKey, text); }
     void setEndpointText(const QString& text) { setEditor(Editor::Endpoint, text); }
     void setModelText(const QString& text) { setEditor(Editor::Model, text); }
+    void setGlossaryText(const QString& text) { setEditor(Editor::Glossary, text); }
 
     // The choices: each stores the record with the new value and writes the settings at
     // once, also when the value is the one already chosen.
@@ -116,6 +121,7 @@ public:
     Q_INVOKABLE void setDubbingEnabled(bool enabled);
     Q_INVOKABLE void setSubtitlesEnabled(bool enabled);
     Q_INVOKABLE void setAutomaticGender(bool enabled);
+    Q_INVOKABLE void setTranslationContext(bool enabled);
     Q_INVOKABLE void setVoicePerSpeaker(bool enabled);
     // The two system options: they change only once the host has accepted them.
     Q_INVOKABLE void setLaunchAtStartup(bool enabled);
@@ -154,7 +160,7 @@ signals:
     void updateResultChanged();
 
 private:
-    enum class Editor { GoogleCloudKey, GoogleAiStudioKey, CustomKey, Endpoint, Model };
+    enum class Editor { GoogleCloudKey, GoogleAiStudioKey, CustomKey, Endpoint, Model, Glossary };
 
     const AppPreferences& preferences() const;
     AppController* controller() const;
@@ -166,8 +172,8 @@ private:
     void setSaved(bool saved);
 
     QPointer<ShellState> shell_;
-    AppController::ListenerId listener_ = 0;
-    std::array<std::optional<QString>, 5> editors_;
+    QMetaObject::Connection preferencesConnection_;
+    std::array<std::optional<QString>, 6> editors_;
     bool showGoogleKeys_ = false;
     bool showCustomKey_ = false;
     bool saved_ = false;

@@ -17,16 +17,12 @@ channel::Value urlArgument(const QString& url)
 } // namespace
 
 ShellState::ShellState(AppController& app, channel::Messenger& messenger, QObject* parent)
-    : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName),
-      lastLanguage_(app.preferences().interfaceLanguage)
+    : QObject(parent), app_(app), platform_(messenger, channel::platformChannelName)
 {
-    listener_ = app_.addListener([this] { onPreferencesChanged(); });
+    connect(&app_, &AppController::interfaceLanguageChanged, this, &ShellState::onInterfaceLanguageChanged);
 }
 
-ShellState::~ShellState()
-{
-    app_.removeListener(listener_);
-}
+ShellState::~ShellState() = default;
 
 QString ShellState::programName()
 {
@@ -96,14 +92,9 @@ QCoro::Task<> ShellState::openOnHost(QPointer<ShellState> shell, channel::Method
         emit shell->openFailed(QCoreApplication::translate("Quorlin", "Unable to open the browser."));
 }
 
-void ShellState::onPreferencesChanged()
+void ShellState::onInterfaceLanguageChanged(bool directionChanged)
 {
-    const QString& language = app_.preferences().interfaceLanguage;
-    if (language == lastLanguage_)
-        return;
-    const bool faChange = fa() != (lastLanguage_ == QLatin1String("fa"));
-    lastLanguage_ = language;
-    if (faChange)
+    if (directionChanged)
         emit faChanged();
     // The controller has switched the translation already.
     emit pageTitleChanged();

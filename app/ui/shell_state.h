@@ -62,12 +62,10 @@ signals:
 
 private:
     static QCoro::Task<> openOnHost(QPointer<ShellState> shell, channel::MethodChannel platform, QString url);
-    void onPreferencesChanged();
+    void onInterfaceLanguageChanged(bool directionChanged);
 
     AppController& app_;
     channel::MethodChannel platform_;
-    AppController::ListenerId listener_ = 0;
-    QString lastLanguage_;
     Page page_ = Live;
 };
 

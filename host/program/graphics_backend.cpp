@@ -8,6 +8,7 @@
 
 namespace quorlin::host {
 
+#ifdef Q_OS_LINUX
 namespace {
 
 bool hasGpuRenderNode()
@@ -21,6 +22,7 @@ bool hasGpuRenderNode()
 }
 
 } // namespace
+#endif
 
 void chooseGraphicsBackend()
 {

@@ -27,8 +27,8 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCREENSHOTS = os.path.join(SOURCE, "host", "resources", "screenshots")
 SCREENSHOTS_URL = "https://quorlin.app/screenshots/"
 sys.path.insert(0, os.path.join(SOURCE, "tests", "system"))
-from e2e.desktop import Failure, expect, quiet_run, stop_process, wait_for  # noqa: E402
-from e2e.x11 import main_window  # noqa: E402
+from e2e.desktop import Failure, expect, find_program_pid, run_cases, start_x_server, stop_process, wait_for  # noqa: E402,E501
+from e2e.x11 import fully_opaque, main_window  # noqa: E402
 
 # Lintian warnings the package keeps, with the reason. Empty: every warning fails the check.
 KEPT_LINTIAN_WARNINGS = {}
@@ -221,22 +221,6 @@ def check_help_and_version(package, folder):
     expect(not written, f"--help and --version wrote {written}")
 
 
-def program_pid(launcher):
-    """The quorlin process among the launcher's descendants."""
-    parents = [str(launcher.pid)]
-    while parents:
-        children = run(["pgrep", "-P", ",".join(parents)]).stdout.split()
-        for child in children:
-            try:
-                with open(f"/proc/{child}/comm") as comm:
-                    if comm.read().strip() == "quorlin":
-                        return int(child)
-            except FileNotFoundError:
-                pass
-        parents = children
-    return None
-
-
 class Quiet:
     """True once the trace has not grown for a second: the program has loaded what it shows."""
 
@@ -251,11 +235,6 @@ class Quiet:
         return time.monotonic() - self.since >= 1.0
 
 
-def fully_opaque(env, window):
-    opacity = quiet_run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], env).stdout
-    return "not found" in opacity or "4294967295" in opacity
-
-
 def opened_files(trace):
     """The files a process tree opened successfully, from strace's log."""
     paths = set()
@@ -268,22 +247,16 @@ def opened_files(trace):
 
 
 def check_installed_program_runs(package, installed, folder):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
+    xvfb, display = start_x_server()
     trace = os.path.join(folder, "strace.log")
     log = open(os.path.join(folder, "program.log"), "w+")
     launcher = None
     try:
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        expect(number, "Xvfb did not start")
-        env = clean_environment(os.path.join(folder, "desktop"), DISPLAY=":" + number)
+        env = clean_environment(os.path.join(folder, "desktop"), DISPLAY=display)
         launcher = subprocess.Popen(["dbus-run-session", "--", "strace", "-f", "-qq", "-o", trace,
                                      "-e", "trace=open,openat,execve", package.program],
                                     env=env, stdout=log, stderr=log)
-        pid = wait_for(lambda: launcher.poll() is not None or program_pid(launcher), what="the program's process")
+        pid = wait_for(lambda: launcher.poll() is not None or find_program_pid(launcher), what="the program's process")
         wait_for(lambda: launcher.poll() is not None or main_window(env, pid), what="the program's window")
         expect(launcher.poll() is None, "the program ended on its own")
         # The window is shown transparent and turns opaque with its first frame; the shell
@@ -328,7 +301,6 @@ def check_installed_program_runs(package, installed, folder):
 def main():
     deb = os.path.abspath(sys.argv[1])
     installed = InstalledPackages()
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-package-") as folder:
         root = os.path.join(folder, "root")
         subprocess.run(["dpkg", "-x", deb, root], check=True)
@@ -340,16 +312,7 @@ def main():
             ("installed program shows its window, dependencies complete",
              lambda: check_installed_program_runs(package, installed, folder)),
         ]
-        for name, check in checks:
-            print(f"== {name}", flush=True)
-            started = time.monotonic()
-            try:
-                check()
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
-            except (Failure, OSError, subprocess.SubprocessError) as error:
-                failed += 1
-                print(f"FAIL {name}: {error}")
+        passed, failed = run_cases(checks, headings=True)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
 

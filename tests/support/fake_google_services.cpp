@@ -12,7 +12,9 @@
 
 #include "tests/support/test_tls.h"
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
 #endif
 
@@ -191,13 +193,16 @@ std::optional<FakeEndpoint> endpointFor(const QByteArray& method, const QByteArr
 // A TCP reset instead of an orderly close: the peer sees the connection break.
 void resetConnection(QTcpSocket& socket)
 {
-#ifdef Q_OS_UNIX
     const qintptr descriptor = socket.socketDescriptor();
     if (descriptor >= 0) {
         linger hard{1, 0};
+#ifdef Q_OS_WIN
+        ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                     sizeof hard);
+#else
         ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
 #endif
+    }
     socket.abort();
 }
 
@@ -306,7 +311,11 @@ void FakeGoogleServices::closeIdleConnections()
 {
     for (auto& [raw, connection] : connections_) {
         if (!connection->answering && connection->buffer.isEmpty() && connection->socket->socketDescriptor() >= 0)
+#ifdef Q_OS_WIN
+            ::shutdown(static_cast<SOCKET>(connection->socket->socketDescriptor()), SD_SEND);
+#else
             ::shutdown(static_cast<int>(connection->socket->socketDescriptor()), SHUT_WR);
+#endif
     }
 }
 

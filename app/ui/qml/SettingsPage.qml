@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The settings: provider and mode, the keys and the custom endpoint, the languages, the
-// output and system options, and the update check. Choices apply at once; the texts
+// translation aids, the output and system options, and the update check. Choices apply at once; the texts
 // only when saved. Its state lives as long as the page is shown.
 Item {
     id: page
@@ -233,6 +233,63 @@ Item {
                         value: settingsState.interfaceLanguage
                         onSelected: value => settingsState.setInterfaceLanguage(value)
                     }
+                }
+            }
+
+            SettingsSection {
+                objectName: "translationAidsSection"
+                title: qsTranslate("Quorlin", "Names and context")
+                description: qsTranslate("Quorlin", "Help the cloud path with names, domain terms and the sentences before. The Live API takes no instructions in its translation mode, so neither applies to it.")
+                Layout.fillWidth: true
+
+                Label {
+                    text: qsTranslate("Quorlin", "Glossary")
+                    color: Theme.text
+                    font.pixelSize: Theme.smallSize
+                    font.bold: true
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+
+                TextArea {
+                    id: glossaryField
+                    objectName: "glossaryField"
+                    // The user's own terms: with no alignment set, each line follows its own
+                    // first strong character, whatever the interface language.
+                    text: settingsState.glossaryText
+                    placeholderText: "term = translation"
+                    color: Theme.text
+                    placeholderTextColor: Theme.mutedText
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 96
+                    Accessible.name: qsTranslate("Quorlin", "Glossary")
+                    onTextChanged: settingsState.glossaryText = text
+                    background: Rectangle {
+                        radius: Theme.smallRadius
+                        color: Theme.surfaceRaised
+                        border.color: glossaryField.activeFocus ? Theme.accent : Theme.border
+                    }
+                }
+
+                Label {
+                    objectName: "glossaryNote"
+                    text: qsTranslate("Quorlin", "One entry a line: term = translation. The terms also help speech recognition. Stored when you save.")
+                    color: Theme.mutedText
+                    font.pixelSize: Theme.smallSize
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+
+                SettingsSwitch {
+                    objectName: "contextSwitch"
+                    title: qsTranslate("Quorlin", "Translate with the sentences before")
+                    subtitle: qsTranslate("Quorlin", "Each translation request also carries the last three lines of this session, so it costs more.")
+                    value: settingsState.translationContext
+                    onSwitched: on => settingsState.setTranslationContext(on)
+                    Layout.fillWidth: true
                 }
             }
 

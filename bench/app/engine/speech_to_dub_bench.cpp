@@ -32,9 +32,10 @@
 #include "app/net/exchange_phases.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_platform_host.h"
-#include "tests/support/test_tls.h"
 
 namespace {
 
@@ -103,16 +104,6 @@ private:
     QTcpServer server_;
 };
 
-class AudioStream : public quorlin::channel::StreamHandler {
-public:
-    void onListen(const quorlin::channel::Value&, std::unique_ptr<quorlin::channel::EventSink> s) override
-    {
-        sink = std::move(s);
-    }
-    void onCancel(const quorlin::channel::Value&) override { sink.reset(); }
-    std::unique_ptr<quorlin::channel::EventSink> sink;
-};
-
 struct Sentence {
     Clock::time_point lastLoud;
     std::optional<Clock::time_point> closed;
@@ -140,17 +131,6 @@ std::optional<Request> requestOf(const QUrl& url)
 struct RequestSplit {
     std::vector<double> connectAndTls, write, firstByteBeyondThinking, body;
 };
-
-QByteArray tone(qsizetype bytes, int level)
-{
-    QByteArray out(bytes, '\0');
-    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
-        const int s = (i / 2) % 2 ? -level : level;
-        out[i] = static_cast<char>(s & 0xFF);
-        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-    return out;
-}
 
 struct Figures {
     std::vector<double> pause, pipeline, overhead, handover;
@@ -180,7 +160,7 @@ Figures run(bool keepConnections, int sentences)
 
     quorlin::channel::Messenger messenger{quorlin::channel::qtMainThreadExecutor(QCoreApplication::instance())};
     quorlin::test::FakePlatformHost host{messenger};
-    auto audio = std::make_shared<AudioStream>();
+    auto audio = std::make_shared<quorlin::test::AudioStreamStandIn>();
     messenger.setStreamHandler(quorlin::channel::audioChannelName, audio);
 
     std::vector<Sentence> heard;
@@ -196,11 +176,8 @@ Figures run(bool keepConnections, int sentences)
 
     quorlin::AppPreferences preferences;
     preferences.automaticGender = false;
-    quorlin::EngineEnvironment environment;
+    quorlin::EngineEnvironment environment = quorlin::test::fakeServicesEnvironment(origin);
     environment.messenger = &messenger;
-    environment.services.speechOrigin = origin;
-    environment.services.geminiOrigin = origin;
-    environment.services.tlsConfiguration = quorlin::test::clientTlsConfigurationTrustingTestAuthority();
     environment.keepConnections = keepConnections;
     auto engine = quorlin::LiveDubbingEngine::create(
         preferences, "cloud-key", {}, {}, [](const quorlin::TranscriptLine&) {},
@@ -217,7 +194,7 @@ Figures run(bool keepConnections, int sentences)
     QEventLoop loop;
     engine->start();
     // Capture in 50 ms chunks: each sentence is 1.5 s of speech and 3.5 s of quiet.
-    const QByteArray loud = tone(1600, 3000), quiet = tone(1600, 0);
+    const QByteArray loud = quorlin::test::alternatingPcm(1600, 3000), quiet = quorlin::test::alternatingPcm(1600, 0);
     int chunk = 0;
     QTimer capture;
     capture.setTimerType(Qt::PreciseTimer);

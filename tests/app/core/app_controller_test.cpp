@@ -80,7 +80,7 @@ TEST_F(AppControllerTest, StartUpAsksTheHostInOrderAndWritesTheFile)
     host.secrets["google_ai_studio_api_key"] = "studio";
     host.secrets["custom_api_key"] = " custom ";
     int notified = 0;
-    controller().addListener([&] { ++notified; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++notified; });
 
     runTask(controller().initialize());
 
@@ -138,7 +138,7 @@ TEST_F(AppControllerTest, SavedKeysAreTrimmedAndEmptyOnesAreWrittenToo)
 {
     runTask(controller().initialize());
     int notified = 0;
-    controller().addListener([&] { ++notified; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++notified; });
 
     runTask(controller().saveApiKeys("  cloud-key \t", "\nstudio", ""));
     EXPECT_THAT(secretWrites(),
@@ -163,7 +163,7 @@ TEST_F(AppControllerTest, ARefusedSecretStopsTheSaveThere)
         return channel::success();
     });
     int notified = 0;
-    controller().addListener([&] { ++notified; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++notified; });
 
     try {
         runTask(controller().saveApiKeys("a", "b", "c"));
@@ -191,7 +191,7 @@ TEST_P(AppControllerSilentKeyringTest, StartUpEndsWithTheKeysUnsetAndSaysWhyInTh
     host.secrets["google_cloud_api_key"] = "cloud";
     host.holding.insert("readSecret");
     int notified = 0;
-    controller(GetParam().locale).addListener([&] { ++notified; });
+    QObject::connect(&controller(GetParam().locale), &AppController::preferencesChanged, [&] { ++notified; });
 
     const auto startup = startTask(controller().initialize());
     ASSERT_TRUE(processEventsUntil([&] { return host.held.size() == 1; }));
@@ -231,7 +231,7 @@ TEST_F(AppControllerTest, ASaveTheKeyringDoesNotAnswerFailsThere)
     runTask(controller().initialize());
     const auto fileBefore = storedSettings();
     int notified = 0;
-    controller().addListener([&] { ++notified; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++notified; });
     host.holding.insert("writeSecret");
 
     const auto save = startTask(controller().saveApiKeys("a", "b", "c"));
@@ -288,7 +288,7 @@ TEST_F(AppControllerTest, RapidUpdatesLeaveTheFileWithTheLastState)
         record.customModel = QString(i * 100, QChar('m')); // writes of varied length
         updates.push_back(controller().updatePreferences(record));
     }
-    controller().addListener([&] { ++finished; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++finished; });
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished == 50; }));
     EXPECT_EQ(storedJson()["originalVolume"], 0.5);
     EXPECT_EQ(storedJson()["customModel"].get<std::string>().size(), 5000u);
@@ -366,7 +366,7 @@ TEST_F(AppControllerTest, AFolderThatCannotBeCreatedFallsBackAndAnUnwritableFile
     // And the fallback folder holds a folder where settings.json belongs: unreadable and unwritable.
     ASSERT_TRUE(QDir(fallback.path()).mkdir("settings.json"));
     int notified = 0;
-    controller().addListener([&] { ++notified; });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { ++notified; });
 
     runTask(controller().initialize());
     EXPECT_EQ(controller().store().directoryPath(), fallback.path());
@@ -406,16 +406,27 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"google", "aiStudio", "c", "", ""}, KeyCase{"custom", "aiStudio", "c", "s", "c"},
                     KeyCase{"", "aiStudio", "c", "s", "s"}, KeyCase{"Custom", "AiStudio", "c", "s", "c"}));
 
-TEST_F(AppControllerTest, ListenersRunInOrderAndCanBeRemoved)
+// The views follow the interface language from this one announcement: once per change,
+// before the preferences, saying whether the text direction turned.
+TEST_F(AppControllerTest, AChangeOfInterfaceLanguageIsAnnouncedOnceBeforeThePreferences)
 {
-    std::vector<int> calls;
-    controller().addListener([&] { calls.push_back(1); });
-    const auto second = controller().addListener([&] { calls.push_back(2); });
-    controller().addListener([&] { calls.push_back(3); });
-    runTask(controller().initialize());
-    controller().removeListener(second);
-    runTask(controller().updatePreferences(controller().preferences()));
-    EXPECT_THAT(calls, ElementsAre(1, 2, 3, 1, 3));
+    std::vector<std::string> heard;
+    QObject::connect(
+        &controller(QStringLiteral("en_US")), &AppController::interfaceLanguageChanged,
+        [&](bool directionChanged) { heard.push_back(directionChanged ? "language+direction" : "language"); });
+    QObject::connect(&controller(), &AppController::preferencesChanged, [&] { heard.push_back("preferences"); });
+    runTask(controller().initialize()); // from the default "fa" to the locale's "en"
+    for (const char* language : {"en", "fa", "fa", "de", "en"}) {
+        AppPreferences record = controller().preferences();
+        record.interfaceLanguage = QString::fromLatin1(language);
+        runTask(controller().updatePreferences(record));
+    }
+    EXPECT_THAT(heard, ElementsAre("language+direction", "preferences", // start-up
+                                   "preferences",                       // en again
+                                   "language+direction", "preferences", // fa
+                                   "preferences",                       // fa again
+                                   "language+direction", "preferences", // de
+                                   "language", "preferences"));         // en
 }
 
 } // namespace

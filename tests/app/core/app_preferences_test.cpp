@@ -17,7 +17,7 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
               R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
               R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-              R"("captionOverlayClickThrough":false,"voicePerSpeaker":false})");
+              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false})");
 }
 
 struct ReadCase {
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "llama", false,   false,   false,    true,       false,
                           0.0,     0.5};
                  }},
-        ReadCase{"the later keys; whole numbers rounded, a place may be negative",
+        ReadCase{"the caption overlay's keys; whole numbers rounded, a place may be negative",
                  R"({"captionOverlayShown":true,"captionOverlayX":-1200,"captionOverlayY":40.6,)"
                  R"("captionOverlayWidth":640,"captionOverlayHeight":1e12,"captionOverlayFontSize":"big",)"
-                 R"("captionOverlayClickThrough":true,"voicePerSpeaker":true})",
+                 R"("captionOverlayClickThrough":true})",
                  [](AppPreferences& p) {
                      p.captionOverlayShown = true;
                      p.captionOverlayX = -1200;
@@ -69,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayWidth = 640;
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
+                 }},
+        ReadCase{"the translation aids and the voice per speaker",
+                 R"({"glossary":"Quorlin = کورلین\n","translationContext":true,"voicePerSpeaker":true})",
+                 [](AppPreferences& p) {
+                     p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
+                     p.translationContext = true;
                      p.voicePerSpeaker = true;
                  }}));
 
@@ -76,7 +82,7 @@ TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 22u);
+    EXPECT_EQ(written.size(), 24u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

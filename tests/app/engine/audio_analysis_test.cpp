@@ -41,6 +41,17 @@ TEST(EstimateGenderTest, LowPitchIsMaleAndShortAudioIsFemale)
     EXPECT_EQ(estimateGender(tone(110, 16000)), "MALE");
     EXPECT_EQ(estimateGender(tone(120, 4000)), "MALE");
     EXPECT_EQ(estimateGender(tone(200, 16000)), "FEMALE");
+    // Above the searched lags' 266 Hz the best lag is two or three periods long.
+    for (const double high : {280.0, 300.0, 340.0, 390.0})
+        EXPECT_EQ(estimateGender(tone(high, 16000)), "FEMALE") << high << " Hz";
+    // A man's voice whose second harmonic is the loudest still correlates clearly worse at
+    // half its period.
+    std::vector<int> deep;
+    for (int i = 0; i < 16000; ++i) {
+        const double t = 2 * std::numbers::pi * 145.0 * i / 16000.0;
+        deep.push_back(static_cast<int>(2000 * std::sin(t) + 4000 * std::sin(2 * t)));
+    }
+    EXPECT_EQ(estimateGender(pcm(deep)), "MALE");
     EXPECT_EQ(estimateGender(tone(100, 199)), "FEMALE") << "fewer than 200 samples";
     EXPECT_EQ(estimateGender(pcm(std::vector<int>(400, 0))), "FEMALE") << "silence keeps the first lag, 60";
 }

@@ -2,8 +2,8 @@
 // GoogleAiService against the local HTTPS fake, and the real live session against the
 // local Live API fake. Time-based rules run on a virtual clock.
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
+#include <map>
 
 #include <QCoreApplication>
 #include <gmock/gmock.h>
@@ -12,12 +12,13 @@
 #include "app/engine/live_dubbing_engine.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"
 #include "tests/support/fake_platform_host.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
-#include "tests/support/test_tls.h"
 
 namespace quorlin {
 namespace {
@@ -36,55 +37,16 @@ const QString recognising = QStringLiteral("Recognising and translating speech")
 const QString stopped = QStringLiteral("Stopped");
 const QString ready = QStringLiteral("Ready for the next speech");
 
-// Samples alternating between +level and -level: loud (or quiet) by their rms alone.
-QByteArray pcm(qsizetype bytes, int level)
-{
-    QByteArray out(bytes, '\0');
-    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
-        const int s = (i / 2) % 2 ? -level : level;
-        out[i] = static_cast<char>(s & 0xFF);
-        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-    return out;
-}
-// A sine tone well above the speech loudness.
-QByteArray tone(double hertz, int samples)
-{
-    QByteArray out;
-    for (int i = 0; i < samples; ++i) {
-        const int s = static_cast<int>(3000 * std::sin(2 * std::numbers::pi * hertz * i / 16000.0));
-        out.append(static_cast<char>(s & 0xFF));
-        out.append(static_cast<char>((s >> 8) & 0xFF));
-    }
-    return out;
-}
-
 QByteArray loud(qsizetype bytes)
 {
-    return pcm(bytes, 1000);
+    return test::alternatingPcm(bytes, 1000);
 }
 QByteArray quiet(qsizetype bytes)
 {
-    return pcm(bytes, 0);
+    return test::alternatingPcm(bytes, 0);
 }
 
-// The host's end of "quorlin/audio": keeps the sink so the test can send captured chunks.
-class AudioStream : public channel::StreamHandler {
-public:
-    void onListen(const channel::Value&, std::unique_ptr<channel::EventSink> newSink) override
-    {
-        sink = std::move(newSink);
-        ++listens;
-    }
-    void onCancel(const channel::Value&) override
-    {
-        sink.reset();
-        ++cancels;
-    }
-    std::unique_ptr<channel::EventSink> sink;
-    int listens = 0;
-    int cancels = 0;
-};
+using AudioStream = test::AudioStreamStandIn;
 
 class EngineTest : public testing::Test {
 protected:
@@ -105,14 +67,9 @@ protected:
 
     std::shared_ptr<LiveDubbingEngine> makeEngine()
     {
-        EngineEnvironment environment;
+        EngineEnvironment environment = test::fakeServicesEnvironment(google.origin(), live.url());
         environment.messenger = &messenger;
         environment.clock = &clock;
-        environment.services.speechOrigin = google.origin();
-        environment.services.geminiOrigin = google.origin();
-        environment.services.tlsConfiguration = test::clientTlsConfigurationTrustingTestAuthority();
-        environment.liveServer = live.url();
-        environment.liveTls = test::clientTlsConfigurationTrustingTestAuthority();
         engine = LiveDubbingEngine::create(
             preferences, "cloud-key", "studio-key", "custom-key",
             [this](const TranscriptLine& line) {
@@ -226,7 +183,7 @@ TEST_P(SegmentationTest, CutsUtterancesAtPausesAndAtTenSeconds)
             capture(quiet(step.amount));
             break;
         case Step::AtThreshold:
-            capture(pcm(step.amount, 260));
+            capture(test::alternatingPcm(step.amount, 260));
             break;
         case Step::Wait:
             clock.advance(std::chrono::milliseconds(step.amount));
@@ -313,6 +270,13 @@ protected:
         }
     }
 
+    // Translations that say which text they translate, whatever order the requests come in.
+    static FakeResponse translateWithPrefix(const test::RecordedRequest& request)
+    {
+        const auto text = request.json()["contents"][0]["parts"][0]["text"].get<std::string>();
+        return FakeResponse::json(shapes::geminiText(QString::fromStdString("t-" + text)));
+    }
+
     static QByteArray wave(const QByteArray& pcmData)
     {
         return "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0') + pcmData;
@@ -333,8 +297,8 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
         google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(wave(dub))));
     }
     startCloudEngine();
-    // Opened at the start: one for recognition, two for translation beside synthesis.
-    ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 3; }));
+    // Opened at the start: one for each request that may be in flight, two per service.
+    ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 6; }));
     capture(loud(48000));
     clock.advance(1100ms);
     preferences.dubbedVolume = 0.5; // read at each use
@@ -350,13 +314,13 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     EXPECT_EQ(lines[0].gender, "FEMALE") << "a period of two samples is a high pitch";
     EXPECT_EQ(lines[0].createdAt, clock.currentDateTime());
 
-    // The next run is translated while one is synthesised; each kind of request still goes
+    // Runs are translated and synthesised two at a time; each kind of request still goes
     // out in the runs' order, and every synthesis speaks its own run's translation.
     std::vector<std::string> translated;
     for (const auto& request : google.requestsTo(FakeEndpoint::GeminiGenerateContent))
         translated.push_back(request.json()["contents"][0]["parts"][0]["text"].get<std::string>());
     EXPECT_THAT(translated, ElementsAre("Hello there", "Hi", "Bye"));
-    EXPECT_EQ(google.connectionCount(), 3) << "the connections opened at the start served every request";
+    EXPECT_EQ(google.connectionCount(), 6) << "the connections opened at the start served every request";
     std::vector<QString> spoken;
     for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions)) {
         spoken.push_back(QString::fromStdString(request.json().dump()));
@@ -388,7 +352,7 @@ TEST_F(CloudPipelineTest, AVoicePerSpeakerFollowsEachRunsPitch)
                        FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, '\x11'))));
     }
     startCloudEngine();
-    capture(tone(250, 16000) + tone(90, 16000));
+    capture(test::sinePcm(250, 16000, 3000) + test::sinePcm(90, 16000, 3000));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
@@ -437,14 +401,11 @@ TEST_F(CloudPipelineTest, LinesCarryTheirSpeechTimesAndTheDelayOfTheirDub)
         capture(chunk >= 20 && chunk < 35 ? loud(3200) : quiet(3200));
     }
     ASSERT_EQ(countOf(recognising), 1);
-    // Recognition 400 ms, then per run translation 300 ms and synthesis 600 ms; the second
-    // run is translated while the first is synthesised.
+    // Recognition 400 ms, then translation 300 ms and synthesis 600 ms, both runs at once.
     ASSERT_TRUE(requests(1, 0, 0));
     clock.advance(400ms);
-    ASSERT_TRUE(requests(1, 1, 0));
+    ASSERT_TRUE(requests(1, 2, 0));
     clock.advance(300ms);
-    ASSERT_TRUE(requests(1, 2, 1));
-    clock.advance(600ms);
     ASSERT_TRUE(requests(1, 2, 2));
     clock.advance(600ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
@@ -456,7 +417,7 @@ TEST_F(CloudPipelineTest, LinesCarryTheirSpeechTimesAndTheDelayOfTheirDub)
     EXPECT_EQ(lines[1].spokenFrom, 3000ms);
     EXPECT_EQ(lines[1].spokenUntil, 3400ms);
     EXPECT_NE(lines[0].id, lines[1].id);
-    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 1300ms}, std::pair{lines[1].id, 1900ms}));
+    EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 1300ms}, std::pair{lines[1].id, 1300ms}));
 }
 
 TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
@@ -550,36 +511,39 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
 
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
-    // Three runs; the second one's synthesis fails.
+    // Three runs; the second one's synthesis fails. The third may be translated and even
+    // synthesised meanwhile, but it is never shown or spoken.
     google.enqueue(
         FakeEndpoint::SpeechRecognize,
         FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("yek")));
-    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("do")));
-    google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::htmlErrorPage(503));
-    // Asked for while the second run is synthesised, and never shown.
-    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("se")));
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
+    google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
+        if (request.body.contains("\"t-two\""))
+            return FakeResponse::htmlErrorPage(503);
+        return FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1)));
+    });
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
     capture(loud(32000));
     clock.advance(1100ms);
-    capture(loud(32000)); // queued behind the first, processed after its failure
+    clock.advance(500ms); // past the echo guard of the first dub
+    capture(loud(32000)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !errors.empty() && recognitionCount() == 2; }));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Exception: ")) << errors[0].toStdString();
     EXPECT_FALSE(errors[0].contains("cloud-key"));
     EXPECT_EQ(countOf(ready), 0) << "a failed utterance does not report readiness";
     ASSERT_EQ(lines.size(), 2u) << "lines already shown stay; the third run is dropped";
     EXPECT_EQ(callsOf("playPcm").size(), 1u);
-    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiInteractions).size(), 2u) << "the third run is not synthesised";
+    EXPECT_EQ(lines[1].translatedText, "t-two");
 }
 
-// Translation 300 ms, synthesis 500 ms, clips of half a second: the next run is translated
-// while one is synthesised, so each dub is ready when the one before it ends. Run after
-// run, the second dub would come 300 ms late and the third 600 ms.
-TEST_F(CloudPipelineTest, EachDubIsReadyWhenTheOneBeforeItEnds)
+// Translation 300 ms, synthesis 500 ms, clips of half a second: two runs are translated
+// and synthesised at once and the third while they are, so each dub is ready before the
+// one before it ends. Run after run, the second dub would come 300 ms late and the third
+// 600 ms.
+TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
 {
     google.enqueue(
         FakeEndpoint::SpeechRecognize,
@@ -606,28 +570,73 @@ TEST_F(CloudPipelineTest, EachDubIsReadyWhenTheOneBeforeItEnds)
     startCloudEngine();
     capture(loud(32000));
     clock.advance(1100ms);
-    ASSERT_TRUE(requests(1, 0));
+    ASSERT_TRUE(requests(2, 0)) << "no more than two translations at once";
     const auto start = clock.now();
     clock.advance(300ms);
-    ASSERT_TRUE(requests(2, 1)) << "the second run is translated while the first is synthesised";
-    clock.advance(500ms);
-    ASSERT_TRUE(requests(3, 2));
-    clock.advance(500ms);
+    ASSERT_TRUE(requests(3, 2)) << "the third run is translated while the first two are synthesised";
+    clock.advance(300ms);
+    ASSERT_TRUE(requests(3, 2)) << "no more than two syntheses at once";
+    clock.advance(200ms);
     ASSERT_TRUE(requests(3, 3));
     clock.advance(500ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
 
-    ASSERT_THAT(handedOver, ElementsAre(start + 800ms, start + 1300ms, start + 1800ms));
+    ASSERT_THAT(handedOver, ElementsAre(start + 800ms, start + 800ms, start + 1300ms));
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_TRUE(errors.empty());
 }
 
-// A slow service and a long monologue: utterances of 9.9 s each while the first
-// one's recognition takes a minute. At most 30 s of speech waits; the oldest goes unsent.
-TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
+// The next utterance is recognised while one is, and while its runs are translated and
+// synthesised; whichever answer comes first, lines and dubs keep the order of the speech.
+TEST_F(CloudPipelineTest, UtterancesOverlapButLinesAndDubsKeepTheirOrder)
 {
-    google.enqueue(FakeEndpoint::SpeechRecognize,
-                   FakeResponse::json(nlohmann::json::object()).after(clock, std::chrono::minutes(1)));
+    const auto words = [](const char* word) {
+        return FakeResponse::json(shapes::recognizeResponse({{word, 0.1, 0.4, 1}}));
+    };
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("one").after(clock, 5000ms));
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("two").after(clock, 3000ms));
+    google.enqueue(FakeEndpoint::SpeechRecognize, words("three"));
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
+    google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
+        for (const char* said : {"t-one", "t-two", "t-three"})
+            if (request.body.contains(QByteArray(said) + '"'))
+                return FakeResponse::json(shapes::interactionsAudio(QByteArray(said).leftJustified(8, ' ')));
+        return FakeResponse::raw(400, "{}");
+    });
+    host.on("playPcm", [&](const channel::Value& arguments) {
+        const auto& data = *arguments.as<channel::ValueMap>()->at("data").as<channel::Bytes>();
+        log.push_back(
+            "dub "
+            + QString::fromLatin1(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()))
+                  .trimmed());
+        return channel::success();
+    });
+    startCloudEngine();
+    // Closed at 1,100 ms, 2,200 ms and 3,300 ms; the first two are sent at once.
+    for (std::size_t utterance = 0; utterance < 3; ++utterance) {
+        capture(loud(32000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+    }
+    clock.advance(1900ms); // the second answer comes first
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 3; })) << "two recognitions at most";
+    EXPECT_TRUE(google.requestsTo(FakeEndpoint::GeminiGenerateContent).empty()) << "nothing overtakes the first";
+    clock.advance(900ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 3 || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "status " + recognising,
+                                 "status " + recognising, "line t-one", "dub t-one", "status " + ready, "line t-two",
+                                 "dub t-two", "status " + ready, "line t-three", "dub t-three", "status " + ready));
+}
+
+// A slow service and a long monologue: utterances of 9.9 s each while the first two
+// take a minute to be recognised. At most 30 s of speech waits, and what has waited more
+// than 20 s since it was spoken goes unsent when its turn comes.
+TEST_F(CloudPipelineTest, SpeechThatWaitsTooLongIsLeftOutUnsent)
+{
+    for (int slow = 0; slow < 2; ++slow)
+        google.enqueue(FakeEndpoint::SpeechRecognize,
+                       FakeResponse::json(nlohmann::json::object()).after(clock, std::chrono::minutes(1)));
     answerRecognitionWithNothing();
     startCloudEngine();
     for (int utterance = 0; utterance < 6; ++utterance) {
@@ -637,13 +646,44 @@ TEST_F(CloudPipelineTest, NoMoreThanThirtySecondsOfSpeechWaitForTheServices)
         clock.advance(1100ms);
     }
     EXPECT_EQ(countOf(recognising), 6);
-    EXPECT_THAT(statuses,
-                testing::Contains(QStringLiteral("20 s of speech left out so that the dub keeps up with the sound")));
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 1; }));
-    clock.advance(std::chrono::minutes(1));
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 4; }))
-        << testing::PrintToString(recognisedSizes());
-    EXPECT_THAT(recognisedSizes(), ElementsAre(316800, 316806, 316808, 316810)) << "the first, then the newest three";
+    EXPECT_EQ(statuses.back(), QStringLiteral("10 s of speech left out so that the dub keeps up with the sound"))
+        << "the third utterance makes way for the sixth";
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+    clock.advance(std::chrono::minutes(2));
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.back().startsWith("40 "); })) << statuses.back().toStdString();
+    capture(loud(32000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 3; }));
+    const auto sizes = recognisedSizes(); // the first two went out together, in either order
+    EXPECT_THAT(std::vector(sizes.begin(), sizes.begin() + 2), testing::UnorderedElementsAre(316800, 316802));
+    EXPECT_EQ(sizes.back(), 32000) << "fresh speech is sent again";
+    EXPECT_TRUE(errors.empty());
+}
+
+// Dubs already handed to the host play for 25 s: speech waiting to be sent meanwhile
+// could not be heard dubbed within 20 s, so it is left out.
+TEST_F(CloudPipelineTest, SpeechBehindALongQueuedDubIsLeftOut)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})).after(clock, 4s));
+    for (int slow = 0; slow < 2; ++slow)
+        google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()).after(clock, 10s));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiInteractions,
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(25 * 48000, '\x01'))));
+    startCloudEngine();
+    // Closed at 880 ms, 1,980 ms, 3,080 ms and 4,180 ms; the first two are sent at once.
+    for (std::size_t utterance = 0; utterance < 4; ++utterance) {
+        capture(loud(32000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+    }
+    clock.advance(700ms); // the first answer: its dub is handed over, the third utterance sent
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1 && recognitionCount() == 3; }));
+    clock.advance(10s); // the second answer frees a slot for the fourth utterance
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.back().startsWith("1 "); })) << statuses.back().toStdString();
+    EXPECT_EQ(recognitionCount(), 3u);
+    clock.advance(10s); // the third answer
     EXPECT_TRUE(errors.empty());
 }
 
@@ -666,6 +706,71 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
     capture(loud(32000)); // no echo guard: kept at once
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+}
+
+// With context on, each translation request carries the session's last three lines
+// (older ones drop out, runs without a translation never enter); with it off, none.
+TEST_F(CloudPipelineTest, TranslationContextCarriesTheSessionsLastThreeLines)
+{
+    for (const bool withContext : {true, false}) {
+        SCOPED_TRACE(withContext);
+        preferences.translationContext = withContext;
+        preferences.dubbingEnabled = false;
+        const auto earlierRequests = google.requestsTo(FakeEndpoint::GeminiGenerateContent).size();
+        google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(diarized({{{"One", 0.1, 0.2, 1}},
+                                                                                   {{"Two", 0.3, 0.4, 2}},
+                                                                                   {{"Skipped", 0.5, 0.6, 1}},
+                                                                                   {{"Three", 0.7, 0.8, 2}},
+                                                                                   {{"Four", 0.9, 1.0, 1}},
+                                                                                   {{"Five", 1.1, 1.2, 2}}})));
+        for (const char* translation : {"1", "2", "", "3", "4", "5"})
+            google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
+        startCloudEngine();
+        capture(loud(48000));
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
+        ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+        runTask(engine->stop());
+        statuses.clear();
+
+        std::vector<std::string> contents;
+        const auto requests = google.requestsTo(FakeEndpoint::GeminiGenerateContent);
+        for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(earlierRequests); request != requests.end();
+             ++request) {
+            std::string texts;
+            const nlohmann::ordered_json body = request->json();
+            for (const auto& content : body["contents"])
+                texts += content["parts"][0]["text"].get<std::string>() + "|";
+            contents.push_back(texts);
+        }
+        if (withContext) {
+            // Translations overlap, so a request carries the lines whose translations had
+            // come back when it was built: only earlier lines, never the untranslated one,
+            // at most three, and a full three once enough of them are known.
+            const std::vector<std::string> runs = {"One", "Two", "Skipped", "Three", "Four", "Five"};
+            const std::map<std::string, std::string> translated = {
+                {"One", "1"}, {"Two", "2"}, {"Three", "3"}, {"Four", "4"}};
+            ASSERT_EQ(contents.size(), runs.size());
+            for (std::size_t index = 0; index < runs.size(); ++index) {
+                SCOPED_TRACE(contents[index]);
+                const QStringList parts = QString::fromStdString(contents[index]).split(u'|', Qt::SkipEmptyParts);
+                ASSERT_EQ(parts.size() % 2, 1);
+                EXPECT_EQ(parts.back().toStdString(), runs[index]);
+                const auto earlierRuns = std::vector<std::string>(runs.begin(), runs.begin() + index);
+                for (qsizetype turn = 0; turn + 1 < parts.size(); turn += 2) {
+                    const std::string source = parts[turn].toStdString();
+                    ASSERT_TRUE(translated.contains(source));
+                    EXPECT_EQ(parts[turn + 1].toStdString(), translated.at(source));
+                    EXPECT_NE(std::find(earlierRuns.begin(), earlierRuns.end(), source), earlierRuns.end());
+                }
+                EXPECT_LE(parts.size(), 7);
+            }
+            EXPECT_EQ(contents.front(), "One|");
+            EXPECT_EQ(QString::fromStdString(contents.back()).split(u'|', Qt::SkipEmptyParts).size(), 7);
+        } else {
+            EXPECT_THAT(contents, ElementsAre("One|", "Two|", "Skipped|", "Three|", "Four|", "Five|"));
+        }
+    }
 }
 
 TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)

@@ -49,6 +49,30 @@ TEST(SpokenGenderTest, MaleAndFemaleVoicesAreTold)
     EXPECT_EQ(estimateGender(quiet + female), "FEMALE");
 }
 
+// Low and high men, and women up to a child's pitch (en+f3 at 70 to 85 speaks at about
+// 260 to 310 Hz, where the best of the searched lags is two periods long).
+TEST(SpokenGenderTest, LowAndHighVoicesKeepTheirGender)
+{
+    QTemporaryDir folder;
+    struct Case {
+        const char* voice;
+        int pitch;
+        const char* gender;
+    };
+    const Case cases[] = {{"en+m3", 20, "MALE"},   {"en+m3", 80, "MALE"},   {"en+f3", 70, "FEMALE"},
+                          {"en+f3", 75, "FEMALE"}, {"en+f3", 80, "FEMALE"}, {"en+f3", 85, "FEMALE"},
+                          {"en+f3", 99, "FEMALE"}};
+    const QByteArray quiet(16000, '\0');
+    for (const char* sentence :
+         {"Good evening, and welcome to the news.", "I think we should meet again after lunch on Friday."}) {
+        for (const Case& c : cases) {
+            const QByteArray speech = speak(folder.path(), c.voice, c.pitch, sentence);
+            ASSERT_GT(speech.size(), 32000) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
+            EXPECT_EQ(estimateGender(quiet + speech), c.gender) << c.voice << " " << c.pitch << ": " << sentence;
+        }
+    }
+}
+
 // The same voice keeps its voice over different sentences; a low and a high speaker of
 // one gender get different ones.
 TEST(SpokenGenderTest, PitchBandsHoldForOneSpeakerAndDifferBetweenTwo)

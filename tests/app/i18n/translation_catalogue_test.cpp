@@ -60,10 +60,11 @@ std::vector<Message> readCatalogue(const QString& path)
 
 std::string describe(const Message& message)
 {
-    std::string text = "\"" + message.source.toStdString() + "\"";
+    // Put together as QString: GCC 12 at -O3 warns wrongly about std::string's operator+.
+    QString text = QLatin1Char('"') + message.source + QLatin1Char('"');
     if (!message.comment.isEmpty())
-        text += " (" + message.comment.toStdString() + ")";
-    return text;
+        text += QStringLiteral(" (") + message.comment + QLatin1Char(')');
+    return text.toStdString();
 }
 
 QStringList catalogues()

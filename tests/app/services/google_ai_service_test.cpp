@@ -204,6 +204,87 @@ TEST_F(GoogleAiServiceTest, CustomTranslateSendsBearerToTheNormalisedEndpoint)
                   + R"( Source language: English. Target language: Persian."},{"role":"user","content":"Hello"}]})");
 }
 
+// The glossary's terms are phrase hints for recognition and its lines follow the
+// instruction; earlier lines go before the new text as turns already answered. Lines of
+// the glossary without both sides are left out.
+const QString kGlossary = QStringLiteral("Quorlin = کورلین\n  Ada Lovelace=  ایدا لاولیس \nno equals sign\n= orphan\n"
+                                         "Quorlin = کورلین\r\nempty =\n");
+const std::string kGlossaryInstruction =
+    R"(\nGlossary: translate each term on the left of \"=\" as given on its right.)"
+    R"(\nQuorlin = کورلین\nAda Lovelace = ایدا لاولیس)";
+const std::string kContextSentence =
+    " The earlier messages are context that has already been translated: translate only the last message.";
+
+TEST_F(GoogleAiServiceTest, RecognizeCarriesTheGlossaryTermsAsPhraseHints)
+{
+    preferences.glossary = kGlossary;
+    fake.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
+
+    runTask(recognizeOnce(service()));
+
+    const auto& request = onlyRequest();
+    EXPECT_EQ(request.body.toStdString(),
+              R"({"config":{"encoding":"LINEAR16","sampleRateHertz":16000,"languageCode":"en-US",)"
+              R"("enableAutomaticPunctuation":true,"enableWordTimeOffsets":true,"diarizationConfig":)"
+              R"({"enableSpeakerDiarization":true,"minSpeakerCount":2,"maxSpeakerCount":4},"model":"latest_short",)"
+              R"("speechContexts":[{"phrases":["Quorlin","Ada Lovelace"]}]},"audio":{"content":"AQI="}})");
+}
+
+TEST_F(GoogleAiServiceTest, TranslationCarriesTheGlossaryAndEarlierLines)
+{
+    const QList<TranslationTurn> earlier{{QStringLiteral("Good evening."), QStringLiteral("عصر بخیر.")},
+                                         {QStringLiteral("I'm Ada."), QStringLiteral("من ایدا هستم.")}};
+    const std::string instruction = kInstructionStart + " Source language: English. Target language: Persian.";
+    struct Case {
+        const char* what;
+        QString glossary;
+        QList<TranslationTurn> earlier;
+        std::string geminiBody;
+        std::string chatBody;
+    };
+    const std::vector<Case> cases{
+        {"glossary only",
+         kGlossary,
+         {},
+         R"({"systemInstruction":{"parts":[{"text":")" + instruction + kGlossaryInstruction
+             + R"("}]},"contents":[{"role":"user","parts":[{"text":"Hello"}]}],"generationConfig":{"temperature":0.2}})",
+         R"({"model":"gpt-4o-mini","temperature":0.2,"messages":[{"role":"system","content":")" + instruction
+             + kGlossaryInstruction + R"("},{"role":"user","content":"Hello"}]})"},
+        {"earlier lines only", QStringLiteral("no entries"), earlier,
+         R"({"systemInstruction":{"parts":[{"text":")" + instruction + kContextSentence
+             + R"("}]},"contents":[{"role":"user","parts":[{"text":"Good evening."}]},)"
+             + R"({"role":"model","parts":[{"text":"عصر بخیر."}]},{"role":"user","parts":[{"text":"I'm Ada."}]},)"
+             + R"({"role":"model","parts":[{"text":"من ایدا هستم."}]},{"role":"user","parts":[{"text":"Hello"}]}],)"
+             + R"("generationConfig":{"temperature":0.2}})",
+         R"({"model":"gpt-4o-mini","temperature":0.2,"messages":[{"role":"system","content":")" + instruction
+             + kContextSentence + R"("},{"role":"user","content":"Good evening."},)"
+             + R"({"role":"assistant","content":"عصر بخیر."},{"role":"user","content":"I'm Ada."},)"
+             + R"({"role":"assistant","content":"من ایدا هستم."},{"role":"user","content":"Hello"}]})"},
+        {"both", kGlossary, earlier.mid(1),
+         R"({"systemInstruction":{"parts":[{"text":")" + instruction + kContextSentence + kGlossaryInstruction
+             + R"("}]},"contents":[{"role":"user","parts":[{"text":"I'm Ada."}]},)"
+             + R"({"role":"model","parts":[{"text":"من ایدا هستم."}]},{"role":"user","parts":[{"text":"Hello"}]}],)"
+             + R"("generationConfig":{"temperature":0.2}})",
+         R"({"model":"gpt-4o-mini","temperature":0.2,"messages":[{"role":"system","content":")" + instruction
+             + kContextSentence + kGlossaryInstruction + R"("},{"role":"user","content":"I'm Ada."},)"
+             + R"({"role":"assistant","content":"من ایدا هستم."},{"role":"user","content":"Hello"}]})"},
+    };
+    preferences.customEndpoint = fake.origin().toString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        preferences.glossary = c.glossary;
+        preferences.provider = QStringLiteral("google");
+        fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("سلام")));
+        EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello"), c.earlier)), QStringLiteral("سلام"));
+        EXPECT_EQ(fake.requests().back().body.toStdString(), c.geminiBody);
+
+        preferences.provider = QStringLiteral("custom");
+        fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::json(shapes::chatCompletion("سلام")));
+        EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello"), c.earlier)), QStringLiteral("سلام"));
+        EXPECT_EQ(fake.requests().back().body.toStdString(), c.chatBody);
+    }
+}
+
 TEST_F(GoogleAiServiceTest, SynthesizeSendsTheKeyHeaderAndTheVoiceForTheGender)
 {
     const std::string masculine = "Speak with a natural adult masculine voice.";

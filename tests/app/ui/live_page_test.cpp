@@ -12,10 +12,11 @@
 #include "app/ui/session_remote.h"
 #include "channel/contract.h"
 #include "tests/app/ui/view_harness.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/test_tls.h"
 
 namespace quorlin::test {
 namespace {
@@ -28,28 +29,7 @@ bool shows(QQuickItem* item)
     return item && item->isVisible();
 }
 
-// The host's end of "quorlin/audio": keeps the sink so a test can send captured chunks.
-class AudioStream : public channel::StreamHandler {
-public:
-    void onListen(const channel::Value&, std::unique_ptr<channel::EventSink> newSink) override
-    {
-        sink = std::move(newSink);
-    }
-    void onCancel(const channel::Value&) override { sink.reset(); }
-    std::unique_ptr<channel::EventSink> sink;
-};
-
-// One second of loud 16-bit samples: speech to the engine's loudness rule.
-QByteArray loudSecond()
-{
-    QByteArray out(32000, '\0');
-    for (qsizetype i = 0; i + 1 < out.size(); i += 2) {
-        const int s = (i / 2) % 2 ? -1000 : 1000;
-        out[i] = static_cast<char>(s & 0xFF);
-        out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-    return out;
-}
+using AudioStream = AudioStreamStandIn;
 
 class LivePage : public testing::Test {
 protected:
@@ -59,13 +39,8 @@ protected:
         ASSERT_TRUE(live.listen());
         ASSERT_TRUE(harness.waitForShell());
         harness.messenger().setStreamHandler(channel::audioChannelName, audio);
-        EngineEnvironment environment;
+        EngineEnvironment environment = fakeServicesEnvironment(google.origin(), live.url());
         environment.clock = &clock;
-        environment.services.speechOrigin = google.origin();
-        environment.services.geminiOrigin = google.origin();
-        environment.services.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
-        environment.liveServer = live.url();
-        environment.liveTls = clientTlsConfigurationTrustingTestAuthority();
         session().setEngineEnvironment(environment);
         setPreferences([](AppPreferences& p) { p.interfaceLanguage = QStringLiteral("en"); });
     }
@@ -197,8 +172,8 @@ TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
     // Without a Cloud key the engine reports the first utterance's failure; the
     // session goes on and the banner shows the text without "Exception: ".
     ASSERT_TRUE(audio->sink);
-    const QByteArray speech = loudSecond();
-    audio->sink->success(channel::Bytes(speech.begin(), speech.end()));
+    // One second of speech to the engine's loudness rule.
+    audio->capture(alternatingPcm(32000, 1000));
     QCoreApplication::processEvents();
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !session().error().isEmpty(); }));

@@ -195,6 +195,48 @@ TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
     EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Save settings"));
 }
 
+// The glossary is a text like the others: typed lines are stored by save, in either
+// interface language, and the section says that the live path ignores it.
+TEST(SettingsPage, GlossaryIsStoredWhenSavedInBothLanguages)
+{
+    const QString zwnj = QStringLiteral("\u200C");
+    struct Case {
+        const char* language;
+        QString title;
+        QString liveApiNote;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("Names and context"), QStringLiteral("The Live API takes no instructions")},
+        {"fa", QStringLiteral("نام") + zwnj + QStringLiteral("ها و زمینه"),
+         QStringLiteral("Live API در حالت ترجمه دستورالعمل نمی") + zwnj + QStringLiteral("پذیرد")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SettingsPageView view(c.language);
+        ASSERT_TRUE(view.ready);
+        QQuickItem* section = view.harness.find(QStringLiteral("translationAidsSection"));
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->property("title").toString(), c.title);
+        EXPECT_TRUE(section->property("description").toString().contains(c.liveApiNote));
+
+        QQuickItem* glossary = view.harness.find(QStringLiteral("glossaryField"));
+        ASSERT_NE(glossary, nullptr);
+        glossary->forceActiveFocus();
+        for (const char character : std::string("Ada = X\nBo = Y")) {
+            if (character == '\n')
+                QTest::keyClick(view.harness.window, Qt::Key_Return);
+            else
+                QTest::keyClick(view.harness.window, character);
+        }
+        EXPECT_EQ(view.settingsFile().value(QStringLiteral("glossary")).toString(), QString())
+            << "not stored before saving";
+
+        view.press("saveButton");
+        ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+        EXPECT_EQ(view.settingsFile().value(QStringLiteral("glossary")).toString(), QStringLiteral("Ada = X\nBo = Y"));
+    }
+}
+
 TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)
 {
     SettingsPageView view;
@@ -305,6 +347,7 @@ TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
         {"captionsSwitch", -1, "subtitlesEnabled", false},
         {"genderSwitch", -1, "automaticGender", false},
         {"voicePerSpeakerSwitch", -1, "voicePerSpeaker", true},
+        {"contextSwitch", -1, "translationContext", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);

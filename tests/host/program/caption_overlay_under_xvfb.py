@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
-from e2e.desktop import WAIT, Desktop, expect, quiet_run, run_cases, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, expect, leave_x_libraries_to_their_makers, quiet_run, run_cases, stop_process, wait_for  # noqa: E402
 from e2e.x11 import main_window, viewable  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
@@ -111,10 +111,7 @@ def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="quorlin-overlay-") as folder:
         desktop = Desktop(folder)
-        if "ASAN_OPTIONS" in desktop.env:
-            # As in program_under_xvfb.py: libxkbcommon-x11's bounded strndup and Mesa's
-            # blocks left at exit are not ours.
-            desktop.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
+        leave_x_libraries_to_their_makers(desktop.env)
         manager = subprocess.Popen(["openbox", "--sm-disable"], env=desktop.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:

@@ -13,80 +13,20 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-# The window helpers are the system test's.
+# The desktop and window helpers are the system test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
-from e2e.x11 import TITLE, choose_exit_in_tray_menu, main_window, tray_icon  # noqa: E402
-WAIT = 20.0
+from e2e.desktop import WAIT, Desktop, find_program_pid, leave_x_libraries_to_their_makers, run_cases, wait_for  # noqa: E402,E501
+from e2e.x11 import TITLE, choose_exit_in_tray_menu, fully_opaque, main_window, tray_icon  # noqa: E402
 
 
-def wait_for(condition, limit=WAIT, what="condition"):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-def run(*args, env):
-    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=10)
-
-
-class Session:
-    """A private X server with a tray and a D-Bus session bus."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.processes = []
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                stderr=subprocess.DEVNULL)
-        self.processes.append(xvfb)
-        os.close(write)
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
-        if "ASAN_OPTIONS" in self.env:
-            # libxkbcommon-x11 copies keymap names with a bounded strndup from replies that
-            # are not NUL-terminated; the strict string check reports that as an overflow.
-            # At exit Mesa's OpenGL driver, already unloaded, leaves two small blocks that
-            # cannot be attributed (none with QT_QUICK_BACKEND=software); the view tests
-            # check our own code for leaks.
-            self.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
-        self.env.pop("WAYLAND_DISPLAY", None)
-        tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "100", "--heighttype", "pixel", "--height", "24"],
-                                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append(tray)
-        wait_for(lambda: run("xdotool", "search", "--class", "trayer", env=self.env).stdout.strip(),
-                 what="the tray")
-
-    def program_env(self, name, language):
-        home = os.path.join(self.folder, name)
-        runtime = os.path.join(home, "run")
-        os.makedirs(runtime, mode=0o700)
-        return dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                    XDG_RUNTIME_DIR=runtime, LANG=language, LC_ALL=language)
-
-    def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-
-
-def fully_opaque(env, window):
-    """The window shows its frames: no opacity below full is set on it."""
-    opacity = run("xprop", "-id", window, "_NET_WM_WINDOW_OPACITY", env=env).stdout
-    return "not found" in opacity or "4294967295" in opacity
+def program_env(desktop, name, language):
+    """A home and runtime folder of its own for one user of the desktop."""
+    home = os.path.join(desktop.folder, name)
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700)
+    return dict(desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                XDG_RUNTIME_DIR=runtime, LANG=language, LC_ALL=language)
 
 
 def read_log(log):
@@ -94,24 +34,8 @@ def read_log(log):
     return log.read()
 
 
-def find_program_pid(process):
-    """The quorlin process among the descendants of `process` (a launcher)."""
-    parents = [str(process.pid)]
-    while parents:
-        children = subprocess.run(["pgrep", "-P", ",".join(parents)], capture_output=True, text=True).stdout.split()
-        for child in children:
-            try:
-                with open(f"/proc/{child}/comm") as comm:
-                    if comm.read().strip() == "quorlin":
-                        return int(child)
-            except FileNotFoundError:
-                pass
-        parents = children
-    return None
-
-
 def scenario(session, program, language, expected_interface):
-    env = session.program_env(language.split(".")[0], language)
+    env = program_env(session, language.split(".")[0], language)
     settings = os.path.join(env["XDG_CONFIG_HOME"], "Quorlin", "settings.json")
     assert not os.path.exists(settings), "settings.json exists before the first start"
     # Output goes to files, not pipes: services the session bus starts on the program's
@@ -175,7 +99,7 @@ def starts_at_the_same_moment(session, program):
     """Two starts at the same moment end with one program running: the other hands over
     to it and ends with 0. Round after round in the same runtime folder, every other
     round with slow sockets."""
-    env = session.program_env("together", "en_US.UTF-8")
+    env = program_env(session, "together", "en_US.UTF-8")
     for number, launcher in enumerate([[], SLOW_SOCKETS] * 2):
         logs = [open(os.path.join(env["HOME"], f"round-{number}-{i}.log"), "w+") for i in range(2)]
         starts = [subprocess.Popen(["dbus-run-session", "--", *launcher, program], env=env, stdout=log, stderr=log)
@@ -204,18 +128,12 @@ def main():
                   scenario(session, program, language, expected))
              for language, expected in [("fa_IR.UTF-8", "fa"), ("en_US.UTF-8", "en")]]
     cases.append(("two starts at the same moment", lambda session: starts_at_the_same_moment(session, program)))
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quorlin-system-") as folder:
-        session = Session(folder)
+        # Each start brings its own session bus (dbus-run-session): only X and the tray here.
+        session = Desktop(folder, full=False)
+        leave_x_libraries_to_their_makers(session.env)
         try:
-            for name, case in cases:
-                try:
-                    case(session)
-                    passed += 1
-                    print(f"PASS {name}")
-                except Exception as error:  # noqa: BLE001 - every failure is reported
-                    failed += 1
-                    print(f"FAIL {name}: {error}")
+            passed, failed = run_cases(cases, session)
         finally:
             session.close()
     print(f"{passed} passed, {failed} failed")

@@ -18,7 +18,7 @@ import tempfile
 # The desktop and its helpers are the system test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
 from e2e.accessibility import Application  # noqa: E402
-from e2e.desktop import WAIT, Desktop, expect, run_cases, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, expect, leave_x_libraries_to_their_makers, run_cases, stop_process, wait_for  # noqa: E402
 from e2e.x11 import main_window  # noqa: E402
 
 
@@ -83,10 +83,7 @@ def main():
              ("a start without the key shows the settings page", start_without_key_shows_settings)]
     with tempfile.TemporaryDirectory(prefix="quorlin-commands-") as folder:
         desktop = Desktop(folder)
-        if "ASAN_OPTIONS" in desktop.env:
-            # As in program_under_xvfb.py: libxkbcommon-x11's bounded strndup and Mesa's
-            # blocks left at exit are not ours.
-            desktop.env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
+        leave_x_libraries_to_their_makers(desktop.env)
         # This process reads the program's accessible tree on the desktop's own bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
         try:

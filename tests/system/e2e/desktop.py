@@ -47,23 +47,74 @@ def stop_process(process, limit=10):
             process.wait()
 
 
-def run_cases(cases, *arguments):
-    """Runs each (name, case) with `arguments`, prints PASS or FAIL for each and returns
-    (passed, failed)."""
+def start_x_server(env=None, spawn=None):
+    """Starts Xvfb on a free display; returns (process, ":<number>")."""
+    read, write = os.pipe()
+    command = ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten", "tcp", "-noreset"]
+    if spawn:
+        xvfb = spawn(command, pass_fds=(write,))
+    else:
+        xvfb = subprocess.Popen(command, env=env, pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as display:
+        number = display.readline().strip()
+    if not number:
+        stop_process(xvfb)
+        raise Failure("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def find_program_pid(launcher, name="quorlin"):
+    """The process called `name` among the descendants of `launcher` (e.g. dbus-run-session), or None."""
+    parents = [str(launcher.pid)]
+    while parents:
+        children = subprocess.run(["pgrep", "-P", ",".join(parents)], capture_output=True, text=True).stdout.split()
+        for child in children:
+            try:
+                with open(f"/proc/{child}/comm") as comm:
+                    if comm.read().strip() == name:
+                        return int(child)
+            except FileNotFoundError:
+                pass
+        parents = children
+    return None
+
+
+def leave_x_libraries_to_their_makers(env):
+    """Under AddressSanitizer: libxkbcommon-x11 copies keymap names with a bounded strndup
+    from replies that are not NUL-terminated, which the strict string check reports as an
+    overflow; at exit Mesa's OpenGL driver, already unloaded, leaves two small blocks that
+    cannot be attributed (none with QT_QUICK_BACKEND=software). The view tests check our
+    own code for leaks."""
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
+
+
+def run_cases(cases, *arguments, headings=False):
+    """Runs each (name, case) with `arguments`, prints PASS or FAIL for each with its time
+    and returns (passed, failed). With `headings`, each case's name comes first, so that
+    what the case prints stands under it."""
     passed = failed = 0
     for name, case in cases:
+        if headings:
+            print(f"== {name}", flush=True)
+        started = time.monotonic()
         try:
             case(*arguments)
             passed += 1
-            print(f"PASS {name}")
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
         except Exception as error:  # noqa: BLE001 - every failure is reported
             failed += 1
-            print(f"FAIL {name}: {error}")
+            print(f"FAIL {name}: {error}", flush=True)
     return passed, failed
 
 
 class Desktop:
-    def __init__(self, folder):
+    """With `full` False only the X server and the tray, for programs started under their
+    own `dbus-run-session`."""
+
+    def __init__(self, folder, full=True):
         self.folder = folder
         self.processes = []
         self.pulse = None
@@ -78,10 +129,11 @@ class Desktop:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"))
         try:
             self._start_x()
-            self._start_bus()
-            self._start_accessibility()
-            self._start_keyring()
-            self.start_audio()
+            if full:
+                self._start_bus()
+                self._start_accessibility()
+                self._start_keyring()
+                self.start_audio()
             self._start_tray()
         except BaseException:
             self.close()
@@ -94,15 +146,7 @@ class Desktop:
         return process
 
     def _start_x(self):
-        read, write = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten", "tcp",
-                     "-noreset"], pass_fds=(write,))
-        os.close(write)
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        _, self.env["DISPLAY"] = start_x_server(spawn=self._spawn)
 
     def _start_bus(self):
         # A bus at a path: abstract sockets do not cross the network namespace.

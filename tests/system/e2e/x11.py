@@ -11,6 +11,12 @@ def viewable(env, window):
     return "IsViewable" in quiet_run(["xwininfo", "-id", window], env).stdout
 
 
+def fully_opaque(env, window):
+    """The window shows its frames: no opacity below full is set on it."""
+    opacity = quiet_run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], env).stdout
+    return "not found" in opacity or "4294967295" in opacity
+
+
 def main_window(env, pid):
     """The program's shown window with the program's title, or None."""
     found = quiet_run(["xdotool", "search", "--pid", str(pid), "--name", "Quorlin"], env).stdout.split()

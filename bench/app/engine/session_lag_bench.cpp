@@ -1,0 +1,154 @@
+// How far the dub falls behind over a long, dense session: the real engine and HTTPS
+// client against the local fake of Google's services, on a virtual clock, so that five
+// minutes of talk take about a minute. The talk never pauses and changes speaker eight
+// times in every ten seconds; the services take a scripted time per request.
+//   build/ci/bench/app/engine/session_lag_bench [minutes] [recognition seconds per 10 s]
+//
+// Every minute of the session it prints what the delay card shows (the median of the
+// last ten dubs' delays, from an utterance's close to its dub handed to the host), the
+// largest delay in that minute, the dubs handed over and the speech left out as the
+// status line reported it.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include "app/engine/delay_meter.h"
+#include "app/engine/live_dubbing_engine.h"
+#include "channel/contract.h"
+#include "channel/qt/main_thread_executor.h"
+#include "tests/support/audio_stand_in.h"
+#include "tests/support/engine_environment.h"
+#include "tests/support/fake_google_services.h"
+#include "tests/support/fake_platform_host.h"
+#include "tests/support/manual_clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quorlin::test::FakeEndpoint;
+using quorlin::test::FakeResponse;
+namespace shapes = quorlin::test::google_shapes;
+
+constexpr auto step = 100ms;                              // one captured chunk
+constexpr qsizetype chunkBytes = 3200;                    // 100 ms at 16 kHz
+constexpr int runsPerTenSeconds = 8;                      // speaker changes in dense talk
+constexpr auto translationTime = 600ms;                   // per run
+constexpr auto synthesisTime = 1200ms;                    // per run
+constexpr qsizetype dubBytesPerRun = 60000;               // 1.25 s of dub at 24 kHz: as long as the run
+constexpr auto settleTime = std::chrono::milliseconds(8); // real time for the sockets per step
+
+// The words of an utterance of `seconds`: runs of alternating speakers, a word every 0.25 s.
+nlohmann::json denseRecognition(double seconds)
+{
+    std::vector<shapes::Word> words;
+    const double runLength = 10.0 / runsPerTenSeconds;
+    int index = 0;
+    for (double at = 0; at + 0.25 <= seconds; at += 0.25, ++index) {
+        const int run = static_cast<int>(at / runLength);
+        words.push_back({QStringLiteral("w%1").arg(index), at, at + 0.2, run % 2 + 1});
+    }
+    return shapes::recognizeResponse(words);
+}
+
+void settle()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < settleTime.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 5;
+    const double recognitionPerTenSeconds = argc > 2 ? std::atof(argv[2]) : 1.5;
+
+    quorlin::test::ManualClock clock;
+    quorlin::channel::Messenger messenger{quorlin::channel::qtMainThreadExecutor(&app)};
+    quorlin::test::FakePlatformHost host{messenger};
+    auto audio = std::make_shared<quorlin::test::AudioStreamStandIn>();
+    messenger.setStreamHandler(quorlin::channel::audioChannelName, audio);
+    quorlin::test::FakeGoogleServices google({.recordRequests = false});
+    if (!google.listen()) {
+        std::fprintf(stderr, "no fake services: %s\n", qPrintable(google.errorString()));
+        return 1;
+    }
+    google.setHandler(FakeEndpoint::SpeechRecognize, [&](const quorlin::test::RecordedRequest& request) {
+        const auto content = nlohmann::json::parse(request.body.toStdString())["audio"]["content"].get<std::string>();
+        const double seconds =
+            static_cast<double>(QByteArray::fromBase64(QByteArray::fromStdString(content)).size()) / 32000.0;
+        const auto thinking = std::chrono::milliseconds(std::llround(recognitionPerTenSeconds * seconds * 100.0));
+        return FakeResponse::json(denseRecognition(seconds)).after(clock, thinking);
+    });
+    google.setHandler(FakeEndpoint::GeminiGenerateContent, [&](const quorlin::test::RecordedRequest&) {
+        return FakeResponse::json(shapes::geminiText(QStringLiteral("salam"))).after(clock, translationTime);
+    });
+    const QByteArray dub(dubBytesPerRun, '\x01');
+    google.setHandler(FakeEndpoint::GeminiInteractions, [&](const quorlin::test::RecordedRequest&) {
+        return FakeResponse::json(shapes::interactionsAudio(dub)).after(clock, synthesisTime);
+    });
+
+    quorlin::AppPreferences preferences;
+    quorlin::EngineEnvironment environment = quorlin::test::fakeServicesEnvironment(google.origin());
+    environment.messenger = &messenger;
+    environment.clock = &clock;
+
+    QString lastSkipped;
+    QString lastError;
+    auto engine = quorlin::LiveDubbingEngine::create(
+        preferences, "cloud-key", "studio-key", "custom-key", [](const quorlin::TranscriptLine&) {},
+        [&](const QString& status) {
+            if (!status.isEmpty() && status.front().isDigit()) // "N s of speech left out ..."
+                lastSkipped = status;
+        },
+        [&](const QString& error) { lastError = error; }, environment);
+    quorlin::DelayMeter card;
+    std::chrono::milliseconds worstThisMinute{0};
+    int dubsThisMinute = 0;
+    engine->setDelayCallback([&](quint64, std::chrono::milliseconds delay) {
+        card.add(delay);
+        worstThisMinute = std::max(worstThisMinute, delay);
+        ++dubsThisMinute;
+    });
+    bool started = false;
+    engine->start().then([&] { started = true; });
+    while (!started)
+        settle();
+
+    std::printf("recognition %.1f s per 10 s, translation %lld ms, synthesis %lld ms per run, %d runs per 10 s\n",
+                recognitionPerTenSeconds, static_cast<long long>(translationTime.count()),
+                static_cast<long long>(synthesisTime.count()), runsPerTenSeconds);
+    std::printf("minute  card (s)  worst (s)  dubs  skipped so far\n");
+    const QByteArray chunk = quorlin::test::alternatingPcm(chunkBytes, 3000);
+    const auto stepsPerMinute = std::chrono::minutes(1) / step;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        worstThisMinute = 0ms;
+        dubsThisMinute = 0;
+        for (long long i = 0; i < stepsPerMinute; ++i) {
+            clock.advance(step);
+            audio->capture(chunk);
+            settle();
+        }
+        const auto median = card.median();
+        std::printf("%6d  %8.1f  %9.1f  %4d  %s\n", minute, median ? median->count() / 1000.0 : 0.0,
+                    worstThisMinute.count() / 1000.0, dubsThisMinute,
+                    lastSkipped.isEmpty() ? "-" : qPrintable(lastSkipped.section(' ', 0, 0) + " s"));
+        std::fflush(stdout);
+    }
+    if (!lastError.isEmpty())
+        std::printf("last error: %s\n", qPrintable(lastError));
+    bool stopped = false;
+    engine->stop().then([&] { stopped = true; });
+    while (!stopped)
+        settle();
+    return 0;
+}
