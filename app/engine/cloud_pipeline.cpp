@@ -178,9 +178,8 @@ void LiveDubbingEngine::handOverInOrder()
                 continue;
             }
             if (!run.lineShown) {
-                TranscriptLine line =
-                    makeLine(run.run.text, *run.translation, texts::speaker(run.run.label), run.gender,
-                             clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
+                TranscriptLine line = makeLine(run.run.text, *run.translation, texts::speaker(run.run.label),
+                                               run.gender, clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
                 line.voice = run.voice;
                 run.lineShown = true;
                 run.lineId = line.id;
@@ -281,8 +280,8 @@ QCoro::Task<> LiveDubbingEngine::synthesizeRun(std::shared_ptr<LiveDubbingEngine
 {
     const GoogleAiService service = self->makeService();
     try {
-        QByteArray dub = co_await service.synthesize(*job->runs[index].translation, job->runs[index].gender,
-                                                     job->runs[index].voice);
+        QByteArray dub =
+            co_await service.synthesize(*job->runs[index].translation, job->runs[index].gender, job->runs[index].voice);
         job->runs[index].dub = std::move(dub);
     } catch (...) {
         self->failRun(*job, index, describeFailure(std::current_exception()));
