@@ -120,6 +120,7 @@ QCoro::Task<> LiveDubbingEngine::start()
                 [this](const QString& text) { onError_(text); }, [this](const QString& text) { onStatus_(text); },
                 [this](const QString& source, const QString& translated) { finishLiveTurn(source, translated); },
                 preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
+            liveSession_->setEndedCallback([this] { stopAfterLiveEnd(shared_from_this()); });
             co_await liveSession_->start();
         } else {
             openServiceConnections();
@@ -357,6 +358,14 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
     }
     if (failure)
         self->onError_(describeFailure(failure));
+}
+
+// The live session ended for good and has said why: the session stops as if the user had
+// stopped it, so that capture ends and the other programs get their volume back.
+QCoro::Task<> LiveDubbingEngine::stopAfterLiveEnd(std::shared_ptr<LiveDubbingEngine> self)
+{
+    if (self->running_)
+        co_await self->stop();
 }
 
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)

@@ -102,6 +102,7 @@ private:
     struct RunJob {
         SpeakerUtterance run;
         QString gender;
+        QString voice; // empty: the gender's standard voice
         std::chrono::milliseconds spokenFrom{0};
         std::chrono::milliseconds spokenUntil{0};
         bool translating = false;
@@ -162,6 +163,7 @@ private:
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
+    static QCoro::Task<> stopAfterLiveEnd(std::shared_ptr<LiveDubbingEngine> self);
 
     const AppPreferences& preferences_;
     QString googleCloudApiKey_;

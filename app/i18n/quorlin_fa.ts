@@ -252,6 +252,14 @@
         <translation>انتخاب خودکار صدای مردانه / زنانه</translation>
     </message>
     <message>
+        <source>A voice for each speaker</source>
+        <translation>صدایی جدا برای هر گوینده</translation>
+    </message>
+    <message>
+        <source>Low, middle and high speakers get different voices, chosen by the pitch of their speech.</source>
+        <translation>گوینده‌های بم، میانه و زیر بر پایهٔ زیر و بمی گفتارشان صداهای جداگانه می‌گیرند.</translation>
+    </message>
+    <message>
         <source>Windows background</source>
         <translation>فعالیت پس‌زمینه ویندوز</translation>
     </message>
@@ -516,6 +524,10 @@
     <message>
         <source>Listening to system audio with Google AI Studio</source>
         <translation>در حال شنیدن صدای سیستم با Google AI Studio</translation>
+    </message>
+    <message>
+        <source>The connection to Google AI Studio was lost; reconnecting in %1 s</source>
+        <translation>اتصال Google AI Studio قطع شد؛ %1 ثانیه دیگر دوباره وصل می‌شود</translation>
     </message>
     <message>
         <source>The version check failed: %1</source>
