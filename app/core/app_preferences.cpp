@@ -43,6 +43,18 @@ void readWhole(const nlohmann::json& object, const char* key, std::optional<int>
     }
 }
 
+// Prices by key: members that are not non-negative numbers are left out.
+void readPrices(const nlohmann::json& object, const char* key, std::map<std::string, double>& field)
+{
+    const auto* value = jsonMember(object, key);
+    if (!value || !value->is_object())
+        return;
+    for (const auto& [name, price] : value->items()) {
+        if (price.is_number() && price.get<double>() >= 0)
+            field[name] = price.get<double>();
+    }
+}
+
 nlohmann::ordered_json wholeOrNull(const std::optional<int>& value)
 {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
@@ -76,6 +88,8 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
     readText(object, "glossary", p.glossary);
     readFlag(object, "translationContext", p.translationContext);
+    readNumber(object, "dailyLimit", p.dailyLimit);
+    readPrices(object, "priceOverrides", p.priceOverrides);
     return p;
 }
 
@@ -105,6 +119,8 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["captionOverlayClickThrough"] = captionOverlayClickThrough;
     object["glossary"] = glossary.toStdString();
     object["translationContext"] = translationContext;
+    object["dailyLimit"] = dailyLimit;
+    object["priceOverrides"] = priceOverrides;
     return object;
 }
 

@@ -17,6 +17,17 @@ Item {
     readonly property bool google: settingsState.provider === "google"
     readonly property bool custom: settingsState.provider === "custom"
     readonly property bool cloud: settingsState.googleMode === "cloud"
+    readonly property var priceLabels: ({
+        "recognitionPerMinute": qsTranslate("Quorlin", "Speech recognition, per minute"),
+        "geminiInputPerMillionTokens": qsTranslate("Quorlin", "Gemini translation in, per million tokens"),
+        "geminiOutputPerMillionTokens": qsTranslate("Quorlin", "Gemini translation out, per million tokens"),
+        "customInputPerMillionTokens": qsTranslate("Quorlin", "Your endpoint in, per million tokens"),
+        "customOutputPerMillionTokens": qsTranslate("Quorlin", "Your endpoint out, per million tokens"),
+        "synthesisInputPerMillionTokens": qsTranslate("Quorlin", "Text to be spoken, per million tokens"),
+        "synthesisPerMinute": qsTranslate("Quorlin", "Synthesised speech, per minute"),
+        "liveInputPerMinute": qsTranslate("Quorlin", "Live API audio sent, per minute"),
+        "liveOutputPerMinute": qsTranslate("Quorlin", "Live API audio received, per minute")
+    })
 
     SettingsPageState {
         id: settingsState
@@ -290,6 +301,40 @@ Item {
                     value: settingsState.translationContext
                     onSwitched: on => settingsState.setTranslationContext(on)
                     Layout.fillWidth: true
+                }
+            }
+
+            SettingsSection {
+                objectName: "costSection"
+                title: qsTranslate("Quorlin", "Cost")
+                description: qsTranslate("Quorlin", "The live page shows an estimate of what the services charge, from the prices below. It is not your bill: the services round, discount and charge by their own rules.")
+                Layout.fillWidth: true
+
+                KeyField {
+                    objectName: "dailyLimitField"
+                    secret: false
+                    label: qsTranslate("Quorlin", "Daily limit in US dollars (empty: none)")
+                    help: qsTranslate("Quorlin", "When today's estimate reaches it, the session stops before its next request.")
+                    hint: "5.00"
+                    text: settingsState.dailyLimitText
+                    onEdited: text => settingsState.dailyLimitText = text
+                    Layout.fillWidth: true
+                }
+
+                Repeater {
+                    objectName: "priceFields"
+                    model: settingsState.priceItems()
+
+                    KeyField {
+                        required property var modelData
+                        objectName: "price_" + modelData.key
+                        secret: false
+                        label: page.priceLabels[modelData.key] ?? modelData.key
+                        hint: modelData.price
+                        text: modelData.text
+                        onEdited: text => settingsState.setPriceText(modelData.key, text)
+                        Layout.fillWidth: true
+                    }
                 }
             }
 

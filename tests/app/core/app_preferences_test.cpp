@@ -17,7 +17,8 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
               R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
               R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false})");
+              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"dailyLimit":0.0,)"
+              R"("priceOverrides":{}})");
 }
 
 struct ReadCase {
@@ -70,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
                  }},
+        ReadCase{"the cost settings; a price that is not a non-negative number is left out",
+                 R"({"dailyLimit":2.5,"priceOverrides":{"recognitionPerMinute":0.016,"liveInputPerMinute":-1,)"
+                 R"("synthesisPerMinute":"cheap","customInputPerMillionTokens":0}})",
+                 [](AppPreferences& p) {
+                     p.dailyLimit = 2.5;
+                     p.priceOverrides = {{"recognitionPerMinute", 0.016}, {"customInputPerMillionTokens", 0}};
+                 }},
         ReadCase{"the translation aids", R"({"glossary":"Quorlin = کورلین\n","translationContext":true})",
                  [](AppPreferences& p) {
                      p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
@@ -80,7 +88,7 @@ TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 23u);
+    EXPECT_EQ(written.size(), 25u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }
