@@ -6,24 +6,23 @@ namespace quorlin {
 
 const std::vector<Price>& priceTable()
 {
-    // Looked up on 2026-12-17 and checked again on 2026-12-18. The pages named are the ones
-    // read; where that was a copy of the provider's own price list, the copy says which list
-    // it quotes. The synthesis and Live API prices could not be confirmed on the second
-    // look-up (no page found that states them): they stand as first read, and the user can
-    // replace them on the settings page.
+    // The pages named are the ones read; where that was a copy of the provider's own price
+    // list, the copy says which list it quotes. The synthesis and Live API prices, first read
+    // on 2026-12-17, could not be confirmed on 2026-12-18 (no page found that states them):
+    // they stand as first read, and the user can replace them on the settings page.
     static const std::vector<Price> table{
         // Cloud Speech-to-Text v1, standard models, per minute of audio.
-        {"recognitionPerMinute", "minute", 0.024, "", "2026-12-17",
+        {"recognitionPerMinute", "minute", 0.024, "", "2026-12-18",
          "https://bicov.pro/blog/new-google-speech-to-text-pricing (quotes cloud.google.com/speech-to-text/pricing)"},
         // Gemini 2.5 Flash, text in and out (thinking counts as output).
-        {"geminiInputPerMillionTokens", "million tokens", 0.30, "", "2026-12-17",
+        {"geminiInputPerMillionTokens", "million tokens", 0.30, "", "2026-12-18",
          "https://deploybase.ai/articles/gemini-2.5-pricing (quotes ai.google.dev/gemini-api/docs/pricing)"},
-        {"geminiOutputPerMillionTokens", "million tokens", 2.50, "", "2026-12-17",
+        {"geminiOutputPerMillionTokens", "million tokens", 2.50, "", "2026-12-18",
          "https://deploybase.ai/articles/gemini-2.5-pricing (quotes ai.google.dev/gemini-api/docs/pricing)"},
         // The chat-completions endpoint is the user's: the default model's prices (gpt-4o-mini).
-        {"customInputPerMillionTokens", "million tokens", 0.15, "", "2026-12-17",
+        {"customInputPerMillionTokens", "million tokens", 0.15, "", "2026-12-18",
          "https://www.promptunit.ai/blog/gpt-4o-mini-pricing-guide"},
-        {"customOutputPerMillionTokens", "million tokens", 0.60, "", "2026-12-17",
+        {"customOutputPerMillionTokens", "million tokens", 0.60, "", "2026-12-18",
          "https://www.promptunit.ai/blog/gpt-4o-mini-pricing-guide"},
         // Gemini 3.8 Flash TTS: $0.50 per million text tokens in; $9.00 per million audio
         // tokens out at launch, doubling on 2027-01-01. At 32 audio tokens a second, a minute

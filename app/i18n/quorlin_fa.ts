@@ -583,11 +583,11 @@
     </message>
     <message>
         <source>This session: %1 min · about %2 · today about %3</source>
-        <translation>این جلسه: %1 دقیقه · حدود %2 · امروز حدود %3</translation>
+        <translation>این جلسه: %1 دقیقه · حدود ⁦%2⁩ · امروز حدود ⁦%3⁩</translation>
     </message>
     <message>
         <source>%1 min · about %2</source>
-        <translation>%1 دقیقه · حدود %2</translation>
+        <translation>%1 دقیقه · حدود ⁦%2⁩</translation>
     </message>
     <message>
         <source>Estimated cost by day:</source>

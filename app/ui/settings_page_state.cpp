@@ -294,6 +294,30 @@ QVariantList SettingsPageState::interfaceLanguageItems(const QString& current) c
     return items;
 }
 
+namespace {
+
+// What each price of the table is for, in the interface language.
+QString priceLabel(const std::string& key)
+{
+    static const std::map<std::string, const char*> labels{
+        {"recognitionPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Speech recognition, per minute")},
+        {"geminiInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Gemini translation in, per million tokens")},
+        {"geminiOutputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Gemini translation out, per million tokens")},
+        {"customInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Your endpoint in, per million tokens")},
+        {"customOutputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Your endpoint out, per million tokens")},
+        {"synthesisInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Text to be spoken, per million tokens")},
+        {"synthesisPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Synthesised speech, per minute")},
+        {"liveInputPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Live API audio sent, per minute")},
+        {"liveOutputPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Live API audio received, per minute")},
+    };
+    const auto found = labels.find(key);
+    if (found == labels.end())
+        return QString::fromStdString(key);
+    return QCoreApplication::translate("Quorlin", found->second);
+}
+
+} // namespace
+
 QVariantList SettingsPageState::priceItems()
 {
     const AppPreferences& record = preferences();
@@ -308,6 +332,7 @@ QVariantList SettingsPageState::priceItems()
         const auto text = priceTexts_->find(key);
         items.append(QVariantMap{
             {QStringLiteral("key"), QString::fromStdString(key)},
+            {QStringLiteral("label"), priceLabel(key)},
             {QStringLiteral("price"), QString::number(tablePrice(key, today), 'g', 6)},
             {QStringLiteral("text"), text != priceTexts_->end() ? text->second : QString()},
         });

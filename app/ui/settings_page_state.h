@@ -138,7 +138,7 @@ public:
     Q_INVOKABLE QVariantList languageItems(const QString& current) const;
     Q_INVOKABLE QVariantList interfaceLanguageItems(const QString& current) const;
 
-    // The prices of the cost estimate: {key, price (the table's today), text (the
+    // The prices of the cost estimate: {key, label, price (the table's today), text (the
     // user's own price being edited, "" for the table's)}. Stored by save().
     Q_INVOKABLE QVariantList priceItems();
     Q_INVOKABLE void setPriceText(const QString& key, const QString& text);

@@ -17,17 +17,6 @@ Item {
     readonly property bool google: settingsState.provider === "google"
     readonly property bool custom: settingsState.provider === "custom"
     readonly property bool cloud: settingsState.googleMode === "cloud"
-    readonly property var priceLabels: ({
-        "recognitionPerMinute": qsTranslate("Quorlin", "Speech recognition, per minute"),
-        "geminiInputPerMillionTokens": qsTranslate("Quorlin", "Gemini translation in, per million tokens"),
-        "geminiOutputPerMillionTokens": qsTranslate("Quorlin", "Gemini translation out, per million tokens"),
-        "customInputPerMillionTokens": qsTranslate("Quorlin", "Your endpoint in, per million tokens"),
-        "customOutputPerMillionTokens": qsTranslate("Quorlin", "Your endpoint out, per million tokens"),
-        "synthesisInputPerMillionTokens": qsTranslate("Quorlin", "Text to be spoken, per million tokens"),
-        "synthesisPerMinute": qsTranslate("Quorlin", "Synthesised speech, per minute"),
-        "liveInputPerMinute": qsTranslate("Quorlin", "Live API audio sent, per minute"),
-        "liveOutputPerMinute": qsTranslate("Quorlin", "Live API audio received, per minute")
-    })
 
     SettingsPageState {
         id: settingsState
@@ -329,7 +318,7 @@ Item {
                         required property var modelData
                         objectName: "price_" + modelData.key
                         secret: false
-                        label: page.priceLabels[modelData.key] ?? modelData.key
+                        label: modelData.label
                         hint: modelData.price
                         text: modelData.text
                         onEdited: text => settingsState.setPriceText(modelData.key, text)

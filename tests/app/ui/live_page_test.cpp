@@ -605,8 +605,9 @@ TEST_F(LivePage, UsageEstimateShowsOnBothPagesAndTheLimitRefusesAStart)
         {"en", QStringLiteral("This session: 0 min · about $0.00 · today about $0.29"),
          QStringLiteral("12 min · about $0.29"),
          QStringLiteral("Today's estimated cost has reached your daily limit of $0.10.")},
-        {"fa", QStringLiteral("این جلسه: 0 دقیقه · حدود $0.00 · امروز حدود $0.29"),
-         QStringLiteral("12 دقیقه · حدود $0.29"),
+        // The amounts are isolated left to right, so that "$" stays in front of them.
+        {"fa", QStringLiteral("این جلسه: 0 دقیقه · حدود \u2066$0.00\u2069 · امروز حدود \u2066$0.29\u2069"),
+         QStringLiteral("12 دقیقه · حدود \u2066$0.29\u2069"),
          QStringLiteral("هزینهٔ تخمینی امروز به سقف روزانهٔ شما (0.10 دلار) رسیده است.")},
     };
     setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; }); // no key needed
