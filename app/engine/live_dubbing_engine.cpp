@@ -158,6 +158,7 @@ QCoro::Task<> LiveDubbingEngine::start()
                 sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
                 reportUsage(sent);
             });
+            liveSession_->setEndedCallback([this] { stopAfterLiveEnd(shared_from_this()); });
             co_await liveSession_->start();
         } else {
             openServiceConnections();
@@ -397,6 +398,14 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
     }
     if (failure)
         self->onError_(describeFailure(failure));
+}
+
+// The live session ended for good and has said why: the session stops as if the user had
+// stopped it, so that capture ends and the other programs get their volume back.
+QCoro::Task<> LiveDubbingEngine::stopAfterLiveEnd(std::shared_ptr<LiveDubbingEngine> self)
+{
+    if (self->running_)
+        co_await self->stop();
 }
 
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)

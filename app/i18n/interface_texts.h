@@ -56,6 +56,12 @@ inline QString liveListening()
 {
     return QCoreApplication::translate("Quorlin", "Listening to system audio with Google AI Studio");
 }
+// The server ended the connection unexpectedly; a new one opens after this pause.
+inline QString liveReconnecting(qint64 seconds)
+{
+    return QCoreApplication::translate("Quorlin", "The connection to Google AI Studio was lost; reconnecting in %1 s")
+        .arg(seconds);
+}
 
 // The update check's results.
 inline QString updateCheckFailed(const QString& failure)

@@ -518,6 +518,10 @@
         <translation>در حال شنیدن صدای سیستم با Google AI Studio</translation>
     </message>
     <message>
+        <source>The connection to Google AI Studio was lost; reconnecting in %1 s</source>
+        <translation>اتصال Google AI Studio قطع شد؛ %1 ثانیه دیگر دوباره وصل می‌شود</translation>
+    </message>
+    <message>
         <source>The version check failed: %1</source>
         <translation>بررسی نسخه انجام نشد: %1</translation>
     </message>

@@ -156,6 +156,7 @@ GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallba
     transcriptTimer_ = clock_->createTimer(true, [this] { flushTranscript(); });
     nextConnectTimer_ = clock_->createTimer(true, [this] { handoverFailed(connectTimeoutText(limits_.connect)); });
     retireTimer_ = clock_->createTimer(true, [this] { retire(); });
+    reconnectTimer_ = clock_->createTimer(true, [this] { reconnect(); });
 }
 
 GoogleAiStudioLiveSession::~GoogleAiStudioLiveSession()
@@ -259,6 +260,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         co_return;
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
+    started_ = true;
     onStatus_(texts::liveConnected());
 }
 
@@ -268,7 +270,7 @@ void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
         return;
     if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
         sendAudioNow(pcm);
-    } else if (next_) {
+    } else if (next_ || reconnecting_) {
         // Between two connections: kept for the next one, the oldest going first.
         heldAudio_.append(pcm);
         qsizetype held = 0;
@@ -299,6 +301,8 @@ QCoro::Task<> GoogleAiStudioLiveSession::close()
 
     nextConnectTimer_->stop();
     retireTimer_->stop();
+    reconnectTimer_->stop();
+    reconnecting_ = false;
     heldAudio_.clear();
     if (QWebSocket* next = std::exchange(next_, nullptr)) {
         next->abort();
@@ -342,7 +346,6 @@ void GoogleAiStudioLiveSession::releaseSocket()
 void GoogleAiStudioLiveSession::startListening()
 {
     listener_.clear();
-    closingFrameSeen_ = false;
     listenTo(socket_);
 }
 
@@ -358,12 +361,12 @@ void GoogleAiStudioLiveSession::listenTo(QWebSocket* socket)
         QObject::connect(socket, webSocketErrorSignal(), context, [this, socket] { onConnectionError(socket); }));
     // Qt reports code 1000 also for a connection that ended without a closing frame;
     // a closing frame, received or sent, always passes through aboutToClose.
-    listener_.append(QObject::connect(socket, &QWebSocket::aboutToClose, context, [this, socket] {
-        if (socket == socket_)
-            closingFrameSeen_ = true;
-    }));
+    auto closingFrameSeen = std::make_shared<bool>(false);
     listener_.append(
-        QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket] { onConnectionClosed(socket); }));
+        QObject::connect(socket, &QWebSocket::aboutToClose, context, [closingFrameSeen] { *closingFrameSeen = true; }));
+    listener_.append(QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket, closingFrameSeen] {
+        onConnectionClosed(socket, *closingFrameSeen);
+    }));
 }
 
 void GoogleAiStudioLiveSession::stopListening()
@@ -497,22 +500,38 @@ void GoogleAiStudioLiveSession::onConnectionError(QWebSocket* socket)
         handoverFailed(liveConnectionFailureText(socket->errorString()));
         return;
     }
-    // The end of a connection that announced it, or that is being retired, is expected.
-    if (socket != socket_ || goingAway_)
+    // The end of a connection that announced it, or that is being retired, is expected;
+    // once the session has started, the end of its connection follows an error and is
+    // handled there.
+    if (socket != socket_ || goingAway_ || started_)
         return;
     const QString text = safeError(withoutCodeNames(socket->errorString()));
     onError_(text);
     failSetup(text);
 }
 
-void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket)
+void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket, bool closingFrameSeen)
 {
     const QString reason = socket->closeReason().trimmed();
-    QString code = QStringLiteral("null");
-    if (socket == socket_ && closingFrameSeen_)
-        code = QString::number(static_cast<int>(socket->closeCode()));
+    std::optional<int> closeCode;
+    if (closingFrameSeen)
+        closeCode = static_cast<int>(socket->closeCode());
+    const QString code = closeCode ? QString::number(*closeCode) : QStringLiteral("null");
     if (socket == next_) {
-        handoverFailed(persian::liveClosed(reason, code));
+        const QString text = persian::liveClosed(reason, code);
+        if (closingFrameSeen) {
+            handoverFailed(text);
+            return;
+        }
+        // A connection that could not open ends before its error is reported, which
+        // names the cause: that error goes first when it follows.
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this, socket, text] {
+                if (socket == next_)
+                    handoverFailed(text);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (socket != socket_) {
@@ -530,12 +549,54 @@ void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket)
         socket_ = nullptr;
         socket->deleteLater();
         turnOpen_ = false;
-        beginHandover();
+        if (!next_)
+            endForGood(QString()); // the handover failed and was reported
         return;
     }
     const QString message = safeError(persian::liveClosed(reason, code));
-    failSetup(message);
-    onError_(message);
+    if (!started_) {
+        failSetup(message);
+        onError_(message);
+        return;
+    }
+    socket_ = nullptr;
+    socket->deleteLater();
+    turnOpen_ = false;
+    connectionLost(message, closeCode, reason);
+}
+
+// What the turn in progress has transcribed stays and is handed on as usual; the audio
+// captured from here on waits for the next connection.
+void GoogleAiStudioLiveSession::connectionLost(const QString& message, std::optional<int> closeCode,
+                                               const QString& reason)
+{
+    std::optional<std::chrono::milliseconds> pause;
+    if (LiveReconnectPolicy::worthRetrying(closeCode, reason))
+        pause = reconnectPolicy_.nextPause(clock_->now());
+    if (!pause) {
+        endForGood(message);
+        return;
+    }
+    reconnecting_ = true;
+    onStatus_(texts::liveReconnecting(std::chrono::duration_cast<std::chrono::seconds>(*pause).count()));
+    reconnectTimer_->start(*pause);
+}
+
+void GoogleAiStudioLiveSession::reconnect()
+{
+    if (!closed_ && reconnecting_ && !next_)
+        openNext();
+}
+
+void GoogleAiStudioLiveSession::endForGood(const QString& text)
+{
+    reconnecting_ = false;
+    reconnectTimer_->stop();
+    heldAudio_.clear();
+    if (!text.isEmpty())
+        onError_(safeError(text));
+    if (onEnded_)
+        onEnded_();
 }
 
 void GoogleAiStudioLiveSession::beginHandover()
@@ -543,6 +604,13 @@ void GoogleAiStudioLiveSession::beginHandover()
     // Only a connection that is open can hand over.
     if (closed_ || next_ || !socket_)
         return;
+    openNext();
+}
+
+// Opens the next connection and sends it the setup; its first answer makes it the
+// current one (switchOver), its failure ends the attempt (handoverFailed).
+void GoogleAiStudioLiveSession::openNext()
+{
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
     socket->setSslConfiguration(tls_);
     next_ = socket;
@@ -566,13 +634,15 @@ void GoogleAiStudioLiveSession::switchOver()
     retiring_ = std::exchange(socket_, next);
     retiringTurnOpen_ = std::exchange(turnOpen_, false);
     goingAway_ = false;
-    closingFrameSeen_ = false;
+    confirmSetup(); // the first connection may never have said so
     for (const QByteArray& chunk : std::exchange(heldAudio_, {}))
         sendAudioNow(chunk);
     if (retiring_ && retiringTurnOpen_)
         retireTimer_->start(retireAfter_);
     else
         retire();
+    if (std::exchange(reconnecting_, false))
+        onStatus_(texts::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
@@ -584,7 +654,11 @@ void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
     next->abort();
     next->deleteLater();
     heldAudio_.clear();
-    onError_(safeError(text));
+    // Without a connection left, the session cannot go on.
+    if (reconnecting_ || !socket_)
+        endForGood(text);
+    else
+        onError_(safeError(text));
 }
 
 void GoogleAiStudioLiveSession::retire()

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/live/live_reconnect_policy.h"
+
 class QObject;
 class QWebSocket;
 
@@ -43,6 +45,12 @@ struct LiveSessionLimits {
 // finish the turn in progress and closes it with 1000. Its close with 1000 or 1001 after
 // a goAway is expected and not reported.
 //
+// When the server ends the connection unexpectedly (a failure on its side, a connection
+// cut without a closing frame), the session connects again the same way after a pause,
+// holding the audio meanwhile, as LiveReconnectPolicy allows. A close that blames the key
+// or the request, a reconnection that fails, or one too many in a minute end the session
+// for good: the reason goes to the error callback, then the ended callback runs.
+//
 // Texts handed to the callbacks and the failures of start() never contain the API key:
 // it is replaced by the key mask, persian::keyMask().
 class GoogleAiStudioLiveSession {
@@ -50,6 +58,7 @@ public:
     using AudioCallback = std::function<void(const QByteArray& pcm)>;
     using TextCallback = std::function<void(const QString& text)>;
     using TranscriptCallback = std::function<void(const QString& sourceText, const QString& translatedText)>;
+    using EndedCallback = std::function<void()>;
 
     static QUrl defaultServer();
 
@@ -79,6 +88,10 @@ public:
     // Hands on a turn in progress, stops listening and closes the connection with
     // code 1000. Never throws.
     QCoro::Task<> close();
+
+    // Called once the session has ended for good without close() (see above); it may
+    // close the session from inside.
+    void setEndedCallback(EndedCallback onEnded) { onEnded_ = std::move(onEnded); }
 
     // The input transcription of the newest turn: its number (0 before the first), when
     // its first and last fragments arrived on the session's clock, and whether more may come.
@@ -114,13 +127,17 @@ private:
     void handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from);
     void reportServerError(const QString& text);
     void onConnectionError(QWebSocket* socket);
-    void onConnectionClosed(QWebSocket* socket);
+    void onConnectionClosed(QWebSocket* socket, bool closingFrameSeen);
     void flushTranscript();
     void confirmSetup();
     void failSetup(const QString& text);
     void releaseSocket();
     void listenTo(QWebSocket* socket);
     void beginHandover();
+    void openNext();
+    void connectionLost(const QString& message, std::optional<int> closeCode, const QString& reason);
+    void reconnect();
+    void endForGood(const QString& text);
     void switchOver();
     void handoverFailed(const QString& text);
     void retire();
@@ -131,6 +148,7 @@ private:
     TextCallback onError_;
     TextCallback onStatus_;
     TranscriptCallback onTranscript_;
+    EndedCallback onEnded_;
     const AppPreferences* preferences_;
     QUrl server_;
     LiveSessionLimits limits_;
@@ -141,10 +159,10 @@ private:
     std::unique_ptr<QObject> context_; // parent of the socket; receiver of its signals
     QWebSocket* socket_ = nullptr;
     QList<QMetaObject::Connection> listener_;
-    bool closingFrameSeen_ = false;
     Setup setup_ = Setup::Pending;
     QString setupFailure_;
     OneShotEvent* setupWaiter_ = nullptr; // the setup wait of start(), while it runs
+    bool started_ = false;                // start() has completed
     bool closed_ = false;
 
     // The handover to the next connection.
@@ -157,6 +175,11 @@ private:
     QList<QByteArray> heldAudio_;              // captured while no connection can take it
     std::unique_ptr<Timer> nextConnectTimer_;
     std::unique_ptr<Timer> retireTimer_;
+
+    // Connecting again after an unexpected end: the pause, then the next connection.
+    LiveReconnectPolicy reconnectPolicy_;
+    bool reconnecting_ = false;
+    std::unique_ptr<Timer> reconnectTimer_;
 
     HeardTurn heardTurn_;
     QString inputTranscript_;

@@ -278,4 +278,9 @@ void FakeLiveServer::drop()
         connection_->abort();
 }
 
+void FakeLiveServer::stopListening()
+{
+    server_->close();
+}
+
 } // namespace quorlin::test

@@ -82,6 +82,8 @@ public:
     void send(const QByteArray& json, Frame frame = Frame::Binary);
     void close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
     void drop(); // ends the TCP connection without a close frame
+    // Takes no more connections: a new one is refused by the system, as by a server that is down.
+    void stopListening();
     // The newest connection, for acting on it after newer ones have come.
     QWebSocket* newestConnection() const;
     void send(QWebSocket* connection, const QByteArray& json, Frame frame = Frame::Binary);

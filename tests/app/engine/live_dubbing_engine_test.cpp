@@ -1055,6 +1055,36 @@ TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
     runTask(engine->stop());
 }
 
+// A session that the server ends carries on over a new connection when it can; when it
+// cannot, the engine stops as if the user had stopped it (capture off, which gives the
+// other programs their volume back) and the close's reason is the error shown.
+TEST_F(LivePathTest, TheServersEndReconnectsOrStopsTheSession)
+{
+    makeEngine();
+    runTask(engine->start());
+    capture(loud(3200));
+    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
+
+    live.close(QWebSocketProtocol::CloseCodeBadOperation);
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.back().contains("reconnecting in 1 s"); }));
+    capture(loud(3200)); // held until the next connection is set up
+    clock.advance(1s);
+    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 2; }));
+    EXPECT_EQ(live.audioConnections(), (QList<int>{1, 2}));
+    EXPECT_TRUE(engine->running());
+    EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume"));
+
+    live.close(QWebSocketProtocol::CloseCodePolicyViolated, "API key not valid.");
+    ASSERT_TRUE(processEventsUntil([&] { return !engine->running() && statuses.back() == stopped; }));
+    EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume", "stopAudioCapture"));
+    EXPECT_EQ(audio->cancels, 1);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(errors.back().contains("API key not valid. (")) << errors.back().toStdString();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
+}
+
 TEST_F(LivePathTest, ARefusedConnectionFailsTheStartWithoutCapturing)
 {
     live.setHandshake(test::FakeLiveServer::Handshake::Refuse);

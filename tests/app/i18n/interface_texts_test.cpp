@@ -30,6 +30,8 @@ TEST(InterfaceTexts, EnglishInTheEnglishInterfaceAndTheSamePersianInThePersianOn
         {texts::liveConnected, "Connected live to Google AI Studio", "اتصال زندهٔ Google AI Studio برقرار شد"},
         {texts::liveListening, "Listening to system audio with Google AI Studio",
          "در حال شنیدن صدای سیستم با Google AI Studio"},
+        {[] { return texts::liveReconnecting(2); }, "The connection to Google AI Studio was lost; reconnecting in 2 s",
+         "اتصال Google AI Studio قطع شد؛ 2 ثانیه دیگر دوباره وصل می\u200cشود"},
         {[] { return texts::updateCheckFailed(QStringLiteral("Connection closed")); },
          "The version check failed: Connection closed", "بررسی نسخه انجام نشد: Connection closed"},
         {texts::updateTimedOut, "The update server took too long to answer.",

@@ -51,6 +51,11 @@ const QString kCloseCode = fa("کد بسته\u200cشدن: ");
 const QString kMask = fa("[کلید API]");
 const QString kCannotConnect = QStringLiteral("Could not connect to the Google Live API: ");
 
+QString reconnectingIn(int seconds)
+{
+    return QStringLiteral("The connection to Google AI Studio was lost; reconnecting in %1 s").arg(seconds);
+}
+
 QByteArray pcm(std::initializer_list<unsigned char> bytes)
 {
     QByteArray data;
@@ -99,6 +104,7 @@ protected:
             [this](const QString& source, const QString& translated) { transcripts.emplace_back(source, translated); },
             preferences, server.url(), LiveSessionLimits{}, &clock,
             test::clientTlsConfigurationTrustingTestAuthority());
+        session->setEndedCallback([this] { ++endings; });
         return *session;
     }
 
@@ -141,6 +147,7 @@ protected:
     QStringList errors;
     QStringList statuses;
     std::vector<Transcript> transcripts;
+    int endings = 0;
 };
 
 TEST_F(LiveSessionTest, SendsTheSetupWithTheLiveCodeOfTheTargetLanguage)
@@ -463,7 +470,9 @@ TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
     EXPECT_THAT(statuses, IsEmpty());
 }
 
-TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
+// A close that a new connection cannot mend ends the session: its reason is reported,
+// the owner is told, nothing connects again and later audio is dropped.
+TEST_F(LiveSessionTest, AnEndThatANewConnectionCannotMendEndsTheSession)
 {
     struct Case {
         const char* name;
@@ -471,25 +480,161 @@ TEST_F(LiveSessionTest, ReportsTheEndOfTheConnectionAndDropsLaterAudio)
         QString expected;
     };
     const Case cases[] = {
-        {"internal error without a reason",
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); }, kClosed + kCloseCode + "1011"},
         {"normal end with a reason",
          [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
          kClosed + fa("Session ended (کد 1000)")},
         {"invalid argument",
          [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
          kClosed + fa("Location not supported (کد 1007)")},
-        {"no close frame", [](FakeLiveServer& s) { s.drop(); }, kClosed + kCloseCode + "null"},
+        {"policy without a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated); },
+         kClosed + kCloseCode + "1008"},
+        {"internal error that blames the quota",
+         [](FakeLiveServer& s) {
+             s.close(QWebSocketProtocol::CloseCodeBadOperation, "You exceeded your current quota.");
+         },
+         kClosed + fa("You exceeded your current quota. (کد 1011)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startStreaming();
         errors.clear();
+        endings = 0;
+        const int connections = server.connectionCount();
         c.end(server);
-        ASSERT_TRUE(processEventsUntil([&] { return errors.contains(c.expected); }, 3s))
-            << errors.join('|').toStdString();
-        EXPECT_EQ(errors.last(), c.expected);
+        ASSERT_TRUE(processEventsUntil([&] { return endings == 1; }, 3s)) << errors.join('|').toStdString();
+        EXPECT_THAT(errors, ElementsAre(c.expected));
         session->sendAudio(kChunkA);
+        clock.advance(10s);
+        EXPECT_FALSE(processEventsUntil([&] { return server.connectionCount() > connections; }, 50ms));
+        EXPECT_THAT(statuses, IsEmpty());
+        EXPECT_EQ(endings, 1);
+        runTask(session->close());
+    }
+    EXPECT_THAT(server.audioChunks(), IsEmpty());
+}
+
+// After a failure on the server's side or a cut connection, the session connects again
+// after a pause with the same setup. The turn in progress keeps its line, the audio
+// captured meanwhile reaches the next connection in order, and nothing is reported.
+TEST_F(LiveSessionTest, ConnectsAgainAfterAnUnexpectedEnd)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeLiveServer&)> end;
+    };
+    const Case cases[] = {
+        {"internal error without a reason",
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); }},
+        {"internal error with a reason",
+         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation, "Internal error encountered."); }},
+        {"no close frame", [](FakeLiveServer& s) { s.drop(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startStreaming();
+        transcripts.clear();
+        deliver({R"({"serverContent": {"inputTranscription": {"text": "half a"}}})"});
+        expectAudioArrives(kChunkA);
+        const int connections = server.connectionCount();
+        const auto chunksBefore = server.audioChunks().size();
+
+        c.end(server);
+        ASSERT_TRUE(processEventsUntil([&] { return !statuses.isEmpty(); }, 3s));
+        EXPECT_THAT(statuses, ElementsAre(reconnectingIn(1)));
+        session->sendAudio(kChunkB); // held for the next connection
+        session->sendAudio(kChunkA);
+        clock.advance(999ms);
+        EXPECT_FALSE(processEventsUntil([&] { return server.connectionCount() > connections; }, 50ms));
+        EXPECT_THAT(transcripts, ElementsAre(Transcript{"half a", ""})) << "the turn so far keeps its line";
+
+        clock.advance(1ms);
+        ASSERT_TRUE(processEventsUntil([&] { return server.audioChunks().size() == chunksBefore + 2; }));
+        EXPECT_EQ(server.audioChunks().mid(chunksBefore), (QList<QByteArray>{kChunkB, kChunkA}));
+        EXPECT_EQ(server.audioConnections().last(), connections + 1);
+        EXPECT_EQ(server.setupMessages().size(), connections + 1) << "the fake compared it with the expected setup";
+        EXPECT_THAT(statuses, ElementsAre(reconnectingIn(1), kConnected));
+        expectAudioArrives(kChunkB);
+        EXPECT_THAT(errors, IsEmpty());
+        EXPECT_EQ(endings, 0);
+        runTask(session->close());
+    }
+}
+
+// The pauses grow 1, 2, 4 s; a fourth unexpected end within the minute ends the session
+// with the close's reason.
+TEST_F(LiveSessionTest, GivesUpAfterThreeReconnectionsInAMinute)
+{
+    startStreaming();
+    for (const int pause : {1, 2, 4}) {
+        SCOPED_TRACE(pause);
+        statuses.clear();
+        const int connections = server.connectionCount();
+        server.close(QWebSocketProtocol::CloseCodeBadOperation);
+        ASSERT_TRUE(processEventsUntil([&] { return !statuses.isEmpty(); }, 3s));
+        EXPECT_THAT(statuses, ElementsAre(reconnectingIn(pause)));
+        clock.advance(std::chrono::seconds(pause) - 1ms);
+        EXPECT_FALSE(processEventsUntil([&] { return server.connectionCount() > connections; }, 50ms));
+        clock.advance(1ms);
+        ASSERT_TRUE(processEventsUntil([&] { return statuses.size() == 2; }));
+        EXPECT_EQ(statuses.last(), kConnected);
+        clock.advance(10s);
+    }
+    statuses.clear();
+    server.close(QWebSocketProtocol::CloseCodeBadOperation);
+    ASSERT_TRUE(processEventsUntil([&] { return endings == 1; }, 3s));
+    EXPECT_THAT(errors, ElementsAre(kClosed + kCloseCode + "1011"));
+    EXPECT_THAT(statuses, IsEmpty());
+    clock.advance(1min);
+    EXPECT_FALSE(processEventsUntil([&] { return server.connectionCount() > 4; }, 50ms));
+}
+
+// A reconnection that does not get through ends the session with its own failure.
+TEST_F(LiveSessionTest, AReconnectionThatFailsEndsTheSession)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeLiveServer&)> fault; // for the connections after the first
+        QString expected;                           // exact, or the start of the text
+    };
+    const Case cases[] = {
+        {"closed at its setup",
+         [](FakeLiveServer& s) {
+             s.onSetup = [](FakeLiveServer& next) {
+                 next.close(QWebSocketProtocol::CloseCodePolicyViolated, "API key not valid.");
+             };
+         },
+         kClosed + fa("API key not valid. (کد 1008)")},
+        {"error instead of the setup's answer",
+         [](FakeLiveServer& s) {
+             s.onSetup = [](FakeLiveServer& next) { next.send(R"({"error": {"message": "Unavailable"}})"); };
+         },
+         "Unavailable"},
+        {"setup never answered", [](FakeLiveServer& s) { s.onSetup = {}; },
+         "The Google Live API did not answer within 20 seconds."},
+        // Last: the server stays down.
+        {"nothing listens any more", [](FakeLiveServer& s) { s.stopListening(); }, kCannotConnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.onSetup = [](FakeLiveServer& s) { s.send(R"({"setupComplete": {}})"); };
+        startStreaming();
+        errors.clear();
+        endings = 0;
+        const int connections = server.connectionCount();
+        c.fault(server);
+        server.drop();
+        ASSERT_TRUE(processEventsUntil([&] { return !statuses.isEmpty(); }, 3s));
+        session->sendAudio(kChunkA);
+        clock.advance(1s);
+        if (c.expected.startsWith(QStringLiteral("The Google Live API did not answer"))) {
+            ASSERT_TRUE(processEventsUntil([&] { return server.setupMessages().size() == connections + 1; }));
+            clock.advance(35s);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return endings == 1; }, 3s)) << errors.join('|').toStdString();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(c.expected)) << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QStringLiteral("::"))) << errors[0].toStdString();
+        EXPECT_THAT(statuses, ElementsAre(reconnectingIn(1)));
         runTask(session->close());
     }
     EXPECT_THAT(server.audioChunks(), IsEmpty());

@@ -102,6 +102,19 @@ protected:
         harness.settle();
     }
 
+    void startLivePathWithoutVoiceDub()
+    {
+        live.acceptAnyApiKey();
+        live.acceptAnyTargetCode();
+        setPreferences([](AppPreferences& p) {
+            p.googleMode = QStringLiteral("aiStudio");
+            p.dubbingEnabled = false;
+        });
+        session().toggleLive();
+        ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+        ASSERT_TRUE(session().live()) << session().error().toStdString();
+    }
+
     void click(QQuickItem* item)
     {
         ASSERT_NE(item, nullptr);
@@ -253,15 +266,7 @@ TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
 
 TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
 {
-    live.acceptAnyApiKey();
-    live.acceptAnyTargetCode();
-    setPreferences([](AppPreferences& p) {
-        p.googleMode = QStringLiteral("aiStudio");
-        p.dubbingEnabled = false;
-    });
-    session().toggleLive();
-    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
-    ASSERT_TRUE(session().live()) << session().error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startLivePathWithoutVoiceDub());
     const std::weak_ptr<LiveDubbingEngine> engine = session().engine();
 
     harness.closeShell(); // what the program's exit does
@@ -269,6 +274,27 @@ TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
     EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000)) << "closed, not aborted";
     ASSERT_TRUE(processEventsUntil([&] { return callCount("stopAudioCapture") == 1; }));
     EXPECT_TRUE(processEventsUntil([&] { return engine.expired(); }));
+}
+
+// The page no longer claims to capture once the server has ended the session for good,
+// shows why, and starts afresh on the next press.
+TEST_F(LivePage, ASessionTheServerEndedLeavesThePageStoppedWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(startLivePathWithoutVoiceDub());
+
+    live.close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Location not supported"));
+    ASSERT_TRUE(processEventsUntil([&] { return !session().live(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return callCount("stopAudioCapture") == 1; }));
+    EXPECT_EQ(session().status(), QStringLiteral("Stopped"));
+    EXPECT_TRUE(session().error().contains(QStringLiteral("Location not supported")))
+        << session().error().toStdString();
+    harness.settle();
+    EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), session().error());
+
+    session().toggleLive();
+    ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
+    EXPECT_TRUE(session().live()) << session().error().toStdString();
+    EXPECT_EQ(live.connectionCount(), 2);
 }
 
 TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
