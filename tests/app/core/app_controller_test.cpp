@@ -479,6 +479,8 @@ TEST_F(AppControllerTest, UsageIsKeptInItsOwnFileAndAnUnreadableOneIsSetAside)
     runTask(controller().updatePreferences(record));
     ASSERT_TRUE(controller().dailyLimitReached());
     EXPECT_THAT(controller().dailyLimitReached()->toStdString(), HasSubstr("$0.03"));
+    clock.advance(std::chrono::hours(24));
+    EXPECT_FALSE(controller().dailyLimitReached()) << "the next day starts from nothing";
 }
 
 } // namespace
