@@ -88,6 +88,7 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
     readText(object, "glossary", p.glossary);
     readFlag(object, "translationContext", p.translationContext);
+    readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
     readNumber(object, "dailyLimit", p.dailyLimit);
     readPrices(object, "priceOverrides", p.priceOverrides);
     return p;
@@ -119,6 +120,7 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["captionOverlayClickThrough"] = captionOverlayClickThrough;
     object["glossary"] = glossary.toStdString();
     object["translationContext"] = translationContext;
+    object["voicePerSpeaker"] = voicePerSpeaker;
     object["dailyLimit"] = dailyLimit;
     object["priceOverrides"] = priceOverrides;
     return object;

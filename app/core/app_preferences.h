@@ -40,6 +40,9 @@ struct AppPreferences {
     // translation request carries the session's last lines as context.
     QString glossary;
     bool translationContext = false;
+    // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
+    // voice per gender.
+    bool voicePerSpeaker = false;
     // Cost: the daily limit of the estimate in US dollars (0: none), and the user's own
     // prices by the price table's keys.
     double dailyLimit = 0;
@@ -51,8 +54,8 @@ struct AppPreferences {
     static AppPreferences fromJson(const nlohmann::json& object);
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
-    // overlay's (a place not yet known is written as null), then the translation aids and
-    // the cost settings.
+    // overlay's (a place not yet known is written as null), then the translation aids, then
+    // voicePerSpeaker, then the cost settings.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -181,12 +181,12 @@ QCoro::Task<QString> GoogleAiService::translate(QString text, QList<TranslationT
     co_return translation;
 }
 
-QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender) const
+QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender, QString voice) const
 {
     if (googleCloudApiKey_.isEmpty())
         throw Exception(persian::missingSynthesisKey());
     const QUrl url = interactionsUrl(connection_.geminiOrigin);
-    const QByteArray payload = serializeBody(synthesizeRequest(text, gender));
+    const QByteArray payload = serializeBody(synthesizeRequest(text, gender, voice));
     UsageCounts sent;
     sent.synthesisRequests = 1;
     sent.synthesisCharacters = text.size();
