@@ -9,17 +9,16 @@ using nlohmann::json;
 
 TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
 {
-    EXPECT_EQ(
-        AppPreferences().toJson().dump(),
-        R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
-        R"("provider":"google","googleMode":"cloud",)"
-        R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
-        R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
-        R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
-        R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
-        R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-        R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false,)"
-        R"("dailyLimit":0.0,"priceOverrides":{}})");
+    EXPECT_EQ(AppPreferences().toJson().dump(),
+              R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
+              R"("provider":"google","googleMode":"cloud",)"
+              R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
+              R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
+              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
+              R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
+              R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
+              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false,)"
+              R"("dailyLimit":0.0,"priceOverrides":{}})");
 }
 
 struct ReadCase {
