@@ -36,6 +36,9 @@ struct EngineEnvironment {
     // Keep the services' connections open for the session, opened when it starts; off,
     // every request connects afresh (for comparison in benchmarks).
     bool keepConnections = true;
+    // How often kept connections that the services closed are opened again in the
+    // background; 0: never (for comparison in benchmarks).
+    std::chrono::milliseconds keepWarmPeriod = net::KeepAliveClient::keepWarmPeriod;
 };
 
 // When an utterance was spoken, counted from the session's start, and when it closed.
