@@ -33,6 +33,7 @@
 
 #include "app/core/clock.h"
 #include "app/engine/live_dubbing_engine.h"
+#include "app/i18n/interface_texts.h"
 #include "app/net/exchange_phases.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
@@ -196,7 +197,7 @@ Figures run(bool keepConnections, int sentences, const Pacing& pacing = {})
     auto engine = quorlin::LiveDubbingEngine::create(
         preferences, "cloud-key", {}, {}, [](const quorlin::TranscriptLine&) {},
         [&](const QString& status) {
-            if (status == QString::fromUtf8("درحال تشخیص و ترجمه گفتار") && !heard.empty() && !heard.back().closed)
+            if (status == quorlin::texts::recognisingStatus() && !heard.empty() && !heard.back().closed)
                 heard.back().closed = Clock::now();
         },
         [](const QString& error) { std::fprintf(stderr, "error: %s\n", error.toUtf8().constData()); }, environment);
@@ -333,6 +334,7 @@ int main(int argc, char** argv)
     report("kept warm (reopened within 1 s):", warm);
     report("kept, closed ones left closed (before):", cold);
     if (!warm.pipeline.empty() && !cold.pipeline.empty())
-        std::printf("cut -> first dub after a pause, before / now: %.2f\n", median(cold.pipeline) / median(warm.pipeline));
+        std::printf("cut -> first dub after a pause, before / now: %.2f\n",
+                    median(cold.pipeline) / median(warm.pipeline));
     return 0;
 }
