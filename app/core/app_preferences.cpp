@@ -76,6 +76,7 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "captionOverlayClickThrough", p.captionOverlayClickThrough);
     readText(object, "glossary", p.glossary);
     readFlag(object, "translationContext", p.translationContext);
+    readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
     return p;
 }
 
@@ -105,6 +106,7 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["captionOverlayClickThrough"] = captionOverlayClickThrough;
     object["glossary"] = glossary.toStdString();
     object["translationContext"] = translationContext;
+    object["voicePerSpeaker"] = voicePerSpeaker;
     return object;
 }
 

@@ -38,6 +38,9 @@ struct AppPreferences {
     // translation request carries the session's last lines as context.
     QString glossary;
     bool translationContext = false;
+    // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
+    // voice per gender.
+    bool voicePerSpeaker = false;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
@@ -45,7 +48,8 @@ struct AppPreferences {
     static AppPreferences fromJson(const nlohmann::json& object);
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
-    // overlay's (a place not yet known is written as null), then the translation aids.
+    // overlay's (a place not yet known is written as null), then the translation aids, then
+    // voicePerSpeaker.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

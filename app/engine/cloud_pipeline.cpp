@@ -13,6 +13,7 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/wave_header.h"
 #include "app/i18n/interface_texts.h"
+#include "app/services/prebuilt_voices.h"
 
 namespace quorlin {
 
@@ -23,6 +24,32 @@ namespace {
 // The longest the dub may lag behind the speech it translates: speech that could not be
 // sent, or whose dub could not start, within this time after it ended is left out.
 constexpr auto longestDubDelay = 20s;
+
+struct RunVoice {
+    QString gender;
+    QString voice; // empty: the gender's standard voice
+};
+
+// Without automatic gender every run is male. With a voice per speaker the run's median
+// pitch picks the voice and, with automatic gender, also the gender: it holds over
+// the whole run where the gender estimate looks at one short span.
+RunVoice chooseRunVoice(QByteArrayView runAudio, const AppPreferences& preferences)
+{
+    RunVoice chosen{QString::fromLatin1("MALE"), QString()};
+    if (preferences.automaticGender)
+        chosen.gender = estimateGender(runAudio);
+    if (!preferences.voicePerSpeaker)
+        return chosen;
+    const std::optional<double> pitch = estimatePitchHz(runAudio);
+    if (!pitch) {
+        chosen.voice = standardVoice(chosen.gender);
+        return chosen;
+    }
+    if (preferences.automaticGender)
+        chosen.gender = *pitch < lowestFemalePitchHz ? QString::fromLatin1("MALE") : QString::fromLatin1("FEMALE");
+    chosen.voice = voiceForSpeaker(chosen.gender, *pitch);
+    return chosen;
+}
 
 } // namespace
 
@@ -151,9 +178,9 @@ void LiveDubbingEngine::handOverInOrder()
                 continue;
             }
             if (!run.lineShown) {
-                const TranscriptLine line =
-                    makeLine(run.run.text, *run.translation, texts::speaker(run.run.label), run.gender,
-                             clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
+                TranscriptLine line = makeLine(run.run.text, *run.translation, texts::speaker(run.run.label),
+                                               run.gender, clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
+                line.voice = run.voice;
                 run.lineShown = true;
                 run.lineId = line.id;
                 onLine_(line);
@@ -200,9 +227,9 @@ void LiveDubbingEngine::takeRuns(UtteranceJob& job, const nlohmann::json& respon
     const UtteranceTimes& times = job.utterance.times;
     for (SpeakerUtterance& run : runs) {
         RunJob runJob;
-        runJob.gender = QString::fromLatin1("MALE");
-        if (preferences_.automaticGender)
-            runJob.gender = estimateGender(speakerAudio(job.utterance.pcm, run));
+        RunVoice voice = chooseRunVoice(speakerAudio(job.utterance.pcm, run), preferences_);
+        runJob.gender = std::move(voice.gender);
+        runJob.voice = std::move(voice.voice);
         // A run's word times place it inside the utterance's audio.
         runJob.spokenFrom = run.startMs ? times.audioFrom + std::chrono::milliseconds(*run.startMs) : times.speechFrom;
         runJob.spokenUntil = run.endMs ? times.audioFrom + std::chrono::milliseconds(*run.endMs) : times.speechUntil;
@@ -253,7 +280,8 @@ QCoro::Task<> LiveDubbingEngine::synthesizeRun(std::shared_ptr<LiveDubbingEngine
 {
     const GoogleAiService service = self->makeService();
     try {
-        QByteArray dub = co_await service.synthesize(*job->runs[index].translation, job->runs[index].gender);
+        QByteArray dub =
+            co_await service.synthesize(*job->runs[index].translation, job->runs[index].gender, job->runs[index].voice);
         job->runs[index].dub = std::move(dub);
     } catch (...) {
         self->failRun(*job, index, describeFailure(std::current_exception()));

@@ -105,6 +105,7 @@ private:
     struct RunJob {
         SpeakerUtterance run;
         QString gender;
+        QString voice; // empty: the gender's standard voice
         std::chrono::milliseconds spokenFrom{0};
         std::chrono::milliseconds spokenUntil{0};
         bool translating = false;

@@ -24,6 +24,9 @@ struct TranscriptLine {
     // From the end of the speech to its dub being handed to the host; none until then,
     // and none for a line that is not dubbed.
     std::optional<std::chrono::milliseconds> delay;
+    // The prebuilt voice chosen for this speaker's pitch; empty when every speaker of a
+    // gender gets that gender's standard voice.
+    QString voice;
 };
 
 } // namespace quorlin

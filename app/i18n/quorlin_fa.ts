@@ -252,6 +252,14 @@
         <translation>انتخاب خودکار صدای مردانه / زنانه</translation>
     </message>
     <message>
+        <source>A voice for each speaker</source>
+        <translation>صدایی جدا برای هر گوینده</translation>
+    </message>
+    <message>
+        <source>Low, middle and high speakers get different voices, chosen by the pitch of their speech.</source>
+        <translation>گوینده‌های بم، میانه و زیر بر پایهٔ زیر و بمی گفتارشان صداهای جداگانه می‌گیرند.</translation>
+    </message>
+    <message>
         <source>Windows background</source>
         <translation>فعالیت پس‌زمینه ویندوز</translation>
     </message>

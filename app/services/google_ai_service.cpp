@@ -122,12 +122,12 @@ QCoro::Task<QString> GoogleAiService::translate(QString text, QList<TranslationT
     co_return geminiTranslationText(response);
 }
 
-QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender) const
+QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender, QString voice) const
 {
     if (googleCloudApiKey_.isEmpty())
         throw Exception(persian::missingSynthesisKey());
     const QUrl url = interactionsUrl(connection_.geminiOrigin);
-    const QByteArray payload = serializeBody(synthesizeRequest(text, gender));
+    const QByteArray payload = serializeBody(synthesizeRequest(text, gender, voice));
     const nlohmann::json response = co_await sendJson(connection_, url, payload, googleCloudApiKey_, QString());
     co_return synthesizedAudio(response);
 }

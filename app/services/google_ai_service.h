@@ -66,10 +66,10 @@ public:
     // lines of the session, when given, go along as context.
     QCoro::Task<QString> translate(QString text, QList<TranslationTurn> earlier = {}) const;
 
-    // Speech for `text` in the male voice ("MALE") or the female one (anything else):
-    // the decoded audio as delivered, 16-bit mono PCM at 24 kHz, perhaps behind a WAVE
-    // header.
-    QCoro::Task<QByteArray> synthesize(QString text, QString gender) const;
+    // Speech for `text` in the male style ("MALE") or the female one (anything else),
+    // spoken by `voice` or, when it is empty, by the gender's standard voice: the decoded
+    // audio as delivered, 16-bit mono PCM at 24 kHz, perhaps behind a WAVE header.
+    QCoro::Task<QByteArray> synthesize(QString text, QString gender, QString voice = {}) const;
 
     // The English name of a language code, or the code itself when it is unknown.
     static QString languageName(const QString& code);

@@ -12,6 +12,7 @@
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 #include "app/services/markdown_text.h"
+#include "app/services/prebuilt_voices.h"
 
 namespace quorlin {
 
@@ -240,7 +241,7 @@ ordered_json chatCompletionsRequest(const QString& model, const QString& instruc
     return body;
 }
 
-ordered_json synthesizeRequest(const QString& text, const QString& gender)
+ordered_json synthesizeRequest(const QString& text, const QString& gender, const QString& voice)
 {
     const bool male = gender.toUpper() == QLatin1String("MALE");
 
@@ -261,10 +262,10 @@ ordered_json synthesizeRequest(const QString& text, const QString& gender)
     responseFormat["mime_type"] = "audio/l16";
     responseFormat["sample_rate"] = 24000;
 
-    ordered_json voice = ordered_json::object();
-    voice["voice"] = male ? "Puck" : "Kore";
+    ordered_json speechConfig = ordered_json::object();
+    speechConfig["voice"] = utf8(voice.isEmpty() ? standardVoice(gender) : voice);
     ordered_json generationConfig = ordered_json::object();
-    generationConfig["speech_config"] = ordered_json::array({std::move(voice)});
+    generationConfig["speech_config"] = ordered_json::array({std::move(speechConfig)});
 
     ordered_json body = ordered_json::object();
     body["model"] = models::speech;

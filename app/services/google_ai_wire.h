@@ -62,8 +62,9 @@ nlohmann::ordered_json chatCompletionsRequest(const QString& model, const QStrin
                                               const QList<TranslationTurn>& earlier = {});
 
 // The interactions text-to-speech body; `gender` "MALE" in any letter case selects the
-// male voice, anything else the female one.
-nlohmann::ordered_json synthesizeRequest(const QString& text, const QString& gender);
+// masculine style, anything else the feminine one. An empty `voice` is the standard voice
+// of the gender.
+nlohmann::ordered_json synthesizeRequest(const QString& text, const QString& gender, const QString& voice = {});
 
 // The request body as sent: compact JSON, UTF-8.
 QByteArray serializeBody(const nlohmann::ordered_json& body);

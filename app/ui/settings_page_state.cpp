@@ -215,6 +215,11 @@ void SettingsPageState::setTranslationContext(bool enabled)
     change(&AppPreferences::translationContext, enabled);
 }
 
+void SettingsPageState::setVoicePerSpeaker(bool enabled)
+{
+    change(&AppPreferences::voicePerSpeaker, enabled);
+}
+
 void SettingsPageState::setLaunchAtStartup(bool enabled)
 {
     if (AppController* app = controller())

@@ -38,6 +38,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool dubbingEnabled READ dubbingEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(bool subtitlesEnabled READ subtitlesEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(bool automaticGender READ automaticGender NOTIFY preferencesChanged)
+    Q_PROPERTY(bool voicePerSpeaker READ voicePerSpeaker NOTIFY preferencesChanged)
     Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY preferencesChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY preferencesChanged)
     Q_PROPERTY(bool translationContext READ translationContext NOTIFY preferencesChanged)
@@ -80,6 +81,7 @@ public:
     bool dubbingEnabled() const { return preferences().dubbingEnabled; }
     bool subtitlesEnabled() const { return preferences().subtitlesEnabled; }
     bool automaticGender() const { return preferences().automaticGender; }
+    bool voicePerSpeaker() const { return preferences().voicePerSpeaker; }
     bool launchAtStartup() const { return preferences().launchAtStartup; }
     bool closeToTray() const { return preferences().closeToTray; }
     bool translationContext() const { return preferences().translationContext; }
@@ -120,6 +122,7 @@ public:
     Q_INVOKABLE void setSubtitlesEnabled(bool enabled);
     Q_INVOKABLE void setAutomaticGender(bool enabled);
     Q_INVOKABLE void setTranslationContext(bool enabled);
+    Q_INVOKABLE void setVoicePerSpeaker(bool enabled);
     // The two system options: they change only once the host has accepted them.
     Q_INVOKABLE void setLaunchAtStartup(bool enabled);
     Q_INVOKABLE void setCloseToTray(bool enabled);

@@ -49,6 +49,8 @@ QVariant TranscriptModel::data(const QModelIndex& index, int role) const
         return line.speaker;
     case GenderRole:
         return line.gender;
+    case VoiceRole:
+        return line.voice;
     case TimeRole:
         // "HH" and "mm" are two-digit 24-hour fields whatever the locale is.
         return line.createdAt.toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -62,11 +64,9 @@ QVariant TranscriptModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
     return {
-        {SourceTextRole, "sourceText"},
-        {TranslatedTextRole, "translatedText"},
-        {SpeakerRole, "speaker"},
-        {GenderRole, "gender"},
-        {TimeRole, "time"},
+        {SourceTextRole, "sourceText"}, {TranslatedTextRole, "translatedText"},
+        {SpeakerRole, "speaker"},       {GenderRole, "gender"},
+        {VoiceRole, "voice"},           {TimeRole, "time"},
         {DelayRole, "delayMs"},
     };
 }

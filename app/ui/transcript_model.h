@@ -26,6 +26,8 @@ public:
         TranslatedTextRole,
         SpeakerRole,
         GenderRole,
+        // The prebuilt voice chosen for the speaker; empty for the gender's standard voice.
+        VoiceRole,
         // The local time of creation as "HH:mm", 24-hour.
         TimeRole,
         // The dub's delay in milliseconds; -1 until it is known and for a line not dubbed.

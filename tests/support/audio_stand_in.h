@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 #include <QByteArray>
 
@@ -46,6 +48,18 @@ inline QByteArray alternatingPcm(qsizetype bytes, int level)
         const int s = (i / 2) % 2 ? -level : level;
         out[i] = static_cast<char>(s & 0xFF);
         out[i + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+    return out;
+}
+
+// A sine tone of `samples` 16-bit little-endian samples at 16 kHz.
+inline QByteArray sinePcm(double hertz, int samples, double amplitude)
+{
+    QByteArray out;
+    for (int i = 0; i < samples; ++i) {
+        const int s = static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0));
+        out.append(static_cast<char>(s & 0xFF));
+        out.append(static_cast<char>((s >> 8) & 0xFF));
     }
     return out;
 }

@@ -323,6 +323,15 @@ Item {
                     onSwitched: on => settingsState.setAutomaticGender(on)
                     Layout.fillWidth: true
                 }
+
+                SettingsSwitch {
+                    objectName: "voicePerSpeakerSwitch"
+                    title: qsTranslate("Quorlin", "A voice for each speaker")
+                    subtitle: qsTranslate("Quorlin", "Low, middle and high speakers get different voices, chosen by the pitch of their speech.")
+                    value: settingsState.voicePerSpeaker
+                    onSwitched: on => settingsState.setVoicePerSpeaker(on)
+                    Layout.fillWidth: true
+                }
             }
 
             SettingsSection {

@@ -10,6 +10,8 @@ Rectangle {
 
     required property string speaker
     required property string gender
+    // The voice chosen for this speaker's pitch; empty when the gender's standard voice spoke.
+    required property string voice
     required property string time
     required property string translatedText
     required property string sourceText
@@ -21,6 +23,7 @@ Rectangle {
     readonly property string genderLabel: card.gender === "MALE"
         ? qsTranslate("Quorlin", "Male voice", "TranscriptCard")
         : qsTranslate("Quorlin", "Female voice", "TranscriptCard")
+    readonly property string voiceLabel: card.voice === "" ? card.genderLabel : card.genderLabel + " · " + card.voice
 
     implicitHeight: column.implicitHeight + 28
     radius: Theme.radius
@@ -30,7 +33,7 @@ Rectangle {
     Behavior on color { ColorAnimation { duration: Theme.themeAnimation } }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: card.speaker + ", " + card.genderLabel + ", " + card.time + ": " + card.translatedText
+    Accessible.name: card.speaker + ", " + card.voiceLabel + ", " + card.time + ": " + card.translatedText
     // The delay after the original, so that the name keeps its form once the delay is known.
     Accessible.description: card.delay === "" ? card.sourceText
         : card.sourceText + "\n" + qsTranslate("Quorlin", "Delay %1").arg(card.delay)
@@ -64,7 +67,7 @@ Rectangle {
                     id: genderText
                     objectName: "cardGender"
                     anchors.centerIn: parent
-                    text: card.genderLabel
+                    text: card.voiceLabel
                     color: Theme.accent
                     font.pixelSize: Theme.smallSize
                 }

@@ -9,15 +9,16 @@ using nlohmann::json;
 
 TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
 {
-    EXPECT_EQ(AppPreferences().toJson().dump(),
-              R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
-              R"("provider":"google","googleMode":"cloud",)"
-              R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
-              R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
-              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
-              R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
-              R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false})");
+    EXPECT_EQ(
+        AppPreferences().toJson().dump(),
+        R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
+        R"("provider":"google","googleMode":"cloud",)"
+        R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
+        R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
+        R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
+        R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
+        R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
+        R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false})");
 }
 
 struct ReadCase {
@@ -70,17 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
                  }},
-        ReadCase{"the translation aids", R"({"glossary":"Quorlin = کورلین\n","translationContext":true})",
+        ReadCase{"the translation aids and the voice per speaker",
+                 R"({"glossary":"Quorlin = کورلین\n","translationContext":true,"voicePerSpeaker":true})",
                  [](AppPreferences& p) {
                      p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
                      p.translationContext = true;
+                     p.voicePerSpeaker = true;
                  }}));
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 23u);
+    EXPECT_EQ(written.size(), 24u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

@@ -41,8 +41,53 @@ TEST(EstimateGenderTest, LowPitchIsMaleAndShortAudioIsFemale)
     EXPECT_EQ(estimateGender(tone(110, 16000)), "MALE");
     EXPECT_EQ(estimateGender(tone(120, 4000)), "MALE");
     EXPECT_EQ(estimateGender(tone(200, 16000)), "FEMALE");
+    // Above the searched lags' 266 Hz the best lag is two or three periods long.
+    for (const double high : {280.0, 300.0, 340.0, 390.0})
+        EXPECT_EQ(estimateGender(tone(high, 16000)), "FEMALE") << high << " Hz";
+    // A man's voice whose second harmonic is the loudest still correlates clearly worse at
+    // half its period.
+    std::vector<int> deep;
+    for (int i = 0; i < 16000; ++i) {
+        const double t = 2 * std::numbers::pi * 145.0 * i / 16000.0;
+        deep.push_back(static_cast<int>(2000 * std::sin(t) + 4000 * std::sin(2 * t)));
+    }
+    EXPECT_EQ(estimateGender(pcm(deep)), "MALE");
     EXPECT_EQ(estimateGender(tone(100, 199)), "FEMALE") << "fewer than 200 samples";
     EXPECT_EQ(estimateGender(pcm(std::vector<int>(400, 0))), "FEMALE") << "silence keeps the first lag, 60";
+}
+
+TEST(EstimatePitchTest, TonesAreMeasuredAndSilenceOrNoiseHaveNoPitch)
+{
+    // 300 Hz lies above the gender estimate's range; the harmonic-rich 110 Hz wave must not
+    // come out an octave off.
+    QByteArray rich;
+    for (int i = 0; i < 32000; ++i) {
+        const double t = 2 * std::numbers::pi * 110.0 * i / 16000.0;
+        rich.append(pcm({static_cast<int>(4000 * std::sin(t) + 3000 * std::sin(2 * t) + 2000 * std::sin(3 * t))}));
+    }
+    const std::pair<QByteArray, double> measured[] = {{tone(85, 32000), 85},
+                                                      {tone(150, 32000), 150},
+                                                      {tone(220, 32000), 220},
+                                                      {tone(300, 32000), 300},
+                                                      {QByteArray(16000, '\0') + tone(120, 16000), 120},
+                                                      {rich, 110}};
+    for (const auto& [audio, hertz] : measured) {
+        SCOPED_TRACE(hertz);
+        const auto pitch = estimatePitchHz(audio);
+        ASSERT_TRUE(pitch.has_value());
+        EXPECT_NEAR(*pitch, hertz, hertz * 0.02);
+    }
+
+    std::vector<int> noise;
+    unsigned state = 1;
+    for (int i = 0; i < 32000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(static_cast<int>((state >> 16) % 16000) - 8000);
+    }
+    EXPECT_FALSE(estimatePitchHz(pcm(noise)).has_value()) << "noise is not periodic";
+    EXPECT_FALSE(estimatePitchHz(tone(150, 32000, 200)).has_value()) << "below the speech loudness";
+    EXPECT_FALSE(estimatePitchHz(tone(150, 1500)).has_value()) << "fewer than five frames";
+    EXPECT_FALSE(estimatePitchHz(QByteArray()).has_value());
 }
 
 TEST(StripWaveHeaderTest, OnlyARiffWaveFileLongerThanItsHeaderLosesIt)

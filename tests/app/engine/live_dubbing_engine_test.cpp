@@ -322,8 +322,12 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     EXPECT_THAT(translated, ElementsAre("Hello there", "Hi", "Bye"));
     EXPECT_EQ(google.connectionCount(), 6) << "the connections opened at the start served every request";
     std::vector<QString> spoken;
-    for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions))
+    for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions)) {
         spoken.push_back(QString::fromStdString(request.json().dump()));
+        EXPECT_EQ(request.json()["generation_config"]["speech_config"][0]["voice"], "Kore")
+            << "without a voice per speaker, the standard voice of the gender";
+    }
+    EXPECT_EQ(lines[0].voice, QString());
     ASSERT_EQ(spoken.size(), 3u);
     for (std::size_t i = 0; i < spoken.size(); ++i)
         EXPECT_TRUE(spoken[i].contains(translations[i])) << spoken[i].toStdString();
@@ -334,6 +338,34 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     EXPECT_EQ(plays[0].arguments.as<channel::ValueMap>()->at("volume"), channel::Value(0.5));
     EXPECT_THAT(log, ElementsAre("status " + listening, "status " + recognising, "line " + translations[0],
                                  "line " + translations[1], "line " + translations[2], "status " + ready));
+}
+
+// Two speakers of very different pitch: a high woman and a low man, one second each.
+TEST_F(CloudPipelineTest, AVoicePerSpeakerFollowsEachRunsPitch)
+{
+    preferences.voicePerSpeaker = true;
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.8, 1}}, {{"Hi", 1.1, 1.9, 2}}})));
+    for (int run = 0; run < 2; ++run) {
+        google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+        google.enqueue(FakeEndpoint::GeminiInteractions,
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, '\x11'))));
+    }
+    startCloudEngine();
+    capture(test::sinePcm(250, 16000, 3000) + test::sinePcm(90, 16000, 3000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].gender, "FEMALE");
+    EXPECT_EQ(lines[0].voice, "Leda");
+    EXPECT_EQ(lines[1].gender, "MALE");
+    EXPECT_EQ(lines[1].voice, "Algenib");
+    std::vector<std::string> voices;
+    for (const auto& request : google.requestsTo(FakeEndpoint::GeminiInteractions))
+        voices.push_back(request.json()["generation_config"]["speech_config"][0]["voice"].get<std::string>());
+    EXPECT_THAT(voices, ElementsAre("Leda", "Algenib"));
 }
 
 // Each line knows where its speech lies in the session (for subtitles), and its dub's delay

@@ -289,19 +289,24 @@ TEST_F(GoogleAiServiceTest, SynthesizeSendsTheKeyHeaderAndTheVoiceForTheGender)
 {
     const std::string masculine = "Speak with a natural adult masculine voice.";
     const std::string feminine = "Speak with a natural adult feminine voice.";
-    const std::vector<std::tuple<QString, std::string, std::string>> cases{{"MALE", "Puck", masculine},
-                                                                           {"male", "Puck", masculine},
-                                                                           {"FEMALE", "Kore", feminine},
-                                                                           {"AUTO", "Kore", feminine}};
+    struct Case {
+        QString gender;
+        QString chosenVoice; // empty: the gender's standard voice
+        std::string voice;
+        std::string style;
+    };
+    const std::vector<Case> cases{{"MALE", "", "Puck", masculine},           {"male", "", "Puck", masculine},
+                                  {"FEMALE", "", "Kore", feminine},          {"AUTO", "", "Kore", feminine},
+                                  {"MALE", "Algenib", "Algenib", masculine}, {"FEMALE", "Leda", "Leda", feminine}};
     // Persian with a zero-width non-joiner (U+200C) inside a word.
     const QString text = QStringLiteral("به کورلین خوش آمدید؛ می\u200Cشنوید؟");
     const QByteArray pcm = QByteArray::fromHex("0100ff7f0080feff");
 
-    for (const auto& [gender, voice, style] : cases) {
-        SCOPED_TRACE(gender.toStdString());
+    for (const auto& [gender, chosenVoice, voice, style] : cases) {
+        SCOPED_TRACE(gender.toStdString() + " " + voice);
         fake.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(pcm)));
 
-        EXPECT_EQ(runTask(service().synthesize(text, gender)), pcm);
+        EXPECT_EQ(runTask(service().synthesize(text, gender, chosenVoice)), pcm);
 
         const auto& request = fake.requests().back();
         EXPECT_EQ(request.target, "/v1beta/interactions");

@@ -346,6 +346,7 @@ TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
         {"dubbingSwitch", -1, "dubbingEnabled", false},
         {"captionsSwitch", -1, "subtitlesEnabled", false},
         {"genderSwitch", -1, "automaticGender", false},
+        {"voicePerSpeakerSwitch", -1, "voicePerSpeaker", true},
         {"contextSwitch", -1, "translationContext", true},
     };
     for (const Case& c : cases) {

@@ -19,9 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using ui::ShellState;
 
-TranscriptLine line(const QString& translated, const QDateTime& at, const QString& gender = QStringLiteral("FEMALE"))
+TranscriptLine line(const QString& translated, const QDateTime& at, const QString& gender = QStringLiteral("FEMALE"),
+                    const QString& voice = {})
 {
-    return {QStringLiteral("source of ") + translated, translated, QStringLiteral("گوینده 1"), gender, at};
+    TranscriptLine made{QStringLiteral("source of ") + translated, translated, QStringLiteral("گوینده 1"), gender, at};
+    made.voice = voice;
+    return made;
 }
 
 // A started shell whose transcript model Qt's model tester watches from before its
@@ -66,31 +69,33 @@ TEST_F(TranscriptPage, EmptyStateThenCardsWithVoiceAndTwentyFourHourTime)
     struct Case {
         QTime time;
         const char* gender;
+        const char* voice; // chosen for the speaker's pitch, or empty
         const char* shownTime;
         const char* english;
         const char* persian;
     };
     const Case cases[] = {
-        {QTime(9, 5, 59), "MALE", "09:05", "Male voice", "صدای مردانه"},
-        {QTime(23, 59), "FEMALE", "23:59", "Female voice", "صدای زنانه"},
-        {QTime(0, 0, 1), "AUTO", "00:00", "Female voice", "صدای زنانه"},
+        {QTime(9, 5, 59), "MALE", "", "09:05", "Male voice", "صدای مردانه"},
+        {QTime(23, 59), "FEMALE", "", "23:59", "Female voice", "صدای زنانه"},
+        {QTime(0, 0, 1), "AUTO", "", "00:00", "Female voice", "صدای زنانه"},
+        {QTime(12, 30), "MALE", "Fenrir", "12:30", "Male voice · Fenrir", "صدای مردانه · Fenrir"},
     };
     // Added oldest first; the list shows the newest on top.
     for (const Case& c : cases)
-        harness.session().addLine(
-            line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time), QString::fromLatin1(c.gender)));
+        harness.session().addLine(line(QString::fromLatin1(c.shownTime), QDateTime(day, c.time),
+                                       QString::fromLatin1(c.gender), QString::fromLatin1(c.voice)));
     harness.settle();
     EXPECT_FALSE(harness.find(QStringLiteral("transcriptEmpty"))->isVisible());
 
     for (const char* language : {"en", "fa"}) {
         harness.setLanguage(language);
         QList<QQuickItem*> cards = harness.findAll(QStringLiteral("transcriptCard"));
-        ASSERT_EQ(cards.size(), 3);
+        ASSERT_EQ(cards.size(), 4);
         std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
-        for (int row = 0; row < 3; ++row) {
-            const Case& c = cases[2 - row];
+        for (int row = 0; row < 4; ++row) {
+            const Case& c = cases[3 - row];
             SCOPED_TRACE(c.shownTime);
             QQuickItem* card = cards[row];
             EXPECT_EQ(text(ViewHarness::findIn(card, QStringLiteral("cardTime"))), QString::fromLatin1(c.shownTime));
