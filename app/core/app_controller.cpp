@@ -28,9 +28,10 @@ AppController::Options AppController::defaultOptions()
 }
 
 AppController::AppController(channel::Messenger& messenger, Options options)
-    : platform_(messenger, channel::platformChannelName),
-      store_(messenger, std::move(options.fallbackDirectory), options.clock ? *options.clock : systemClock_),
-      systemLocaleName_(std::move(options.systemLocaleName)), announcedLanguage_(preferences_.interfaceLanguage)
+    : clock_(options.clock ? options.clock : &systemClock_), platform_(messenger, channel::platformChannelName),
+      store_(messenger, std::move(options.fallbackDirectory), *clock_),
+      systemLocaleName_(std::move(options.systemLocaleName)), announcedLanguage_(preferences_.interfaceLanguage),
+      usage_(*clock_), usageWriteTimer_(clock_->createTimer(true, [this] { flushUsage(); }))
 {
     translation_.use(preferences_.interfaceLanguage);
 }
@@ -49,6 +50,7 @@ QCoro::Task<> AppController::initialize()
         preferences_.interfaceLanguage = QString::fromLatin1(locale.startsWith(QLatin1String("fa")) ? "fa" : "en");
     }
     translation_.use(preferences_.interfaceLanguage);
+    usage_.setPriceOverrides(preferences_.priceOverrides);
 
     try {
         co_await platform_.invoke(SetCloseToTray::method,
@@ -60,6 +62,7 @@ QCoro::Task<> AppController::initialize()
     const bool keysRead = co_await readKeysAtStartup();
 
     QStringList problems;
+    co_await readUsageAtStartup(problems);
     try {
         co_await persist();
     } catch (const std::exception& failure) {
@@ -72,6 +75,62 @@ QCoro::Task<> AppController::initialize()
     startupProblem_ = problems.join(QLatin1Char('\n'));
 
     announceChange();
+}
+
+QCoro::Task<> AppController::readUsageAtStartup(QStringList& problems)
+{
+    const std::optional<QByteArray> content = co_await store_.readUsage();
+    if (!content)
+        co_return;
+    std::optional<std::map<QDate, UsageCounts>> days;
+    if (const std::optional<nlohmann::json> object = settingsObject(*content))
+        days = UsageLedger::readDays(*object);
+    if (days) {
+        usage_.setDays(std::move(*days));
+        co_return;
+    }
+    const bool kept = co_await store_.setUsageAside();
+    problems << (kept ? QCoreApplication::translate("Quorlin", "The usage file could not be read. It was kept as "
+                                                               "usage-unreadable.json and counting starts afresh.")
+                      : QCoreApplication::translate("Quorlin", "The usage file could not be read, and counting "
+                                                               "starts afresh."));
+}
+
+void AppController::startUsageSession()
+{
+    usage_.startSession();
+    emit usageChanged();
+}
+
+void AppController::recordUsage(const UsageCounts& delta)
+{
+    usage_.add(delta);
+    if (!usageWriteTimer_->isActive())
+        usageWriteTimer_->start(std::chrono::seconds(5));
+    emit usageChanged();
+}
+
+QCoro::Task<> AppController::flushUsage()
+{
+    usageWriteTimer_->stop();
+    try {
+        co_await store_.writeUsage(usage_.toJson());
+    } catch (const std::exception&) {
+        // Kept in memory and tried again with the next change.
+    }
+}
+
+std::optional<QString> AppController::dailyLimitReached() const
+{
+    const double limit = preferences_.dailyLimit;
+    if (!(limit > 0))
+        return std::nullopt;
+    if (usage_.dayCost(usage_.today()) < limit)
+        return std::nullopt;
+    return QCoreApplication::translate("Quorlin", "Today's estimated cost has reached your daily limit of $%1. "
+                                                  "Dubbing can start again tomorrow, or after you raise the limit "
+                                                  "in Settings.")
+        .arg(QString::number(limit, 'f', 2));
 }
 
 QCoro::Task<bool> AppController::readKeysAtStartup()
@@ -114,6 +173,7 @@ QString AppController::activeGoogleKey() const
 QCoro::Task<> AppController::updatePreferences(AppPreferences record)
 {
     preferences_ = std::move(record);
+    usage_.setPriceOverrides(preferences_.priceOverrides);
     // The write runs on the I/O thread and may end after the controller has gone.
     const std::weak_ptr<const bool> alive = alive_;
     co_await persist();

@@ -10,6 +10,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/local_app_store.h"
+#include "app/core/usage_ledger.h"
 #include "app/i18n/interface_translation.h"
 #include "channel/messenger.h"
 #include "channel/qt/method_channel.h"
@@ -65,14 +66,29 @@ public:
 
     LocalAppStore& store() { return store_; }
 
+    // What the sessions asked of the services, per session and per day; read from
+    // usage.json at start-up (a file that is not one is set aside with a start-up
+    // problem) and written back a few seconds after each change and by flushUsage().
+    const UsageLedger& usage() const { return usage_; }
+    void startUsageSession();
+    void recordUsage(const UsageCounts& delta);
+    QCoro::Task<> flushUsage();
+
+    // The text a session stops with when today's estimate has reached the daily limit
+    // (in the interface language); none while it has not or no limit is set.
+    std::optional<QString> dailyLimitReached() const;
+
 signals:
     // After start-up has loaded everything and after every change of the preferences or keys.
     void preferencesChanged();
     // Just before preferencesChanged, when the interface language is another than at the
     // last announcement; `directionChanged` when it went to or from Persian (right to left).
     void interfaceLanguageChanged(bool directionChanged);
+    // After every change of the usage counts.
+    void usageChanged();
 
 private:
+    QCoro::Task<> readUsageAtStartup(QStringList& problems);
     // Writes the preferences as they are now; writes never overlap and keep call order.
     QCoro::Task<> persist();
     void announceChange();
@@ -80,6 +96,7 @@ private:
     QCoro::Task<QString> readKeyAtStartup(QString name);
 
     SystemClock systemClock_;
+    Clock* clock_;
     channel::MethodChannel platform_;
     LocalAppStore store_;
     std::function<QString()> systemLocaleName_;
@@ -90,6 +107,8 @@ private:
     QString customApiKey_;
     QString startupProblem_;
     QString announcedLanguage_; // the interface language at the last announcement
+    UsageLedger usage_;
+    std::unique_ptr<Timer> usageWriteTimer_;
     // Expires with the controller: a settings write that ends after it tells by this.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -43,6 +43,18 @@ void readWhole(const nlohmann::json& object, const char* key, std::optional<int>
     }
 }
 
+// Prices by key: members that are not non-negative numbers are left out.
+void readPrices(const nlohmann::json& object, const char* key, std::map<std::string, double>& field)
+{
+    const auto* value = jsonMember(object, key);
+    if (!value || !value->is_object())
+        return;
+    for (const auto& [name, price] : value->items()) {
+        if (price.is_number() && price.get<double>() >= 0)
+            field[name] = price.get<double>();
+    }
+}
+
 nlohmann::ordered_json wholeOrNull(const std::optional<int>& value)
 {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
@@ -77,6 +89,8 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readText(object, "glossary", p.glossary);
     readFlag(object, "translationContext", p.translationContext);
     readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
+    readNumber(object, "dailyLimit", p.dailyLimit);
+    readPrices(object, "priceOverrides", p.priceOverrides);
     return p;
 }
 
@@ -107,6 +121,8 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["glossary"] = glossary.toStdString();
     object["translationContext"] = translationContext;
     object["voicePerSpeaker"] = voicePerSpeaker;
+    object["dailyLimit"] = dailyLimit;
+    object["priceOverrides"] = priceOverrides;
     return object;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -41,6 +43,10 @@ struct AppPreferences {
     // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
     // voice per gender.
     bool voicePerSpeaker = false;
+    // Cost: the daily limit of the estimate in US dollars (0: none), and the user's own
+    // prices by the price table's keys.
+    double dailyLimit = 0;
+    std::map<std::string, double> priceOverrides;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
@@ -49,7 +55,7 @@ struct AppPreferences {
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
     // overlay's (a place not yet known is written as null), then the translation aids, then
-    // voicePerSpeaker.
+    // voicePerSpeaker, then the cost settings.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -42,6 +42,23 @@ QString writeFileAtomically(const QString& path, const QByteArray& content)
     return {};
 }
 
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool moveReplacing(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
 // Built outside the coroutines: g++ 12 rejects braced maps with string literals in them.
 channel::Value secretArguments(const QString& name)
 {
@@ -124,6 +141,33 @@ QCoro::Task<> LocalAppStore::writeSettings(nlohmann::ordered_json object)
     const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
     if (!failure.isEmpty())
         throw Exception(QString::fromLatin1("Could not save the settings to %1: %2").arg(path, failure));
+}
+
+QString LocalAppStore::usageFile() const
+{
+    return directoryPath_.value_or(QString()) + QLatin1String("/usage.json");
+}
+
+QCoro::Task<std::optional<QByteArray>> LocalAppStore::readUsage()
+{
+    const QString path = usageFile();
+    co_return co_await QtConcurrent::run(&io_, readWholeFile, path);
+}
+
+QCoro::Task<> LocalAppStore::writeUsage(nlohmann::ordered_json object)
+{
+    const QString path = usageFile();
+    const QByteArray content = settingsContent(object);
+    const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
+    if (!failure.isEmpty())
+        throw Exception(QString::fromLatin1("Could not save the usage counts to %1: %2").arg(path, failure));
+}
+
+QCoro::Task<bool> LocalAppStore::setUsageAside()
+{
+    const QString path = usageFile();
+    const QString aside = directoryPath_.value_or(QString()) + QLatin1String("/usage-unreadable.json");
+    co_return co_await QtConcurrent::run(&io_, moveReplacing, path, aside);
 }
 
 QCoro::Task<QString> LocalAppStore::readSecret(QString name)

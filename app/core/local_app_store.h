@@ -59,6 +59,17 @@ public:
     // quorlin::Exception when the file cannot be written.
     QCoro::Task<> writeSettings(nlohmann::ordered_json object);
 
+    // usage.json beside settings.json: the daily usage counts.
+    QString usageFile() const;
+    // Its content; none when there is no such file or it cannot be read. Never fails.
+    QCoro::Task<std::optional<QByteArray>> readUsage();
+    // Replaces it with the object as compact UTF-8 JSON; throws quorlin::Exception when
+    // the file cannot be written.
+    QCoro::Task<> writeUsage(nlohmann::ordered_json object);
+    // Moves it to usage-unreadable.json (replacing an older one), so that a file the
+    // program cannot read is kept, not overwritten. False when it could not be moved.
+    QCoro::Task<bool> setUsageAside();
+
     // The host's secret; "" when it has none or answers with an error. Other
     // failures (the host not knowing the request, SecretStoreTimeout when it has not
     // answered within secretAnswerLimit) reach the caller.

@@ -96,6 +96,8 @@ void LiveDubbingEngine::sendUtterances()
             reportSkipped(utterance.pcm.size());
             continue;
         }
+        if (!mayAskServices())
+            return;
         auto job = std::make_shared<UtteranceJob>();
         job->utterance = std::move(utterance);
         jobs_.push_back(job);
@@ -116,7 +118,7 @@ void LiveDubbingEngine::startTranslations()
             RunJob& run = job->runs[index];
             if (run.translating || run.translation || run.failure)
                 continue;
-            if (translationsInFlight_ >= requestsPerService)
+            if (translationsInFlight_ >= requestsPerService || !mayAskServices())
                 return;
             run.translating = true;
             ++translationsInFlight_;
@@ -143,7 +145,7 @@ void LiveDubbingEngine::startSyntheses()
                 return;
             if (run.translation->isEmpty() || run.synthesising || run.dub)
                 continue;
-            if (synthesesInFlight_ >= requestsPerService)
+            if (synthesesInFlight_ >= requestsPerService || !mayAskServices())
                 return;
             run.synthesising = true;
             ++synthesesInFlight_;
@@ -165,14 +167,20 @@ void LiveDubbingEngine::handOverInOrder()
         if (!job->recognised)
             return;
         bool failed = false;
+        bool abandoned = false; // stopped for its usage: what it still needs is never asked for
         while (job->handedOver < job->runs.size()) {
             RunJob& run = job->runs[job->handedOver];
             if (run.failure && !run.translation) {
                 failed = true;
                 break;
             }
-            if (!run.translation)
+            if (!run.translation) {
+                if (stoppedByUsage_ && !run.translating) {
+                    abandoned = true;
+                    break;
+                }
                 return;
+            }
             if (run.translation->isEmpty()) {
                 ++job->handedOver;
                 continue;
@@ -190,6 +198,10 @@ void LiveDubbingEngine::handOverInOrder()
                 break;
             }
             if (!run.dub) {
+                if (stoppedByUsage_ && !run.synthesising && preferences_.dubbingEnabled) {
+                    abandoned = true;
+                    break;
+                }
                 if (run.synthesising || preferences_.dubbingEnabled)
                     return;
                 ++job->handedOver; // dubbing is off
@@ -209,7 +221,7 @@ void LiveDubbingEngine::handOverInOrder()
         jobs_.pop_front();
         if (failed)
             onError_(*job->runs[job->handedOver].failure);
-        else if (!job->runs.empty())
+        else if (!abandoned && !job->runs.empty())
             onStatus_(texts::readyStatus());
     }
 }

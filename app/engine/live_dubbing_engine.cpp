@@ -99,6 +99,32 @@ TranscriptLine LiveDubbingEngine::makeLine(QString sourceText, QString translate
                           spokenUntil,           ++lastLineId};
 }
 
+void LiveDubbingEngine::reportUsage(const UsageCounts& usage)
+{
+    if (environment_.onUsage)
+        environment_.onUsage(usage);
+}
+
+// The session ends before the request it would go over with: nothing waiting is sent,
+// requests already on their way finish, and what they bring is still handed out.
+bool LiveDubbingEngine::mayAskServices()
+{
+    if (stoppedByUsage_)
+        return false;
+    if (!environment_.usageStop)
+        return true;
+    const std::optional<QString> reason = environment_.usageStop();
+    if (!reason)
+        return true;
+    stoppedByUsage_ = true;
+    pendingUtterances_.clear();
+    pendingBytes_ = 0;
+    if (running_)
+        stop(); // no longer running from here on
+    onError_(*reason);
+    return false;
+}
+
 bool LiveDubbingEngine::isLivePath() const
 {
     return preferences_.provider == QLatin1String("google") && preferences_.googleMode == QLatin1String("aiStudio");
@@ -110,16 +136,28 @@ QCoro::Task<> LiveDubbingEngine::start()
     if (running_)
         co_return;
     running_ = true;
+    stoppedByUsage_ = false;
     sessionStart_ = clock_->now();
 
     std::exception_ptr failure;
     try {
         if (isLivePath()) {
             liveSession_ = std::make_unique<GoogleAiStudioLiveSession>(
-                googleAiStudioApiKey_, [this](const QByteArray& pcm) { enqueueStudioAudio(pcm); },
+                googleAiStudioApiKey_,
+                [this](const QByteArray& pcm) {
+                    UsageCounts received;
+                    received.liveSecondsReceived = static_cast<double>(pcm.size()) / 48000.0;
+                    reportUsage(received);
+                    enqueueStudioAudio(pcm);
+                },
                 [this](const QString& text) { onError_(text); }, [this](const QString& text) { onStatus_(text); },
                 [this](const QString& source, const QString& translated) { finishLiveTurn(source, translated); },
                 preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
+            liveSession_->setSentAudioCallback([this](qsizetype bytes) {
+                UsageCounts sent;
+                sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
+                reportUsage(sent);
+            });
             liveSession_->setEndedCallback([this] { stopAfterLiveEnd(shared_from_this()); });
             co_await liveSession_->start();
         } else {
@@ -190,7 +228,8 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
     const QByteArrayView chunk(bytes->data(), static_cast<qsizetype>(bytes->size()));
 
     if (liveSession_) {
-        liveSession_->sendAudio(chunk.toByteArray());
+        if (mayAskServices())
+            liveSession_->sendAudio(chunk.toByteArray());
         return;
     }
     if (muteUntil_ && clock_->now() < *muteUntil_)
@@ -293,6 +332,7 @@ GoogleAiConnection LiveDubbingEngine::serviceConnection() const
 {
     GoogleAiConnection connection = environment_.services;
     connection.client = serviceClient_;
+    connection.onUsage = environment_.onUsage;
     return connection;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
+#include "app/core/usage_counts.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/transcript_line.h"
 #include "app/live/google_ai_studio_live_session.h"
@@ -39,6 +40,11 @@ struct EngineEnvironment {
     // How often kept connections that the services closed are opened again in the
     // background; 0: never (for comparison in benchmarks).
     std::chrono::milliseconds keepWarmPeriod = net::KeepAliveClient::keepWarmPeriod;
+    // Hears what the session asks of the services, as it is asked (see GoogleAiConnection).
+    std::function<void(const UsageCounts&)> onUsage;
+    // The text to stop with when the session may ask the services for nothing more; none
+    // while it may. Asked before every request and every chunk streamed.
+    std::function<std::optional<QString>()> usageStop;
 };
 
 // When an utterance was spoken, counted from the session's start, and when it closed.
@@ -133,6 +139,9 @@ private:
                                    std::chrono::milliseconds spokenUntil);
 
     bool isLivePath() const;
+    void reportUsage(const UsageCounts& usage);
+    // False, and the session stopping with the reason, once it may ask for nothing more.
+    bool mayAskServices();
     void scheduleSilenceCheck();
     void silenceCheck();
     void flush();
@@ -205,6 +214,7 @@ private:
     bool handingOver_ = false;
     bool advancing_ = false;
     bool advanceAgain_ = false;
+    bool stoppedByUsage_ = false;
     std::deque<TranslationTurn> recentTranslations_; // the session's last lines, newest last
     std::unique_ptr<GoogleAiStudioLiveSession> liveSession_;
     std::unique_ptr<GoogleAiStudioLiveSession> closedSession_;

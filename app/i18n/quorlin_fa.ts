@@ -581,5 +581,81 @@
         <source>Start Quorlin when I log in</source>
         <translation>اجرای کورلین هنگام ورود به سیستم</translation>
     </message>
+    <message>
+        <source>The usage file could not be read. It was kept as usage-unreadable.json and counting starts afresh.</source>
+        <translation>پروندهٔ مصرف خوانده نشد. با نام usage-unreadable.json نگه داشته شد و شمارش از نو آغاز می‌شود.</translation>
+    </message>
+    <message>
+        <source>The usage file could not be read, and counting starts afresh.</source>
+        <translation>پروندهٔ مصرف خوانده نشد و شمارش از نو آغاز می‌شود.</translation>
+    </message>
+    <message>
+        <source>Today's estimated cost has reached your daily limit of $%1. Dubbing can start again tomorrow, or after you raise the limit in Settings.</source>
+        <translation>هزینهٔ تخمینی امروز به سقف روزانهٔ شما (%1 دلار) رسیده است. دوبله از فردا یا پس از بالا بردن سقف در تنظیمات دوباره آغاز می‌شود.</translation>
+    </message>
+    <message>
+        <source>This session: %1 min · about %2 · today about %3</source>
+        <translation>این جلسه: %1 دقیقه · حدود ⁦%2⁩ · امروز حدود ⁦%3⁩</translation>
+    </message>
+    <message>
+        <source>%1 min · about %2</source>
+        <translation>%1 دقیقه · حدود ⁦%2⁩</translation>
+    </message>
+    <message>
+        <source>Estimated cost by day:</source>
+        <translation>هزینهٔ تخمینی هر روز:</translation>
+    </message>
+    <message>
+        <source>Cost</source>
+        <translation>هزینه</translation>
+    </message>
+    <message>
+        <source>The live page shows an estimate of what the services charge, from the prices below. It is not your bill: the services round, discount and charge by their own rules.</source>
+        <translation>صفحهٔ زنده تخمینی از هزینهٔ سرویس‌ها را بر پایهٔ قیمت‌های زیر نشان می‌دهد. این صورت‌حساب شما نیست: سرویس‌ها با قاعده‌های خود گرد می‌کنند، تخفیف می‌دهند و هزینه می‌گیرند.</translation>
+    </message>
+    <message>
+        <source>Daily limit in US dollars (empty: none)</source>
+        <translation>سقف روزانه به دلار آمریکا (خالی: بدون سقف)</translation>
+    </message>
+    <message>
+        <source>When today's estimate reaches it, the session stops before its next request.</source>
+        <translation>وقتی تخمین امروز به آن برسد، جلسه پیش از درخواست بعدی‌اش متوقف می‌شود.</translation>
+    </message>
+    <message>
+        <source>Speech recognition, per minute</source>
+        <translation>تشخیص گفتار، هر دقیقه</translation>
+    </message>
+    <message>
+        <source>Gemini translation in, per million tokens</source>
+        <translation>ورودی ترجمهٔ Gemini، هر میلیون توکن</translation>
+    </message>
+    <message>
+        <source>Gemini translation out, per million tokens</source>
+        <translation>خروجی ترجمهٔ Gemini، هر میلیون توکن</translation>
+    </message>
+    <message>
+        <source>Your endpoint in, per million tokens</source>
+        <translation>ورودی سرویس اختصاصی شما، هر میلیون توکن</translation>
+    </message>
+    <message>
+        <source>Your endpoint out, per million tokens</source>
+        <translation>خروجی سرویس اختصاصی شما، هر میلیون توکن</translation>
+    </message>
+    <message>
+        <source>Text to be spoken, per million tokens</source>
+        <translation>متن برای گفتن، هر میلیون توکن</translation>
+    </message>
+    <message>
+        <source>Synthesised speech, per minute</source>
+        <translation>گفتار ساخته‌شده، هر دقیقه</translation>
+    </message>
+    <message>
+        <source>Live API audio sent, per minute</source>
+        <translation>صدای فرستاده‌شده به Live API، هر دقیقه</translation>
+    </message>
+    <message>
+        <source>Live API audio received, per minute</source>
+        <translation>صدای دریافتی از Live API، هر دقیقه</translation>
+    </message>
 </context>
 </TS>

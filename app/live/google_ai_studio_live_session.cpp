@@ -286,6 +286,8 @@ void GoogleAiStudioLiveSession::sendAudioNow(const QByteArray& pcm)
     const QString message = audioMessage(pcm);
     if (socket_->sendTextMessage(message) < message.size())
         onError_(safeError(withoutCodeNames(socket_->errorString())));
+    if (onSentAudio_)
+        onSentAudio_(pcm.size());
 }
 
 QCoro::Task<> GoogleAiStudioLiveSession::close()

@@ -82,6 +82,8 @@ public:
     // Sends one chunk of 16-bit mono PCM at 16 kHz. Chunks are dropped until the
     // setup has been answered and after the connection has ended. Never throws.
     void sendAudio(const QByteArray& pcm);
+    // Hears the size of every chunk of audio as it goes out on a connection.
+    void setSentAudioCallback(std::function<void(qsizetype bytes)> onSent) { onSentAudio_ = std::move(onSent); }
 
     // Hands on a turn in progress, stops listening and closes the connection with
     // code 1000. Never throws.
@@ -183,6 +185,7 @@ private:
     QString inputTranscript_;
     QString outputTranscript_;
     std::unique_ptr<Timer> transcriptTimer_;
+    std::function<void(qsizetype bytes)> onSentAudio_;
 };
 
 } // namespace quorlin

@@ -66,6 +66,59 @@ QCoro::Task<nlohmann::json> sendJson(GoogleAiConnection connection, QUrl url, QB
     co_return interpretOutcome(outcome, url, keyForms);
 }
 
+void report(const std::function<void(const UsageCounts&)>& onUsage, const UsageCounts& usage)
+{
+    if (onUsage)
+        onUsage(usage);
+}
+
+qint64 characters(const QString& instruction, const QString& text, const QList<TranslationTurn>& earlier)
+{
+    qint64 count = instruction.size() + text.size();
+    for (const TranslationTurn& turn : earlier)
+        count += turn.source.size() + turn.translation.size();
+    return count;
+}
+
+// The translation's exchange, counted: the request with its characters when it is sent;
+// then, when the answer gives the tokens, the tokens in place of the characters, or else
+// the characters of the translation.
+QCoro::Task<QString> countedTranslation(GoogleAiConnection connection, QUrl url, QByteArray payload, QString bearer,
+                                        bool custom, qint64 inputCharacters)
+{
+    const auto usageOf = [custom](UsageCounts& usage) -> TranslationUsage& {
+        return custom ? usage.custom : usage.gemini;
+    };
+    UsageCounts sent;
+    usageOf(sent).requests = 1;
+    usageOf(sent).inputCharacters = inputCharacters;
+    report(connection.onUsage, sent);
+
+    nlohmann::json response;
+    QString translation;
+    std::exception_ptr failure;
+    try {
+        response = co_await sendJson(connection, url, payload, QString(), bearer);
+        translation = custom ? chatCompletionsTranslationText(response) : geminiTranslationText(response);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<TokenCount> tokens = custom ? chatCompletionsTokenCount(response) : geminiTokenCount(response);
+    UsageCounts answered;
+    if (tokens) {
+        usageOf(answered).inputCharacters = -inputCharacters;
+        usageOf(answered).inputTokens = tokens->input;
+        usageOf(answered).outputTokens = tokens->output;
+    } else {
+        usageOf(answered).outputCharacters = translation.size();
+    }
+    if (answered != UsageCounts())
+        report(connection.onUsage, answered);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return translation;
+}
+
 } // namespace
 
 GoogleAiService::GoogleAiService(const AppPreferences& preferences, QString googleCloudApiKey, QString customApiKey,
@@ -93,6 +146,10 @@ QCoro::Task<nlohmann::json> GoogleAiService::recognize(QByteArray audio) const
     const QUrl url = recognizeUrl(connection_.speechOrigin, googleCloudApiKey_);
     const QByteArray payload =
         recognizeRequestBody(audio, preferences_->sourceLanguage, glossaryTerms(parseGlossary(preferences_->glossary)));
+    UsageCounts sent;
+    sent.recognitionRequests = 1;
+    sent.recognitionSeconds = static_cast<double>(audio.size()) / 32000.0;
+    report(connection_.onUsage, sent);
     nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
     co_return response;
 }
@@ -110,16 +167,18 @@ QCoro::Task<QString> GoogleAiService::translate(QString text, QList<TranslationT
         const QByteArray payload =
             serializeBody(chatCompletionsRequest(preferences.customModel, instruction, text, earlier));
         // Nothing of the service is touched once the request is on its way.
-        const nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), customApiKey_);
-        co_return chatCompletionsTranslationText(response);
+        QString translation = co_await countedTranslation(connection_, url, payload, customApiKey_, true,
+                                                          characters(instruction, text, earlier));
+        co_return translation;
     }
 
     if (googleCloudApiKey_.isEmpty())
         throw Exception(persian::missingGoogleKey());
     const QUrl url = geminiTranslateUrl(connection_.geminiOrigin, googleCloudApiKey_);
     const QByteArray payload = serializeBody(geminiTranslateRequest(instruction, text, earlier));
-    const nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
-    co_return geminiTranslationText(response);
+    QString translation = co_await countedTranslation(connection_, url, payload, QString(), false,
+                                                      characters(instruction, text, earlier));
+    co_return translation;
 }
 
 QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender, QString voice) const
@@ -128,8 +187,18 @@ QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender
         throw Exception(persian::missingSynthesisKey());
     const QUrl url = interactionsUrl(connection_.geminiOrigin);
     const QByteArray payload = serializeBody(synthesizeRequest(text, gender, voice));
+    UsageCounts sent;
+    sent.synthesisRequests = 1;
+    sent.synthesisCharacters = text.size();
+    report(connection_.onUsage, sent);
+    // Nothing of the service is touched once the request is on its way.
+    const auto onUsage = connection_.onUsage;
     const nlohmann::json response = co_await sendJson(connection_, url, payload, googleCloudApiKey_, QString());
-    co_return synthesizedAudio(response);
+    QByteArray audio = synthesizedAudio(response);
+    UsageCounts spoken;
+    spoken.synthesisSeconds = static_cast<double>(audio.size()) / 48000.0;
+    report(onUsage, spoken);
+    co_return audio;
 }
 
 } // namespace quorlin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
+#include "app/core/usage_counts.h"
 #include "app/net/http_exchange.h"
 #include "app/net/keep_alive_client.h"
 #include "app/services/google_ai_wire.h"
@@ -30,6 +32,9 @@ struct GoogleAiConnection {
     // Connections kept open between requests (a session's); none: a connection of its
     // own for every request.
     std::shared_ptr<net::KeepAliveClient> client;
+    // Hears what each request asks of the services: once when it is sent (failed requests
+    // count too), and once more with what its answer adds; none: nobody counts.
+    std::function<void(const UsageCounts&)> onUsage;
 };
 
 // The response object of an exchange with `url`, or a failure (quorlin::Exception) whose

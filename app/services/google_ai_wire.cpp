@@ -360,6 +360,47 @@ QString chatCompletionsTranslationText(const json& response)
 
 namespace {
 
+// A count the service gave: a non-negative whole number, or none.
+std::optional<qint64> countMember(const json& object, const char* name)
+{
+    const json* value = jsonMember(object, name);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const double number = value->get<double>();
+    if (!(number >= 0 && number < 1e15))
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+std::optional<TokenCount> tokenCount(const json& response, const char* member, const char* input,
+                                     std::initializer_list<const char*> outputs)
+{
+    const json* usage = jsonMember(response, member);
+    if (!usage || !usage->is_object())
+        return std::nullopt;
+    const std::optional<qint64> prompt = countMember(*usage, input);
+    if (!prompt)
+        return std::nullopt;
+    TokenCount count{*prompt, 0};
+    for (const char* output : outputs)
+        count.output += countMember(*usage, output).value_or(0);
+    return count;
+}
+
+} // namespace
+
+std::optional<TokenCount> geminiTokenCount(const json& response)
+{
+    return tokenCount(response, "usageMetadata", "promptTokenCount", {"candidatesTokenCount", "thoughtsTokenCount"});
+}
+
+std::optional<TokenCount> chatCompletionsTokenCount(const json& response)
+{
+    return tokenCount(response, "usage", "prompt_tokens", {"completion_tokens"});
+}
+
+namespace {
+
 // The audio text of the latest "model_output" step; empty when there is none.
 QString audioFromSteps(const json& response)
 {

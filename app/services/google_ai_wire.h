@@ -4,6 +4,8 @@
 // bodies, the reading of responses and error texts (keys in them are masked with
 // app/core/key_mask.h). Failures are raised as quorlin::Exception.
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -87,6 +89,17 @@ QString geminiTranslationText(const nlohmann::json& response);
 // The translation inside a chat-completions response, without Markdown; empty when there
 // is none.
 QString chatCompletionsTranslationText(const nlohmann::json& response);
+
+// The tokens a translation answer says it used: in, and out (thinking included).
+struct TokenCount {
+    qint64 input = 0;
+    qint64 output = 0;
+};
+// From "usageMetadata" (promptTokenCount; candidatesTokenCount plus thoughtsTokenCount);
+// none unless it has at least the prompt's count.
+std::optional<TokenCount> geminiTokenCount(const nlohmann::json& response);
+// From "usage" (prompt_tokens, completion_tokens); none unless it has prompt_tokens.
+std::optional<TokenCount> chatCompletionsTokenCount(const nlohmann::json& response);
 
 // The decoded audio of an interactions response: "output_audio" first, then the last
 // non-empty audio of the latest "model_output" step.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QTimer>
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
@@ -24,11 +25,14 @@ bool shown(const QPointer<LiveSessionState>& session)
 }
 
 // A session still running when the state goes away: the live connection is closed
-// properly and capture stopped. By value: the engine outlives the state.
-QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine)
+// properly, capture stopped and the usage counts written. By value: the engine outlives
+// the state, and the controller may be gone when the stop ends.
+QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine, QPointer<AppController> app)
 {
     if (engine)
         co_await engine->stop();
+    if (app)
+        co_await app->flushUsage();
 }
 
 } // namespace
@@ -39,9 +43,20 @@ LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messe
     environment_.messenger = &messenger;
     connect(&app_, &AppController::preferencesChanged, this, [this] {
         emit preferencesChanged();
+        emit usageChanged(); // the prices may have changed
         // The status before a session is read in the language in use.
         if (status_.isEmpty())
             emit statusChanged();
+    });
+    // Counts change with every chunk streamed: the pages hear of them twice a second at most.
+    connect(&app_, &AppController::usageChanged, this, [this] {
+        if (usageChangePending_)
+            return;
+        usageChangePending_ = true;
+        QTimer::singleShot(500, this, [this] {
+            usageChangePending_ = false;
+            emit usageChanged();
+        });
     });
     if (!app_.startupProblem().isEmpty())
         setError(app_.startupProblem());
@@ -62,7 +77,7 @@ QCoro::Task<> LiveSessionState::dispose()
     std::shared_ptr<LiveDubbingEngine> running;
     if (engine_ && engine_->running())
         running = engine_;
-    return stopForGood(std::move(running));
+    return stopForGood(std::move(running), QPointer<AppController>(&app_));
 }
 
 QString LiveSessionState::sourceLanguageLabel() const
@@ -92,7 +107,7 @@ void LiveSessionState::toggleLive()
         runStop(QPointer<LiveSessionState>(this), engine_);
         return;
     }
-    if (refuseStartWithoutKey())
+    if (refuseStartWithoutKey() || refuseStartOverLimit())
         return;
     runStart(QPointer<LiveSessionState>(this));
 }
@@ -146,6 +161,49 @@ bool LiveSessionState::refuseStartWithoutKey()
     return true;
 }
 
+bool LiveSessionState::refuseStartOverLimit()
+{
+    const std::optional<QString> reached = app_.dailyLimitReached();
+    if (reached)
+        showError(*reached);
+    return reached.has_value();
+}
+
+namespace {
+
+QString dollars(double usd)
+{
+    return QStringLiteral("$") + QString::number(usd, 'f', 2);
+}
+
+QString minutes(double value)
+{
+    return QString::number(std::llround(value));
+}
+
+} // namespace
+
+QString LiveSessionState::usageSummary() const
+{
+    const UsageLedger& usage = app_.usage();
+    return QCoreApplication::translate("Quorlin", "This session: %1 min · about %2 · today about %3")
+        .arg(minutes(usage.session().audioMinutesSent()), dollars(usage.sessionCost()),
+             dollars(usage.dayCost(usage.today())));
+}
+
+QVariantList LiveSessionState::usageDays() const
+{
+    QVariantList days;
+    const UsageLedger& usage = app_.usage();
+    for (auto day = usage.days().crbegin(); day != usage.days().crend(); ++day) {
+        const QString text = QCoreApplication::translate("Quorlin", "%1 min · about %2")
+                                 .arg(minutes(day->second.audioMinutesSent()), dollars(usage.dayCost(day->first)));
+        days.append(
+            QVariantMap{{QStringLiteral("day"), day->first.toString(Qt::ISODate)}, {QStringLiteral("text"), text}});
+    }
+    return days;
+}
+
 void LiveSessionState::beginStop()
 {
     stopping_ = true;
@@ -154,6 +212,7 @@ void LiveSessionState::beginStop()
 void LiveSessionState::finishStop()
 {
     stopping_ = false;
+    app_.flushUsage();
     if (!disposed_) {
         setStatus(QString());
         refreshLive();
@@ -187,7 +246,14 @@ std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
     if (hadLines)
         emit sessionLinesChanged();
     emit delayChanged();
+    app_.startUsageSession();
+    emit usageChanged();
     const QPointer<LiveSessionState> self(this);
+    // The controller outlives every engine.
+    AppController* app = &app_;
+    EngineEnvironment environment = environment_;
+    environment.onUsage = [app](const UsageCounts& delta) { app->recordUsage(delta); };
+    environment.usageStop = [app] { return app->dailyLimitReached(); };
     engine_ = LiveDubbingEngine::create(
         app_.preferences(), app_.googleCloudApiKey(), app_.googleAiStudioApiKey(), app_.customApiKey(),
         [self](const TranscriptLine& line) {
@@ -208,7 +274,7 @@ std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
             self->setError(text);
             self->refreshLive();
         },
-        environment_);
+        std::move(environment));
     engine_->setDelayCallback([self](quint64 lineId, std::chrono::milliseconds delay) {
         if (shown(self))
             self->addDelay(lineId, delay);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/app_controller.h"
@@ -44,6 +45,10 @@ class LiveSessionState : public QObject {
     Q_PROPERTY(bool exportFailed READ exportFailed NOTIFY exportNoticeChanged)
     // The median delay of the session's last ten dubs in milliseconds; -1 before the first.
     Q_PROPERTY(int delayMs READ delayMs NOTIFY delayChanged)
+    // The estimate of what the current (or last) session and today cost, for the live page.
+    Q_PROPERTY(QString usageSummary READ usageSummary NOTIFY usageChanged)
+    // Each day with usage, newest first: {day, text}, for the transcript page.
+    Q_PROPERTY(QVariantList usageDays READ usageDays NOTIFY usageChanged)
 
     // The preferences the live page shows; they follow every change of the record.
     Q_PROPERTY(QString sourceLanguageLabel READ sourceLanguageLabel NOTIFY preferencesChanged)
@@ -70,6 +75,8 @@ public:
     const QString& exportNotice() const { return exportNotice_; }
     bool exportFailed() const { return exportFailed_; }
     int delayMs() const;
+    QString usageSummary() const;
+    QVariantList usageDays() const;
 
     QString sourceLanguageLabel() const;
     QString targetLanguageLabel() const;
@@ -132,6 +139,7 @@ signals:
     void sessionLinesChanged();
     void exportNoticeChanged();
     void delayChanged();
+    void usageChanged();
 
 private:
     // The steps of a session, run by toggleLive and the coroutines below.
@@ -147,6 +155,8 @@ private:
     // The missing-key path: shows the message, asks for the settings page and returns
     // true; false when a start may go on.
     bool refuseStartWithoutKey();
+    // The same for a day whose estimate has reached the daily limit.
+    bool refuseStartOverLimit();
     void beginStart();
     std::shared_ptr<LiveDubbingEngine> createEngine();
     void failStart(const QString& description);
@@ -160,6 +170,7 @@ private:
 
     AppController& app_;
     QString status_; // empty: ready to start, in the language in use
+    bool usageChangePending_ = false;
     QString error_;
     bool starting_ = false;
     bool live_ = false;

@@ -1,5 +1,6 @@
 #include "app/ui/settings_page_state.h"
 
+#include <cmath>
 #include <exception>
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/language_catalogue.h"
+#include "app/core/price_table.h"
 #include "app/i18n/interface_texts.h"
 #include "app/i18n/interface_translation.h"
 #include "channel/contract.h"
@@ -27,10 +29,22 @@ QVariantMap item(const QString& value, const QString& label)
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
 }
 
-// The three keys, then the endpoint, the model and the glossary. A failure to store a
-// secret ends the save there: nothing else is applied and no confirmation shows.
+// A price or limit as typed: a non-negative number (either decimal mark), or none.
+std::optional<double> amount(const QString& text)
+{
+    bool ok = false;
+    const double value = QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(value >= 0) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The three keys, then the endpoint, the model, the glossary and the cost settings. A
+// failure to store a secret ends the save there: nothing else is applied and no
+// confirmation shows. A limit or price that is not a number leaves the stored one as it was.
 QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QString googleCloud, QString googleAiStudio,
-                      QString custom, QString endpoint, QString model, QString glossary)
+                      QString custom, QString endpoint, QString model, QString glossary, QString dailyLimit,
+                      std::map<std::string, QString> prices)
 {
     try {
         co_await app->saveApiKeys(googleCloud, googleAiStudio, custom);
@@ -38,6 +52,16 @@ QCoro::Task<> saveAll(QPointer<SettingsPageState> page, AppController* app, QStr
         record.customEndpoint = endpoint.trimmed();
         record.customModel = model.trimmed();
         record.glossary = glossary;
+        if (dailyLimit.trimmed().isEmpty())
+            record.dailyLimit = 0;
+        else if (const std::optional<double> limit = amount(dailyLimit))
+            record.dailyLimit = *limit;
+        for (const auto& [key, text] : prices) {
+            if (text.trimmed().isEmpty())
+                record.priceOverrides.erase(key);
+            else if (const std::optional<double> price = amount(text))
+                record.priceOverrides[key] = *price;
+        }
         co_await app->updatePreferences(std::move(record));
     } catch (const std::exception&) {
         co_return;
@@ -145,6 +169,11 @@ QString& SettingsPageState::editor(Editor which)
         case Editor::Glossary:
             *text = app->preferences().glossary;
             break;
+        case Editor::DailyLimit: {
+            const double limit = app->preferences().dailyLimit;
+            *text = limit > 0 ? QString::number(limit) : QString();
+            break;
+        }
         }
     }
     return *text;
@@ -270,13 +299,66 @@ QVariantList SettingsPageState::interfaceLanguageItems(const QString& current) c
     return items;
 }
 
+namespace {
+
+// What each price of the table is for, in the interface language.
+QString priceLabel(const std::string& key)
+{
+    static const std::map<std::string, const char*> labels{
+        {"recognitionPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Speech recognition, per minute")},
+        {"geminiInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Gemini translation in, per million tokens")},
+        {"geminiOutputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Gemini translation out, per million tokens")},
+        {"customInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Your endpoint in, per million tokens")},
+        {"customOutputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Your endpoint out, per million tokens")},
+        {"synthesisInputPerMillionTokens", QT_TRANSLATE_NOOP("Quorlin", "Text to be spoken, per million tokens")},
+        {"synthesisPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Synthesised speech, per minute")},
+        {"liveInputPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Live API audio sent, per minute")},
+        {"liveOutputPerMinute", QT_TRANSLATE_NOOP("Quorlin", "Live API audio received, per minute")},
+    };
+    const auto found = labels.find(key);
+    if (found == labels.end())
+        return QString::fromStdString(key);
+    return QCoreApplication::translate("Quorlin", found->second);
+}
+
+} // namespace
+
+QVariantList SettingsPageState::priceItems()
+{
+    const AppPreferences& record = preferences();
+    if (!priceTexts_) {
+        priceTexts_.emplace();
+        for (const auto& [key, price] : record.priceOverrides)
+            (*priceTexts_)[key] = QString::number(price);
+    }
+    const QDate today = QDate::currentDate();
+    QVariantList items;
+    for (const std::string& key : priceKeys()) {
+        const auto text = priceTexts_->find(key);
+        items.append(QVariantMap{
+            {QStringLiteral("key"), QString::fromStdString(key)},
+            {QStringLiteral("label"), priceLabel(key)},
+            {QStringLiteral("price"), QString::number(tablePrice(key, today), 'g', 6)},
+            {QStringLiteral("text"), text != priceTexts_->end() ? text->second : QString()},
+        });
+    }
+    return items;
+}
+
+void SettingsPageState::setPriceText(const QString& key, const QString& text)
+{
+    priceItems(); // the editors exist from here on
+    (*priceTexts_)[key.toStdString()] = text;
+}
+
 void SettingsPageState::save()
 {
     AppController* app = controller();
     if (!app)
         return;
     saveAll(QPointer<SettingsPageState>(this), app, editor(Editor::GoogleCloudKey), editor(Editor::GoogleAiStudioKey),
-            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model), editor(Editor::Glossary));
+            editor(Editor::CustomKey), editor(Editor::Endpoint), editor(Editor::Model), editor(Editor::Glossary),
+            editor(Editor::DailyLimit), priceTexts_.value_or(std::map<std::string, QString>()));
 }
 
 void SettingsPageState::finishSave()

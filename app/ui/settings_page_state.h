@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -52,6 +54,8 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QString endpointText READ endpointText WRITE setEndpointText NOTIFY editorTextChanged)
     Q_PROPERTY(QString modelText READ modelText WRITE setModelText NOTIFY editorTextChanged)
     Q_PROPERTY(QString glossaryText READ glossaryText WRITE setGlossaryText NOTIFY editorTextChanged)
+    // The daily limit in US dollars; "" for none.
+    Q_PROPERTY(QString dailyLimitText READ dailyLimitText WRITE setDailyLimitText NOTIFY editorTextChanged)
 
     Q_PROPERTY(bool showGoogleKeys READ showGoogleKeys NOTIFY showGoogleKeysChanged)
     Q_PROPERTY(bool showCustomKey READ showCustomKey NOTIFY showCustomKeyChanged)
@@ -104,6 +108,8 @@ public:
     QString endpointText() { return editor(Editor::Endpoint); }
     QString modelText() { return editor(Editor::Model); }
     QString glossaryText() { return editor(Editor::Glossary); }
+    QString dailyLimitText() { return editor(Editor::DailyLimit); }
+    void setDailyLimitText(const QString& text) { setEditor(Editor::DailyLimit, text); }
     void setGoogleCloudKeyText(const QString& text) { setEditor(Editor::GoogleCloudKey, text); }
     void setGoogleAiStudioKeyText(const QString& text) { setEditor(Editor::GoogleAiStudioKey, text); }
     void setCustomKeyText(const QString& text) { setEditor(Editor::CustomKey, text); }
@@ -135,6 +141,11 @@ public:
     Q_INVOKABLE QVariantList languageItems(const QString& current) const;
     Q_INVOKABLE QVariantList interfaceLanguageItems(const QString& current) const;
 
+    // The prices of the cost estimate: {key, label, price (the table's today), text (the
+    // user's own price being edited, "" for the table's)}. Stored by save().
+    Q_INVOKABLE QVariantList priceItems();
+    Q_INVOKABLE void setPriceText(const QString& key, const QString& text);
+
     Q_INVOKABLE void save();
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openUpdate();
@@ -160,7 +171,7 @@ signals:
     void updateResultChanged();
 
 private:
-    enum class Editor { GoogleCloudKey, GoogleAiStudioKey, CustomKey, Endpoint, Model, Glossary };
+    enum class Editor { GoogleCloudKey, GoogleAiStudioKey, CustomKey, Endpoint, Model, Glossary, DailyLimit };
 
     const AppPreferences& preferences() const;
     AppController* controller() const;
@@ -173,7 +184,8 @@ private:
 
     QPointer<ShellState> shell_;
     QMetaObject::Connection preferencesConnection_;
-    std::array<std::optional<QString>, 6> editors_;
+    std::array<std::optional<QString>, 7> editors_;
+    std::optional<std::map<std::string, QString>> priceTexts_;
     bool showGoogleKeys_ = false;
     bool showCustomKey_ = false;
     bool saved_ = false;

@@ -209,6 +209,18 @@ Item {
                 Layout.fillWidth: true
             }
 
+            // An estimate from the price table, never the services' bill.
+            Label {
+                objectName: "usageSummary"
+                text: page.session.usageSummary
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
             RowLayout {
                 objectName: "liveFooter"
                 spacing: 12

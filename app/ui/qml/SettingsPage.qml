@@ -294,6 +294,40 @@ Item {
             }
 
             SettingsSection {
+                objectName: "costSection"
+                title: qsTranslate("Quorlin", "Cost")
+                description: qsTranslate("Quorlin", "The live page shows an estimate of what the services charge, from the prices below. It is not your bill: the services round, discount and charge by their own rules.")
+                Layout.fillWidth: true
+
+                KeyField {
+                    objectName: "dailyLimitField"
+                    secret: false
+                    label: qsTranslate("Quorlin", "Daily limit in US dollars (empty: none)")
+                    help: qsTranslate("Quorlin", "When today's estimate reaches it, the session stops before its next request.")
+                    hint: "5.00"
+                    text: settingsState.dailyLimitText
+                    onEdited: text => settingsState.dailyLimitText = text
+                    Layout.fillWidth: true
+                }
+
+                Repeater {
+                    objectName: "priceFields"
+                    model: settingsState.priceItems()
+
+                    KeyField {
+                        required property var modelData
+                        objectName: "price_" + modelData.key
+                        secret: false
+                        label: modelData.label
+                        hint: modelData.price
+                        text: modelData.text
+                        onEdited: text => settingsState.setPriceText(modelData.key, text)
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            SettingsSection {
                 objectName: "outputSection"
                 title: qsTranslate("Quorlin", "Output & speakers")
                 description: qsTranslate("Quorlin", "The speaker voice is selected from an approximate pitch estimate in each speech segment.")

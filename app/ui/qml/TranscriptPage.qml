@@ -38,6 +38,33 @@ Item {
             Layout.fillWidth: true
         }
 
+        // What each day's sessions asked of the services, as estimated from the price table.
+        Flow {
+            objectName: "usageDays"
+            visible: page.session.usageDays.length > 0
+            spacing: 14
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+
+            Label {
+                text: qsTranslate("Quorlin", "Estimated cost by day:")
+                color: Theme.mutedText
+                font.pixelSize: Theme.smallSize
+            }
+
+            Repeater {
+                model: page.session.usageDays
+
+                Label {
+                    required property var modelData
+                    objectName: "usageDay"
+                    text: modelData.day + "  " + modelData.text
+                    color: Theme.text
+                    font.pixelSize: Theme.smallSize
+                }
+            }
+        }
+
         // Export of the current session's lines: a file, or the clipboard.
         RowLayout {
             objectName: "transcriptExport"

@@ -429,5 +429,59 @@ TEST_F(AppControllerTest, AChangeOfInterfaceLanguageIsAnnouncedOnceBeforeThePref
                                    "language", "preferences"));         // en
 }
 
+// usage.json: counts written a few seconds after they change and read back at the next
+// start; a file the program cannot read is kept aside, never overwritten, and the start
+// says so; the daily limit is today's estimate against the preference.
+TEST_F(AppControllerTest, UsageIsKeptInItsOwnFileAndAnUnreadableOneIsSetAside)
+{
+    const QString usagePath = dataDir.path() + "/usage.json";
+    // Torn in the middle of a write; a foreign file takes the same path (see the ledger's test).
+    const QByteArray foreign = R"({"format":"quorlin-usage","version":1,"days":{"2026-12-1)";
+    {
+        QFile file(usagePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+    clock.setWallClockStart(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 58)));
+    runTask(controller().initialize());
+    EXPECT_THAT(controller().startupProblem().toStdString(), HasSubstr("usage-unreadable.json"));
+    QFile aside(dataDir.path() + "/usage-unreadable.json");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), foreign);
+    EXPECT_TRUE(controller().usage().days().empty());
+
+    UsageCounts minute;
+    minute.recognitionSeconds = 60;
+    int heard = 0;
+    QObject::connect(&controller(), &AppController::usageChanged, [&] { ++heard; });
+    controller().recordUsage(minute);
+    clock.advance(std::chrono::seconds(4)); // past midnight: a new day
+    controller().recordUsage(minute);
+    EXPECT_EQ(heard, 2);
+    EXPECT_FALSE(QFile::exists(usagePath)) << "written a few seconds after the first change";
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(usagePath); }));
+
+    // The next start reads both days back.
+    controller_.reset();
+    runTask(controller().initialize());
+    EXPECT_TRUE(controller().startupProblem().isEmpty());
+    EXPECT_EQ(controller().usage().day(QDate(2026, 12, 17)).recognitionSeconds, 60);
+    EXPECT_EQ(controller().usage().day(QDate(2026, 12, 18)).recognitionSeconds, 60);
+
+    // One minute of recognition today is 0.024 dollars.
+    EXPECT_FALSE(controller().dailyLimitReached()) << "no limit set";
+    AppPreferences record = controller().preferences();
+    record.dailyLimit = 0.03;
+    runTask(controller().updatePreferences(record));
+    EXPECT_FALSE(controller().dailyLimitReached());
+    record.priceOverrides["recognitionPerMinute"] = 0.03;
+    runTask(controller().updatePreferences(record));
+    ASSERT_TRUE(controller().dailyLimitReached());
+    EXPECT_THAT(controller().dailyLimitReached()->toStdString(), HasSubstr("$0.03"));
+    clock.advance(std::chrono::hours(24));
+    EXPECT_FALSE(controller().dailyLimitReached()) << "the next day starts from nothing";
+}
+
 } // namespace
 } // namespace quorlin

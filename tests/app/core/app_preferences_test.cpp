@@ -9,16 +9,16 @@ using nlohmann::json;
 
 TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
 {
-    EXPECT_EQ(
-        AppPreferences().toJson().dump(),
-        R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
-        R"("provider":"google","googleMode":"cloud",)"
-        R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
-        R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
-        R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
-        R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
-        R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
-        R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false})");
+    EXPECT_EQ(AppPreferences().toJson().dump(),
+              R"({"interfaceLanguage":"fa","sourceLanguage":"en-US","targetLanguage":"fa-XA",)"
+              R"("provider":"google","googleMode":"cloud",)"
+              R"("customEndpoint":"https://api.openai.com/v1/chat/completions","customModel":"gpt-4o-mini",)"
+              R"("subtitlesEnabled":true,"dubbingEnabled":true,"automaticGender":true,)"
+              R"("launchAtStartup":false,"closeToTray":true,"originalVolume":0.24,"dubbedVolume":0.92,)"
+              R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
+              R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
+              R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false,)"
+              R"("dailyLimit":0.0,"priceOverrides":{}})");
 }
 
 struct ReadCase {
@@ -71,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                      p.captionOverlayHeight = 1000000000;
                      p.captionOverlayClickThrough = true;
                  }},
+        ReadCase{"the cost settings; a price that is not a non-negative number is left out",
+                 R"({"dailyLimit":2.5,"priceOverrides":{"recognitionPerMinute":0.016,"liveInputPerMinute":-1,)"
+                 R"("synthesisPerMinute":"cheap","customInputPerMillionTokens":0}})",
+                 [](AppPreferences& p) {
+                     p.dailyLimit = 2.5;
+                     p.priceOverrides = {{"recognitionPerMinute", 0.016}, {"customInputPerMillionTokens", 0}};
+                 }},
         ReadCase{"the translation aids and the voice per speaker",
                  R"({"glossary":"Quorlin = کورلین\n","translationContext":true,"voicePerSpeaker":true})",
                  [](AppPreferences& p) {
@@ -83,7 +90,7 @@ TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 24u);
+    EXPECT_EQ(written.size(), 26u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

@@ -70,6 +70,12 @@ protected:
         EngineEnvironment environment = test::fakeServicesEnvironment(google.origin(), live.url());
         environment.messenger = &messenger;
         environment.clock = &clock;
+        environment.onUsage = [this](const UsageCounts& delta) { usage += delta; };
+        environment.usageStop = [this]() -> std::optional<QString> {
+            if (usageLimit && usageLimit(usage))
+                return QStringLiteral("limit reached");
+            return std::nullopt;
+        };
         engine = LiveDubbingEngine::create(
             preferences, "cloud-key", "studio-key", "custom-key",
             [this](const TranscriptLine& line) {
@@ -153,6 +159,8 @@ protected:
     std::vector<QString> statuses;
     std::vector<QString> errors;
     std::vector<QString> log;
+    UsageCounts usage;
+    std::function<bool(const UsageCounts&)> usageLimit; // none: no limit
 };
 
 // ---- segmentation ------------------------------------------------------------------
@@ -773,6 +781,66 @@ TEST_F(CloudPipelineTest, TranslationContextCarriesTheSessionsLastThreeLines)
     }
 }
 
+// Usage is counted as each request goes out, whatever order the overlapping requests end
+// in; once the limit is reached the session stops before its next request, says why, and
+// asks for nothing more, while what is already on its way still arrives.
+TEST_F(CloudPipelineTest, UsageIsCountedAndTheLimitStopsBeforeTheNextRequest)
+{
+    google.enqueue(FakeEndpoint::SpeechRecognize,
+                   FakeResponse::json(diarized({{{"Hello", 0.1, 0.4, 1}}, {{"Hi", 0.5, 0.9, 2}}})));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
+    google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("dorud")));
+    google.enqueue(FakeEndpoint::GeminiInteractions,
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, 1))));
+    google.enqueue(FakeEndpoint::GeminiInteractions,
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, 1))));
+    // Reached with the first synthesis: both runs' translations are already asked for,
+    // the second run's synthesis is not.
+    usageLimit = [](const UsageCounts& counts) { return counts.synthesisRequests >= 1; };
+    startCloudEngine();
+    capture(loud(48000));
+    clock.advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return !errors.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !engine->running() && countOf(stopped) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); })) << "the dub on its way is played";
+
+    EXPECT_THAT(errors, ElementsAre("limit reached"));
+    EXPECT_EQ(google.requestsTo(FakeEndpoint::SpeechRecognize).size(), 1u);
+    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiGenerateContent).size(), 2u);
+    EXPECT_EQ(google.requestsTo(FakeEndpoint::GeminiInteractions).size(), 1u);
+    EXPECT_EQ(usage.recognitionRequests, 1);
+    EXPECT_EQ(usage.recognitionSeconds, 1.5);
+    EXPECT_EQ(usage.gemini.requests, 2);
+    EXPECT_EQ(usage.synthesisRequests, 1);
+    EXPECT_EQ(usage.synthesisSeconds, 0.1);
+    EXPECT_EQ(countOf(ready), 0);
+}
+
+// Two recognitions may be in flight at once: the limit, reached with the second, keeps the
+// third utterance from being sent, and a failed request counts like any other.
+TEST_F(CloudPipelineTest, FailedRequestsCountAndTheLimitHoldsBackQueuedSpeech)
+{
+    google.setHandler(FakeEndpoint::SpeechRecognize, [this](const test::RecordedRequest&) {
+        return FakeResponse::json(shapes::error(500, "Internal", "INTERNAL"), 500).after(clock, 2s);
+    });
+    usageLimit = [](const UsageCounts& counts) { return counts.recognitionRequests >= 2; };
+    startCloudEngine();
+    for (int utterance = 0; utterance < 3; ++utterance) {
+        capture(loud(32000));
+        clock.advance(1100ms);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+    clock.advance(3s);
+    ASSERT_TRUE(processEventsUntil([&] { return errors.size() == 3; }));
+    EXPECT_EQ(errors[0], "limit reached");
+    EXPECT_FALSE(engine->running());
+    EXPECT_EQ(recognitionCount(), 2u);
+    EXPECT_EQ(usage.recognitionRequests, 2);
+    const std::vector<qsizetype> sizes = recognisedSizes();
+    EXPECT_NEAR(usage.recognitionSeconds, static_cast<double>(sizes[0] + sizes[1]) / 32000.0, 1e-9);
+}
+
 TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
 {
     google.enqueue(FakeEndpoint::SpeechRecognize,
@@ -891,6 +959,37 @@ protected:
         live.send(QByteArray::fromStdString(message.dump()));
     }
 };
+
+// Audio streamed both ways is counted on whichever connection carries it, across the
+// service's handover to the next connection; at the limit the stream stops.
+TEST_F(LivePathTest, StreamedAudioIsCountedAcrossAHandoverUntilTheLimit)
+{
+    makeEngine();
+    runTask(engine->start());
+    capture(loud(3200));
+    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
+    live.send(R"({"goAway": {"timeLeft": "2s"}})");
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (!live.audioConnections().contains(2))
+            capture(loud(640));
+        return live.audioConnections().contains(2);
+    }));
+    serverSendsAudio(QByteArray(4800, 1));
+    ASSERT_TRUE(processEventsUntil([&] { return usage.liveSecondsReceived > 0; }));
+    qsizetype sent = 0;
+    for (const QByteArray& chunk : live.audioChunks())
+        sent += chunk.size();
+    EXPECT_NEAR(usage.liveSecondsSent, static_cast<double>(sent) / 32000.0, 1e-9);
+    EXPECT_NEAR(usage.liveSecondsReceived, 0.1, 1e-9);
+
+    usageLimit = [](const UsageCounts&) { return true; };
+    const auto chunksBefore = live.audioChunks().size();
+    capture(loud(3200));
+    ASSERT_TRUE(processEventsUntil([&] { return !engine->running(); }));
+    EXPECT_THAT(errors, ElementsAre("limit reached"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(live.audioChunks().size(), chunksBefore);
+}
 
 TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
 {

@@ -285,6 +285,59 @@ TEST_F(GoogleAiServiceTest, TranslationCarriesTheGlossaryAndEarlierLines)
     }
 }
 
+// Every request is counted as it is sent, failed ones too; an answer that gives its
+// tokens replaces the characters that stood in for them.
+TEST_F(GoogleAiServiceTest, EachRequestIsCountedWhenSentAndCorrectedByItsAnswer)
+{
+    UsageCounts total;
+    int reports = 0;
+    GoogleAiConnection counted = connection();
+    counted.onUsage = [&](const UsageCounts& usage) {
+        total += usage;
+        ++reports;
+    };
+    const auto service = [&] { return GoogleAiService(preferences, kGoogleKey, kCustomKey, counted); };
+    const qint64 instruction = translationInstruction(QStringLiteral("en-US"), QStringLiteral("fa-XA")).size();
+    const qint64 hello = 5;
+
+    fake.enqueue(FakeEndpoint::SpeechRecognize,
+                 FakeResponse::json(shapes::error(500, QStringLiteral("Internal"), QStringLiteral("INTERNAL")), 500));
+    EXPECT_FALSE(failureOf(service().recognize(QByteArray(48000, '\0'))).empty());
+    EXPECT_EQ(total.recognitionRequests, 1);
+    EXPECT_EQ(total.recognitionSeconds, 1.5);
+
+    nlohmann::json withTokens = shapes::geminiText(QStringLiteral("سلام"));
+    withTokens["usageMetadata"] = {{"promptTokenCount", 40}, {"candidatesTokenCount", 3}, {"thoughtsTokenCount", 9}};
+    fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(withTokens));
+    nlohmann::json withoutTokens = shapes::geminiText(QStringLiteral("سلام"));
+    withoutTokens.erase("usageMetadata");
+    fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(withoutTokens));
+    runTask(translateOnce(service()));
+    runTask(translateOnce(service()));
+    EXPECT_EQ(total.gemini, (TranslationUsage{2, 40, 12, instruction + hello, 4}));
+
+    preferences.provider = QStringLiteral("custom");
+    preferences.customEndpoint = fake.origin().toString();
+    nlohmann::json chat = shapes::chatCompletion(QStringLiteral("Hola"));
+    chat["usage"] = {{"prompt_tokens", 30}, {"completion_tokens", 2}, {"total_tokens", 32}};
+    fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::json(chat));
+    fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::dropAfterRequest());
+    runTask(translateOnce(service()));
+    EXPECT_FALSE(failureOf(translateOnce(service())).empty());
+    EXPECT_EQ(total.custom, (TranslationUsage{2, 30, 2, instruction + hello, 0}));
+
+    fake.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(24000, 1))));
+    fake.enqueue(
+        FakeEndpoint::GeminiInteractions,
+        FakeResponse::json(shapes::error(429, QStringLiteral("quota"), QStringLiteral("RESOURCE_EXHAUSTED")), 429));
+    runTask(synthesizeOnce(service()));
+    EXPECT_FALSE(failureOf(synthesizeOnce(service())).empty());
+    EXPECT_EQ(total.synthesisRequests, 2);
+    EXPECT_EQ(total.synthesisCharacters, 2 * 4);
+    EXPECT_EQ(total.synthesisSeconds, 0.5);
+    EXPECT_GT(reports, 0);
+}
+
 TEST_F(GoogleAiServiceTest, SynthesizeSendsTheKeyHeaderAndTheVoiceForTheGender)
 {
     const std::string masculine = "Speak with a natural adult masculine voice.";

@@ -617,5 +617,55 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
     EXPECT_EQ(remote.actionText(), QStringLiteral("توقف"));
 }
 
+// The estimate shows on the live page and per day on the transcript page, in either
+// interface language; a day over its limit refuses a new session with a banner that says why.
+TEST_F(LivePage, UsageEstimateShowsOnBothPagesAndTheLimitRefusesAStart)
+{
+    struct Case {
+        const char* language;
+        QString summary;
+        QString day;
+        QString limitStart;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("This session: 0 min · about $0.00 · today about $0.29"),
+         QStringLiteral("12 min · about $0.29"),
+         QStringLiteral("Today's estimated cost has reached your daily limit of $0.10.")},
+        // The amounts are isolated left to right, so that "$" stays in front of them.
+        {"fa", QStringLiteral("این جلسه: 0 دقیقه · حدود \u2066$0.00\u2069 · امروز حدود \u2066$0.29\u2069"),
+         QStringLiteral("12 دقیقه · حدود \u2066$0.29\u2069"),
+         QStringLiteral("هزینهٔ تخمینی امروز به سقف روزانهٔ شما (0.10 دلار) رسیده است.")},
+    };
+    setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; }); // no key needed
+    UsageCounts twelveMinutes;
+    twelveMinutes.recognitionSeconds = 12 * 60; // 0.288 dollars at the table's price
+    controller().recordUsage(twelveMinutes);
+    controller().startUsageSession(); // as if that was an earlier session of today
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        harness.setLanguage(c.language);
+        shell().go(ShellState::Live);
+        harness.settle();
+        EXPECT_TRUE(processEventsUntil([&] { return text(find("usageSummary")) == c.summary; }))
+            << text(find("usageSummary")).toStdString();
+
+        shell().go(ShellState::Transcript);
+        harness.settle();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        EXPECT_TRUE(processEventsUntil([&] { return text(find("usageDay")) == today + QStringLiteral("  ") + c.day; }))
+            << text(find("usageDay")).toStdString();
+
+        setPreferences([](AppPreferences& p) { p.dailyLimit = 0.1; });
+        shell().go(ShellState::Live);
+        harness.settle();
+        click(find("startButton"));
+        harness.settle();
+        EXPECT_TRUE(text(find("errorText")).startsWith(c.limitStart)) << text(find("errorText")).toStdString();
+        EXPECT_EQ(session().engine(), nullptr);
+        EXPECT_EQ(callCount("startAudioCapture"), 0);
+        setPreferences([](AppPreferences& p) { p.dailyLimit = 0; });
+    }
+}
+
 } // namespace
 } // namespace quorlin::test

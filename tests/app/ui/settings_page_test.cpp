@@ -237,6 +237,33 @@ TEST(SettingsPage, GlossaryIsStoredWhenSavedInBothLanguages)
     }
 }
 
+// The daily limit and the user's prices are texts stored by save; a text that is not a
+// number leaves the stored value as it was, and an emptied price returns to the table's.
+TEST(SettingsPage, CostSettingsAreStoredWhenSaved)
+{
+    SettingsPageView view;
+    ASSERT_TRUE(view.ready);
+    QQuickItem* recognition = view.harness.find(QStringLiteral("price_recognitionPerMinute"));
+    ASSERT_NE(recognition, nullptr);
+    EXPECT_EQ(recognition->property("label").toString(), QStringLiteral("Speech recognition, per minute"));
+    view.type("dailyLimitField", QStringLiteral("2,5"));
+    view.type("price_recognitionPerMinute", QStringLiteral("0.016"));
+    view.type("price_liveInputPerMinute", QStringLiteral("x"));
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+    QJsonObject file = view.settingsFile();
+    EXPECT_EQ(file.value(QStringLiteral("dailyLimit")).toDouble(), 2.5);
+    EXPECT_EQ(file.value(QStringLiteral("priceOverrides")).toObject(),
+              QJsonObject({{QStringLiteral("recognitionPerMinute"), 0.016}}));
+
+    view.state->setPriceText(QStringLiteral("recognitionPerMinute"), QString());
+    view.state->setDailyLimitText(QStringLiteral("lots"));
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view.settingsFile().value(QStringLiteral("priceOverrides")).toObject().isEmpty(); }));
+    EXPECT_EQ(view.settingsFile().value(QStringLiteral("dailyLimit")).toDouble(), 2.5);
+}
+
 TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)
 {
     SettingsPageView view;
