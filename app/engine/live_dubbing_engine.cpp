@@ -189,6 +189,8 @@ QCoro::Task<> LiveDubbingEngine::stop()
     segmentTimer_->stop();
     studioFlushTimer_->stop();
     studioQueue_.clear();
+    if (serviceClient_)
+        serviceClient_->stopKeepingWarm();
     if (liveSession_) {
         // Kept until the engine ends: a start() still running may be inside the session.
         closedSession_ = std::move(liveSession_);
@@ -313,7 +315,7 @@ void LiveDubbingEngine::openServiceConnections()
 {
     if (!environment_.keepConnections)
         return;
-    serviceClient_ = std::make_shared<net::KeepAliveClient>();
+    serviceClient_ = std::make_shared<net::KeepAliveClient>(environment_.keepWarmPeriod);
     const GoogleAiConnection& services = environment_.services;
     // A connection for each request that may be in flight.
     serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration, requestsPerService);

@@ -37,6 +37,9 @@ struct EngineEnvironment {
     // Keep the services' connections open for the session, opened when it starts; off,
     // every request connects afresh (for comparison in benchmarks).
     bool keepConnections = true;
+    // How often kept connections that the services closed are opened again in the
+    // background; 0: never (for comparison in benchmarks).
+    std::chrono::milliseconds keepWarmPeriod = net::KeepAliveClient::keepWarmPeriod;
     // Hears what the session asks of the services, as it is asked (see GoogleAiConnection).
     std::function<void(const UsageCounts&)> onUsage;
     // The text to stop with when the session may ask the services for nothing more; none

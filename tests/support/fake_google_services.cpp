@@ -131,6 +131,7 @@ struct FakeGoogleServices::Connection {
     QByteArray buffer;
     std::unique_ptr<QTimer> timer;   // paces a slow body or a reset
     std::unique_ptr<Timer> thinking; // holds an answer for the service's thinking time
+    std::unique_ptr<QTimer> idle;    // closes the connection once no request came for a while
     bool answering = false;          // a stalled, slow or broken answer owns the connection
     bool encrypted = false;          // the TLS handshake has finished
 };
@@ -309,14 +310,30 @@ int FakeGoogleServices::encryptedConnectionCount() const
 
 void FakeGoogleServices::closeIdleConnections()
 {
-    for (auto& [raw, connection] : connections_) {
-        if (!connection->answering && connection->buffer.isEmpty() && connection->socket->socketDescriptor() >= 0)
+    for (auto& [raw, connection] : connections_)
+        closeIfIdle(*connection);
+}
+
+bool FakeGoogleServices::closeIfIdle(Connection& connection)
+{
+    if (connection.answering || !connection.buffer.isEmpty() || connection.socket->socketDescriptor() < 0)
+        return false;
 #ifdef Q_OS_WIN
-            ::shutdown(static_cast<SOCKET>(connection->socket->socketDescriptor()), SD_SEND);
+    ::shutdown(static_cast<SOCKET>(connection.socket->socketDescriptor()), SD_SEND);
 #else
-            ::shutdown(static_cast<int>(connection->socket->socketDescriptor()), SHUT_WR);
+    ::shutdown(static_cast<int>(connection.socket->socketDescriptor()), SHUT_WR);
 #endif
-    }
+    return true;
+}
+
+void FakeGoogleServices::setCloseIdleAfter(std::chrono::milliseconds idle)
+{
+    closeIdleAfter_ = idle;
+}
+
+qint64 FakeGoogleServices::receivedByteCount() const
+{
+    return receivedBytes_;
 }
 
 int FakeGoogleServices::unexpectedRequestCount() const
@@ -356,6 +373,17 @@ void FakeGoogleServices::accept(qintptr descriptor)
             tls->abort();
         }
     });
+    if (closeIdleAfter_.count() > 0) {
+        // Restarted by every request; an answer still being given puts the close off.
+        connection->idle = std::make_unique<QTimer>();
+        connection->idle->setInterval(closeIdleAfter_);
+        QTimer* idle = connection->idle.get();
+        QObject::connect(idle, &QTimer::timeout, idle, [raw, idle] {
+            if (closeIfIdle(*raw))
+                idle->stop();
+        });
+        idle->start();
+    }
     connection->socket = std::move(socket);
     connections_.emplace(raw, std::move(connection));
     tls->startServerEncryption();
@@ -363,7 +391,11 @@ void FakeGoogleServices::accept(qintptr descriptor)
 
 void FakeGoogleServices::readRequests(Connection& connection)
 {
-    connection.buffer += connection.socket->readAll();
+    const QByteArray received = connection.socket->readAll();
+    receivedBytes_ += received.size();
+    if (connection.idle && !received.isEmpty())
+        connection.idle->start();
+    connection.buffer += received;
     while (!connection.answering) {
         const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)

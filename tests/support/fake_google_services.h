@@ -132,6 +132,11 @@ public:
     // Ends the sending side of every connection that waits for a request, as a server
     // does with idle keep-alive connections; the connection is gone once the client closes too.
     void closeIdleConnections();
+    // From now on, new connections are closed as above once no request has arrived on them
+    // for `idle` (0: never), as services do with kept connections. Real time, not a Clock.
+    void setCloseIdleAfter(std::chrono::milliseconds idle);
+    // Bytes read from clients after decryption: requests, nothing of TLS itself.
+    qint64 receivedByteCount() const;
     // Requests that failed the test: unknown paths, or no response left to give.
     int unexpectedRequestCount() const;
 
@@ -144,6 +149,7 @@ private:
     void answer(Connection& connection, RecordedRequest request);
     void send(Connection& connection, const FakeResponse& response);
     void closeLater(Connection& connection);
+    static bool closeIfIdle(Connection& connection);
 
     Options options_;
     std::unique_ptr<Listener> listener_;
@@ -155,6 +161,8 @@ private:
     bool stallHandshakes_ = false;
     int connectionCount_ = 0;
     int unexpected_ = 0;
+    std::chrono::milliseconds closeIdleAfter_{0};
+    qint64 receivedBytes_ = 0;
     std::shared_ptr<bool> alive_;
 };
 

@@ -4,6 +4,10 @@
 // round trip; the kernel here has no netem) and with a scripted thinking time per
 // operation. The same sentences run twice in one go: with the session's kept connections
 // and overlapped runs, and with a fresh connection per request, for the ratio.
+// Then twice more after idle pauses: the fake closes a connection 4 s after its last
+// request, sentences come 8 s apart (a pause of about 6.5 s, the first after 6 s), with
+// the kept connections opened again in the background every second and without that.
+// These times stand in for a service closing at 4 minutes and a 5-minute pause.
 //   build/ci/bench/app/engine/speech_to_dub_bench [sentences]
 //
 // Per sentence: the pause rule's wait (last loud chunk -> utterance closed) and the
@@ -29,6 +33,7 @@
 
 #include "app/core/clock.h"
 #include "app/engine/live_dubbing_engine.h"
+#include "app/i18n/interface_texts.h"
 #include "app/net/exchange_phases.h"
 #include "channel/contract.h"
 #include "channel/qt/main_thread_executor.h"
@@ -137,10 +142,19 @@ struct Figures {
     RequestSplit requests[requestKinds];
 };
 
-Figures run(bool keepConnections, int sentences)
+// How a run paces its sentences and how the service treats idle connections.
+struct Pacing {
+    int cycleChunks = 100;                  // 50 ms chunks from one sentence's start to the next
+    std::chrono::milliseconds firstAt = 1s; // the kept connections open meanwhile
+    std::chrono::milliseconds closeIdleAfter{0};
+    std::chrono::milliseconds keepWarmPeriod = quorlin::net::KeepAliveClient::keepWarmPeriod;
+};
+
+Figures run(bool keepConnections, int sentences, const Pacing& pacing = {})
 {
     quorlin::SystemClock systemClock;
     quorlin::test::FakeGoogleServices google;
+    google.setCloseIdleAfter(pacing.closeIdleAfter);
     google.listen();
     DelayRelay relay(google.port());
     QUrl origin = google.origin();
@@ -179,10 +193,11 @@ Figures run(bool keepConnections, int sentences)
     quorlin::EngineEnvironment environment = quorlin::test::fakeServicesEnvironment(origin);
     environment.messenger = &messenger;
     environment.keepConnections = keepConnections;
+    environment.keepWarmPeriod = pacing.keepWarmPeriod;
     auto engine = quorlin::LiveDubbingEngine::create(
         preferences, "cloud-key", {}, {}, [](const quorlin::TranscriptLine&) {},
         [&](const QString& status) {
-            if (status == QString::fromUtf8("درحال تشخیص و ترجمه گفتار") && !heard.empty() && !heard.back().closed)
+            if (status == quorlin::texts::recognisingStatus() && !heard.empty() && !heard.back().closed)
                 heard.back().closed = Clock::now();
         },
         [](const QString& error) { std::fprintf(stderr, "error: %s\n", error.toUtf8().constData()); }, environment);
@@ -201,10 +216,10 @@ Figures run(bool keepConnections, int sentences)
     QObject::connect(&capture, &QTimer::timeout, [&] {
         if (!audio->sink)
             return;
-        const int inSentence = chunk % 100;
+        const int inSentence = chunk % pacing.cycleChunks;
         const bool speaking = inSentence < 30;
         if (static_cast<int>(heard.size()) == sentences && !speaking) {
-            if (heard.back().dubbed || inSentence > 95)
+            if (heard.back().dubbed || inSentence > pacing.cycleChunks - 5)
                 loop.quit();
         }
         const QByteArray& bytes = speaking ? loud : quiet;
@@ -215,7 +230,7 @@ Figures run(bool keepConnections, int sentences)
             heard.back().lastLoud = Clock::now();
         ++chunk;
     });
-    QTimer::singleShot(1s, [&] { capture.start(50ms); }); // the kept connections open meanwhile
+    QTimer::singleShot(pacing.firstAt, [&] { capture.start(50ms); });
     loop.exec();
     capture.stop();
 
@@ -308,5 +323,18 @@ int main(int argc, char** argv)
     report("a fresh connection per request (before):", fresh);
     if (!kept.pipeline.empty() && !fresh.pipeline.empty())
         std::printf("cut -> first dub, before / now: %.2f\n", median(fresh.pipeline) / median(kept.pipeline));
+
+    const Pacing idle{.cycleChunks = 160, .firstAt = 6s, .closeIdleAfter = 4s, .keepWarmPeriod = 1s};
+    Pacing idleCold = idle;
+    idleCold.keepWarmPeriod = 0ms;
+    const int afterPauses = std::min(sentences, 6);
+    const Figures warm = run(true, afterPauses, idle);
+    const Figures cold = run(true, afterPauses, idleCold);
+    std::printf("\nafter idle pauses (the service closes idle connections after 4 s; pauses of 6-6.5 s):\n");
+    report("kept warm (reopened within 1 s):", warm);
+    report("kept, closed ones left closed (before):", cold);
+    if (!warm.pipeline.empty() && !cold.pipeline.empty())
+        std::printf("cut -> first dub after a pause, before / now: %.2f\n",
+                    median(cold.pipeline) / median(warm.pipeline));
     return 0;
 }

@@ -22,13 +22,15 @@ protected:
                         [](const RecordedRequest&) { return FakeResponse::json(nlohmann::json::object()); });
     }
 
-    ExchangeResult post()
+    ExchangeResult post() { return post(client); }
+
+    ExchangeResult post(net::KeepAliveClient& via)
     {
         QUrl url = fake.origin();
         url.setPath(QStringLiteral("/v1/speech:recognize"));
         QNetworkRequest request(url);
         request.setSslConfiguration(clientTlsConfigurationTrustingTestAuthority());
-        return runTask(client.exchange(request, "POST", "{}", net::ExchangeLimits{5s, 5s}));
+        return runTask(via.exchange(request, "POST", "{}", net::ExchangeLimits{5s, 5s}));
     }
 
     FakeGoogleServices fake;
@@ -68,6 +70,42 @@ TEST_F(KeepAliveClientTest, ADroppedRequestFailsOnceAndTheNextOneConnectsAfresh)
     EXPECT_EQ(post().status, 200);
     EXPECT_EQ(fake.requests().size(), 3u);
     EXPECT_EQ(fake.connectionCount(), 2);
+}
+
+// Kept warm, connections the server closed while idle are opened again in the background,
+// one run of the warm-up later, and the next request finds one open. Runs on open
+// connections cost nothing: no connection, no byte.
+TEST_F(KeepAliveClientTest, WarmConnectionsAreReopenedInTheBackgroundAndCostNothingWhileOpen)
+{
+    net::KeepAliveClient warm(50ms);
+    warm.warmUp(fake.origin(), clientTlsConfigurationTrustingTestAuthority(), 2);
+    ASSERT_TRUE(processEventsUntil([&] { return fake.encryptedConnectionCount() == 2; }));
+    processEventsUntil([] { return false; }, 500ms); // about ten runs
+    EXPECT_EQ(fake.connectionCount(), 2);
+    EXPECT_EQ(fake.receivedByteCount(), 0);
+
+    EXPECT_EQ(post(warm).status, 200);
+    for (int closes = 1; closes <= 2; ++closes) {
+        fake.closeIdleConnections();
+        ASSERT_TRUE(processEventsUntil([&] { return fake.connectionCount() == 2 + 2 * closes; }));
+        ASSERT_TRUE(processEventsUntil([&] { return fake.encryptedConnectionCount() == 2; }));
+        EXPECT_EQ(fake.requests().size(), static_cast<std::size_t>(closes)) << "nothing was sent again";
+        EXPECT_EQ(post(warm).status, 200);
+        EXPECT_EQ(fake.connectionCount(), 2 + 2 * closes) << "the request found a reopened connection";
+    }
+}
+
+TEST_F(KeepAliveClientTest, ClosedConnectionsStayClosedOnceNoLongerKeptWarm)
+{
+    net::KeepAliveClient warm(50ms);
+    warm.warmUp(fake.origin(), clientTlsConfigurationTrustingTestAuthority());
+    ASSERT_TRUE(processEventsUntil([&] { return fake.encryptedConnectionCount() == 1; }));
+    warm.stopKeepingWarm();
+    fake.closeIdleConnections();
+    ASSERT_TRUE(processEventsUntil([&] { return fake.openConnectionCount() == 0; }));
+    processEventsUntil([] { return false; }, 500ms);
+    EXPECT_EQ(fake.connectionCount(), 1);
+    EXPECT_EQ(post(warm).status, 200);
 }
 
 } // namespace
