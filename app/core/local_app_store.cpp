@@ -136,11 +136,16 @@ QCoro::Task<std::optional<nlohmann::json>> LocalAppStore::readSettings()
 
 QCoro::Task<> LocalAppStore::writeSettings(nlohmann::ordered_json object)
 {
-    const QString path = settingsFile();
+    co_await writeJson(settingsFile(), std::move(object), QString::fromLatin1("the settings"));
+}
+
+// What is written is named in the failure: "Could not save <what> to <path>: <reason>".
+QCoro::Task<> LocalAppStore::writeJson(QString path, nlohmann::ordered_json object, QString what)
+{
     const QByteArray content = settingsContent(object);
     const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
     if (!failure.isEmpty())
-        throw Exception(QString::fromLatin1("Could not save the settings to %1: %2").arg(path, failure));
+        throw Exception(QString::fromLatin1("Could not save %1 to %2: %3").arg(what, path, failure));
 }
 
 QString LocalAppStore::usageFile() const
@@ -156,11 +161,7 @@ QCoro::Task<std::optional<QByteArray>> LocalAppStore::readUsage()
 
 QCoro::Task<> LocalAppStore::writeUsage(nlohmann::ordered_json object)
 {
-    const QString path = usageFile();
-    const QByteArray content = settingsContent(object);
-    const QString failure = co_await QtConcurrent::run(&io_, writeFileAtomically, path, content);
-    if (!failure.isEmpty())
-        throw Exception(QString::fromLatin1("Could not save the usage counts to %1: %2").arg(path, failure));
+    co_await writeJson(usageFile(), std::move(object), QString::fromLatin1("the usage counts"));
 }
 
 QCoro::Task<bool> LocalAppStore::setUsageAside()

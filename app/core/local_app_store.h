@@ -80,6 +80,7 @@ public:
     QCoro::Task<> writeSecret(QString name, QString value);
 
 private:
+    QCoro::Task<> writeJson(QString path, nlohmann::ordered_json object, QString what);
     channel::MethodChannel platform_;
     Clock* clock_;
     QString fallbackDirectory_;

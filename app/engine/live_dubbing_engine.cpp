@@ -158,7 +158,13 @@ QCoro::Task<> LiveDubbingEngine::start()
                 sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
                 reportUsage(sent);
             });
-            liveSession_->setEndedCallback([this] { stopAfterLiveEnd(shared_from_this()); });
+            // The live session ended for good and has said why: the session stops as if the
+            // user had stopped it, so that capture ends and the other programs get their volume
+            // back. stop() keeps the engine alive until it is done.
+            liveSession_->setEndedCallback([this] {
+                if (running_)
+                    stop();
+            });
             co_await liveSession_->start();
         } else {
             openServiceConnections();
@@ -400,14 +406,6 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
     }
     if (failure)
         self->onError_(describeFailure(failure));
-}
-
-// The live session ended for good and has said why: the session stops as if the user had
-// stopped it, so that capture ends and the other programs get their volume back.
-QCoro::Task<> LiveDubbingEngine::stopAfterLiveEnd(std::shared_ptr<LiveDubbingEngine> self)
-{
-    if (self->running_)
-        co_await self->stop();
 }
 
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)

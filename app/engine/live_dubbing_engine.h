@@ -175,7 +175,6 @@ private:
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
-    static QCoro::Task<> stopAfterLiveEnd(std::shared_ptr<LiveDubbingEngine> self);
 
     const AppPreferences& preferences_;
     QString googleCloudApiKey_;
