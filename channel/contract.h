@@ -81,6 +81,21 @@ struct PlayPcm {
     static constexpr std::int32_t dubSampleRate = 24000;
 };
 
+// Streams dub speech as it arrives, one turn at a time: open a turn, append its chunks of
+// 16-bit little-endian mono PCM at the dub's rate (byte arrays) as they come, finish it.
+// The host plays each turn as one continuous sound after the turns before it, with a
+// short buffer against chunks that arrive late; a finished turn plays to its end. Opening
+// a turn finishes the one still open; chunks while no turn is open are dropped. Without
+// a volume the dub volume holds.
+struct StreamPcm {
+    static constexpr const char* openMethod = "openPcmStream";
+    static constexpr const char* appendMethod = "appendPcmStream";
+    static constexpr const char* finishMethod = "finishPcmStream";
+    static constexpr const char* volumeKey = "volume";
+    static constexpr const char* dataKey = "data";
+    static constexpr std::int32_t sampleRate = PlayPcm::dubSampleRate;
+};
+
 // Opens an http or https address with the desktop's handler.
 struct OpenUrl {
     static constexpr const char* method = "openUrl";

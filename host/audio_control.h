@@ -23,6 +23,12 @@ public:
 
     // Queues a clip of 16-bit little-endian mono PCM; the data is copied.
     virtual void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) = 0;
+
+    // Streamed dub speech at the dub's rate (see channel::platform::StreamPcm): a new
+    // turn, a chunk of the open turn (copied), the open turn's end.
+    virtual void openPcmStream(float volume) = 0;
+    virtual void appendPcmStream(const std::vector<std::uint8_t>& data) = 0;
+    virtual void finishPcmStream() = 0;
 };
 
 } // namespace quorlin::host

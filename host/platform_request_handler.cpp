@@ -46,6 +46,14 @@ MethodReply PlatformRequestHandler::answerAtOnce(const channel::MethodCall& call
         return setDubVolume(arguments);
     if (method == PlayPcm::method)
         return playPcm(arguments);
+    if (method == StreamPcm::openMethod)
+        return openPcmStream(arguments);
+    if (method == StreamPcm::appendMethod)
+        return appendPcmStream(arguments);
+    if (method == StreamPcm::finishMethod) {
+        audio_.finishPcmStream();
+        return channel::success();
+    }
     if (method == OpenUrl::method)
         return openUrl(arguments);
     return channel::notImplemented();
@@ -109,6 +117,20 @@ MethodReply PlatformRequestHandler::playPcm(const Value& arguments)
     const float volume = readVolume(arguments, PlayPcm::volumeKey, volumes_.dubVolume.load());
     if (data.size() >= 2 && sampleRate > 0)
         audio_.playPcm(data, sampleRate, volume);
+    return channel::success();
+}
+
+MethodReply PlatformRequestHandler::openPcmStream(const Value& arguments)
+{
+    audio_.openPcmStream(readVolume(arguments, StreamPcm::volumeKey, volumes_.dubVolume.load()));
+    return channel::success();
+}
+
+MethodReply PlatformRequestHandler::appendPcmStream(const Value& arguments)
+{
+    const auto& data = readBytes(arguments, StreamPcm::dataKey);
+    if (!data.empty())
+        audio_.appendPcmStream(data);
     return channel::success();
 }
 

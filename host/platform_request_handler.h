@@ -42,6 +42,8 @@ private:
     channel::MethodReply setSourceVolume(const channel::Value& arguments);
     channel::MethodReply setDubVolume(const channel::Value& arguments);
     channel::MethodReply playPcm(const channel::Value& arguments);
+    channel::MethodReply openPcmStream(const channel::Value& arguments);
+    channel::MethodReply appendPcmStream(const channel::Value& arguments);
     channel::MethodReply openUrl(const channel::Value& arguments);
 
     PlatformServices& services_;

@@ -23,8 +23,6 @@ constexpr auto silenceCheckInterval = 220ms;
 constexpr auto pauseAfterSpeech = 850ms;
 constexpr qsizetype shortestUtterance = 32000; // one second
 constexpr qsizetype longestUtterance = 320000; // ten seconds
-constexpr qsizetype studioBatchBytes = 24000;  // half a second at 24 kHz
-constexpr auto studioBatchQuiet = 150ms;
 constexpr auto echoGuardMargin = 400ms;
 // Speech that may wait for the services; older waiting utterances are dropped beyond it.
 constexpr qsizetype longestBacklog = 30 * 32000;
@@ -36,6 +34,16 @@ constexpr std::size_t contextLines = 3;
 channel::Value volumeArgument(double volume)
 {
     return channel::ValueMap{{SetSourceVolume::volumeKey, volume}};
+}
+
+channel::Value streamOpenArguments(double volume)
+{
+    return channel::ValueMap{{StreamPcm::volumeKey, volume}};
+}
+
+channel::Value streamChunkArguments(const QByteArray& pcm)
+{
+    return channel::ValueMap{{StreamPcm::dataKey, channel::Bytes(pcm.begin(), pcm.end())}};
 }
 
 channel::Value playPcmArguments(const QByteArray& pcm, double volume)
@@ -80,8 +88,7 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
       environment_(std::move(environment)), ownClock_(environment_.clock ? nullptr : std::make_unique<SystemClock>()),
       clock_(environment_.clock ? environment_.clock : ownClock_.get()),
       platform_(*environment_.messenger, channel::platformChannelName),
-      segmentTimer_(clock_->createTimer(true, [this] { silenceCheck(); })),
-      studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); }))
+      segmentTimer_(clock_->createTimer(true, [this] { silenceCheck(); }))
 {
 }
 
@@ -161,6 +168,7 @@ QCoro::Task<> LiveDubbingEngine::start()
             // The live session ended for good and has said why: the session stops as if the
             // user had stopped it, so that capture ends and the other programs get their volume
             // back. stop() keeps the engine alive until it is done.
+            liveSession_->setTurnCompleteCallback([this] { finishDubStream(); });
             liveSession_->setEndedCallback([this] {
                 if (running_)
                     stop();
@@ -193,8 +201,6 @@ QCoro::Task<> LiveDubbingEngine::stop()
     const auto self = shared_from_this();
     running_ = false;
     segmentTimer_->stop();
-    studioFlushTimer_->stop();
-    studioQueue_.clear();
     if (serviceClient_)
         serviceClient_->stopKeepingWarm();
     if (liveSession_) {
@@ -210,6 +216,8 @@ QCoro::Task<> LiveDubbingEngine::stop()
     }
     if (speaking_)
         flush();
+    // The turn being played ends with what the host already has.
+    finishDubStream();
     onStatus_(texts::stoppedStatus());
 }
 
@@ -374,33 +382,33 @@ QCoro::Task<> LiveDubbingEngine::playDub(QByteArray pcm)
     co_await platform_.invoke(PlayPcm::method, playPcmArguments(pcm, preferences_.dubbedVolume));
 }
 
+// The live path's translated speech goes to the host as it arrives, one stream per turn,
+// which the host plays without breaks (its own short buffer rides out late chunks).
 void LiveDubbingEngine::enqueueStudioAudio(const QByteArray& pcm)
 {
-    if (!preferences_.dubbingEnabled || pcm.isEmpty())
-        return;
-    studioQueue_.append(pcm);
-    studioFlushTimer_->stop();
-    if (studioQueue_.size() < studioBatchBytes) {
-        studioFlushTimer_->start(studioBatchQuiet);
-    } else {
-        flushStudioAudio();
-    }
-}
-
-void LiveDubbingEngine::flushStudioAudio()
-{
-    studioFlushTimer_->stop();
-    if (studioQueue_.isEmpty())
+    if (!running_ || !preferences_.dubbingEnabled || pcm.isEmpty())
         return;
     measureLiveDelay();
-    playStudioBatch(shared_from_this(), std::exchange(studioQueue_, QByteArray()));
+    if (!dubStreamOpen_) {
+        dubStreamOpen_ = true;
+        sendDubStream(shared_from_this(), StreamPcm::openMethod, streamOpenArguments(preferences_.dubbedVolume));
+    }
+    sendDubStream(shared_from_this(), StreamPcm::appendMethod, streamChunkArguments(pcm));
 }
 
-QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm)
+void LiveDubbingEngine::finishDubStream()
+{
+    if (!std::exchange(dubStreamOpen_, false))
+        return;
+    sendDubStream(shared_from_this(), StreamPcm::finishMethod, channel::Value());
+}
+
+QCoro::Task<> LiveDubbingEngine::sendDubStream(std::shared_ptr<LiveDubbingEngine> self, const char* method,
+                                               channel::Value arguments)
 {
     std::exception_ptr failure;
     try {
-        co_await self->playDub(std::move(pcm));
+        co_await self->platform_.invoke(method, std::move(arguments));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -410,7 +418,6 @@ QCoro::Task<> LiveDubbingEngine::playStudioBatch(std::shared_ptr<LiveDubbingEngi
 
 void LiveDubbingEngine::finishLiveTurn(const QString& sourceText, const QString& translatedText)
 {
-    flushStudioAudio();
     GoogleAiStudioLiveSession::HeardTurn turn;
     if (const GoogleAiStudioLiveSession* session = currentLiveSession())
         turn = session->heardTurn();

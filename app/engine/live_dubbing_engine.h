@@ -62,7 +62,7 @@ struct UtteranceTimes {
 // service), but lines and dubs come out in the order of the speech. No more than 30 s of
 // speech waits to be sent, and speech whose dub could no longer start within 20 s of it
 // is left out; on the live path every chunk is streamed to a live translation session
-// and the translated speech is played in batches.
+// and the translated speech is streamed to the host, one stream per turn.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
 // (an utterance being processed after stop) keeps the engine alive until it ends.
@@ -146,7 +146,7 @@ private:
     void silenceCheck();
     void flush();
     void enqueueStudioAudio(const QByteArray& pcm);
-    void flushStudioAudio();
+    void finishDubStream();
     void finishLiveTurn(const QString& sourceText, const QString& translatedText);
     const GoogleAiStudioLiveSession* currentLiveSession() const;
     void measureLiveDelay();
@@ -174,7 +174,8 @@ private:
     static QCoro::Task<> translateRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
-    static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
+    static QCoro::Task<> sendDubStream(std::shared_ptr<LiveDubbingEngine> self, const char* method,
+                                       channel::Value arguments);
 
     const AppPreferences& preferences_;
     QString googleCloudApiKey_;
@@ -198,9 +199,8 @@ private:
     std::optional<std::chrono::milliseconds> muteUntil_;
     std::optional<std::chrono::milliseconds> queuedDubEndsAt_; // when the clips handed to the host end
     QByteArray pcmBuffer_;
-    QByteArray studioQueue_;
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
-    std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
+    bool dubStreamOpen_ = false; // the live path's turn of translated speech is streaming to the host
     channel::EventSubscription audioListener_;
     std::deque<Utterance> pendingUtterances_;
     qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_

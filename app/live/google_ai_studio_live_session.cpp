@@ -482,6 +482,8 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
         flushTranscript();
         onStatus_(texts::liveListening());
         turnOpen = false;
+        if (onTurnComplete_)
+            onTurnComplete_();
         if (from == retiring_)
             retire();
     }

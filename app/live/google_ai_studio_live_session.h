@@ -93,6 +93,10 @@ public:
     // close the session from inside.
     void setEndedCallback(EndedCallback onEnded) { onEnded_ = std::move(onEnded); }
 
+    // Called when the server says its turn is complete: no more translated speech of it
+    // will come.
+    void setTurnCompleteCallback(std::function<void()> onTurnComplete) { onTurnComplete_ = std::move(onTurnComplete); }
+
     // The input transcription of the newest turn: its number (0 before the first), when
     // its first and last fragments arrived on the session's clock, and whether more may come.
     struct HeardTurn {
@@ -186,6 +190,7 @@ private:
     QString outputTranscript_;
     std::unique_ptr<Timer> transcriptTimer_;
     std::function<void(qsizetype bytes)> onSentAudio_;
+    std::function<void()> onTurnComplete_;
 };
 
 } // namespace quorlin

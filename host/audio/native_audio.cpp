@@ -16,6 +16,7 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 
 NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
     : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
+      streamOutput_(parts.streamOutput),
       capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
     if (!parts.leftover.empty())
@@ -24,6 +25,7 @@ NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts
 
 NativeAudio::~NativeAudio()
 {
+    streamOutput_.cutOff();
     stopCapture();
 }
 
@@ -46,6 +48,27 @@ void NativeAudio::applySourceVolume(float volume)
 void NativeAudio::playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume)
 {
     playback_.playPcm(data, sampleRate, volume);
+}
+
+} // namespace quorlin::host::audio
+
+namespace quorlin::host::audio {
+
+void NativeAudio::openPcmStream(float volume)
+{
+    streamed_.open(volume);
+    streamOutput_.wake(streamed_);
+}
+
+void NativeAudio::appendPcmStream(const std::vector<std::uint8_t>& data)
+{
+    streamed_.append(data.data(), data.size());
+    streamOutput_.wake(streamed_);
+}
+
+void NativeAudio::finishPcmStream()
+{
+    streamed_.finish();
 }
 
 } // namespace quorlin::host::audio

@@ -6,6 +6,7 @@
 #include "host/audio/audio_capture.h"
 #include "host/audio/playback_queue.h"
 #include "host/audio/source_volume.h"
+#include "host/audio/streamed_playback.h"
 #include "host/audio_control.h"
 #include "host/audio_event_sink.h"
 #include "host/host_volumes.h"
@@ -13,7 +14,7 @@
 namespace quorlin::host::audio {
 
 // The native audio of any operating system, put together from its backend's parts:
-// the capture thread, the playback queue and the volume pass. The parts, `volumes`
+// the capture thread, the playback queue, the streamed playback and the volume pass. The parts, `volumes`
 // and `sink` must outlive this object. Destroying it stops capture and gives the
 // other programs their volumes back.
 //
@@ -24,6 +25,7 @@ public:
     struct Parts {
         CaptureDevice& capture;
         ClipPlayer& player;
+        StreamOutput& streamOutput;
         AudioStreamList& streams;
         std::uint64_t ownProcessId;
         // What a run that ended while others were turned down left on record: given back
@@ -38,6 +40,9 @@ public:
     void stopCapture() override;
     void applySourceVolume(float volume) override;
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override;
+    void openPcmStream(float volume) override;
+    void appendPcmStream(const std::vector<std::uint8_t>& data) override;
+    void finishPcmStream() override;
 
     SourceVolumeControl& volumeControl() { return volumeControl_; }
     bool captureRunning() const { return capture_.captureRunning(); }
@@ -45,6 +50,8 @@ public:
 private:
     SourceVolumeControl volumeControl_;
     PlaybackQueue playback_;
+    StreamedPlayback streamed_;
+    StreamOutput& streamOutput_;
     CaptureController capture_;
 };
 

@@ -24,6 +24,9 @@ public:
     }
     void applySourceVolume(float) override {}
     void playPcm(const std::vector<std::uint8_t>&, std::int32_t, float) override {}
+    void openPcmStream(float) override {}
+    void appendPcmStream(const std::vector<std::uint8_t>&) override {}
+    void finishPcmStream() override {}
 
 private:
     test::Log& log_;

@@ -77,6 +77,12 @@ public:
         log_.push_back("playPcm " + std::to_string(data.size()) + " bytes " + std::to_string(sampleRate) + " Hz "
                        + text(volume));
     }
+    void openPcmStream(float volume) override { log_.push_back("openPcmStream " + text(volume)); }
+    void appendPcmStream(const std::vector<std::uint8_t>& data) override
+    {
+        log_.push_back("appendPcmStream " + std::to_string(data.size()) + " bytes");
+    }
+    void finishPcmStream() override { log_.push_back("finishPcmStream"); }
 
     static std::string text(float v)
     {

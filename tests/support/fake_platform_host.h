@@ -79,7 +79,8 @@ private:
         if (call.method == StartAudioCapture::method)
             return channel::success(true);
         for (const char* known : {SetCloseToTray::method, SetRunAtStartup::method, StopAudioCapture::method,
-                                  SetSourceVolume::method, SetDubVolume::method, PlayPcm::method, OpenUrl::method}) {
+                                  SetSourceVolume::method, SetDubVolume::method, PlayPcm::method, StreamPcm::openMethod,
+                                  StreamPcm::appendMethod, StreamPcm::finishMethod, OpenUrl::method}) {
             if (call.method == known)
                 return channel::success();
         }

@@ -6,6 +6,7 @@
 #include "host/audio/linux/pulse_capture.h"
 #include "host/audio/linux/pulse_connection.h"
 #include "host/audio/linux/pulse_player.h"
+#include "host/audio/linux/pulse_stream_output.h"
 #include "host/audio/linux/pulse_streams.h"
 #include "host/audio/native_audio.h"
 #include "host/audio/system_audio.h"
@@ -30,13 +31,14 @@ fs::path defaultStateFolder()
 
 struct PulseParts {
     explicit PulseParts(const fs::path& recordFile)
-        : player(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile))
+        : player(connection), streamOutput(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile))
     {
     }
 
     audio::pulse::PulseConnection connection;
     audio::pulse::PulseCaptureDevice capture;
     audio::pulse::PulsePlayer player;
+    audio::pulse::PulseStreamOutput streamOutput;
     audio::pulse::PulseStreamList streams;
 };
 
@@ -45,7 +47,7 @@ public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : PulseParts(stateFolder / volumeRecordName),
           NativeAudio(volumes, sink,
-                      {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load()})
+                      {capture, player, streamOutput, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load()})
     {
     }
 };

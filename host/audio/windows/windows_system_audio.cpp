@@ -10,6 +10,7 @@
 #include "host/audio/windows/audio_sessions.h"
 #include "host/audio/windows/playsound_player.h"
 #include "host/audio/windows/wasapi_capture.h"
+#include "host/audio/windows/wasapi_stream_output.h"
 
 namespace quorlin::host {
 
@@ -41,6 +42,7 @@ struct WindowsParts {
 
     audio::windows::WasapiCaptureDevice capture;
     audio::windows::PlaySoundPlayer player;
+    audio::windows::WasapiStreamOutput streamOutput;
     audio::windows::AudioSessionList streams;
 };
 
@@ -48,7 +50,7 @@ class WindowsSystemAudio final : private WindowsParts, public audio::NativeAudio
 public:
     WindowsSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : WindowsParts(stateFolder / volumeRecordName),
-          NativeAudio(volumes, sink, {capture, player, streams, GetCurrentProcessId(), streams.recordFile().load()})
+          NativeAudio(volumes, sink, {capture, player, streamOutput, streams, GetCurrentProcessId(), streams.recordFile().load()})
     {
     }
 };

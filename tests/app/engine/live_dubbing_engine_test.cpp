@@ -991,8 +991,11 @@ TEST_F(LivePathTest, StreamedAudioIsCountedAcrossAHandoverUntilTheLimit)
     EXPECT_EQ(live.audioChunks().size(), chunksBefore);
 }
 
-TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
+// Translated speech goes to the host chunk by chunk as it arrives, one stream per turn:
+// opened at the turn's first chunk, finished at the turn's end, and at a stop.
+TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechStreamsToTheHostOneStreamPerTurn)
 {
+    preferences.dubbedVolume = 0.5;
     makeEngine();
     runTask(engine->start());
     EXPECT_EQ(statuses.back(), listening);
@@ -1001,39 +1004,39 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
     capture(loud(3200));
     ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
 
-    serverSendsAudio(QByteArray(10000, '\x02'));
-    ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
-    clock.advance(149ms);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(callsOf("playPcm").empty()) << "a short batch waits for 150 ms of quiet";
-    clock.advance(1ms);
-    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1; }));
-    EXPECT_EQ(dataOf(callsOf("playPcm")[0]).size(), 10000u);
-
-    serverSendsAudio(QByteArray(30000, '\x03')); // half a second or more: played at once
-    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 2; }));
-
-    serverSendsAudio(QByteArray(500, '\x04'));
+    serverSendsAudio(QByteArray(1920, '\x02')); // 40 ms
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 1; }))
+        << "a chunk goes on at once, without waiting for more";
+    serverSendsAudio(QByteArray(4800, '\x03'));
     serverEndsTurn("good evening", "عصر بخیر");
-    ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
-    EXPECT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }))
-        << "the turn's end plays what is queued";
+    ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1 && callsOf("finishPcmStream").size() == 1; }));
     EXPECT_EQ(lines[0].sourceText, "good evening");
     EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 1"));
     EXPECT_EQ(lines[0].gender, "AUTO");
 
     serverSendsAudio(QByteArray(500, '\x05'));
-    ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 3; }));
     runTask(engine->stop());
-    clock.advance(1s);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(callsOf("playPcm").size(), 3u) << "queued audio is discarded at stop";
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("finishPcmStream").size() == 2; })) << "a stop ends the turn";
+
+    std::vector<std::string> stream;
+    for (const auto& call : host.calls)
+        if (call.method.find("PcmStream") != std::string::npos)
+            stream.push_back(call.method);
+    EXPECT_THAT(stream, ElementsAre("openPcmStream", "appendPcmStream", "appendPcmStream", "finishPcmStream",
+                                    "openPcmStream", "appendPcmStream", "finishPcmStream"));
+    const auto opens = callsOf("openPcmStream");
+    EXPECT_EQ(opens[0].arguments, channel::Value(channel::ValueMap{{"volume", 0.5}}));
+    const auto appends = callsOf("appendPcmStream");
+    EXPECT_EQ(dataOf(appends[0]), channel::Bytes(1920, 0x02));
+    EXPECT_EQ(dataOf(appends[1]), channel::Bytes(4800, 0x03));
+    EXPECT_TRUE(callsOf("playPcm").empty());
     EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
     EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
 }
 
 // The live path measures from the last heard fragment of a turn to the first of its dub
-// handed to the host, whether the turn's line comes before that dub or after it.
+// streamed to the host, whether the turn's line comes before that dub or after it.
 TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
 {
     makeEngine();
@@ -1052,7 +1055,7 @@ TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
     hears("good evening");
     clock.advance(500ms);
     serverSendsAudio(QByteArray(30000, '\x03'));
-    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 1; }));
     serverEndsTurn("", "عصر بخیر");
     ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
     EXPECT_EQ(lines[0].spokenFrom, 1000ms);
@@ -1066,11 +1069,11 @@ TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
     ASSERT_EQ(lines.size(), 2u);
     clock.advance(400ms);
     serverSendsAudio(QByteArray(30000, '\x04'));
-    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 2; }));
     EXPECT_THAT(delays, ElementsAre(std::pair{lines[0].id, 500ms}, std::pair{lines[1].id, 1000ms}));
     // More dub of the same turn is not measured again.
     serverSendsAudio(QByteArray(30000, '\x05'));
-    ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 3; }));
     EXPECT_EQ(delays.size(), 2u);
     runTask(engine->stop());
 }
@@ -1083,7 +1086,8 @@ TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
     serverSendsAudio(QByteArray(30000, '\x03'));
     serverEndsTurn("hello", "salam");
     ASSERT_TRUE(processEventsUntil([&] { return lines.size() == 1; }));
-    EXPECT_TRUE(callsOf("playPcm").empty());
+    EXPECT_TRUE(callsOf("openPcmStream").empty());
+    EXPECT_TRUE(callsOf("appendPcmStream").empty());
     runTask(engine->stop());
 }
 

@@ -31,6 +31,9 @@ public:
     void stopCapture() override { ++stops; }
     void applySourceVolume(float) override {}
     void playPcm(const std::vector<std::uint8_t>&, std::int32_t, float) override {}
+    void openPcmStream(float) override {}
+    void appendPcmStream(const std::vector<std::uint8_t>&) override {}
+    void finishPcmStream() override {}
     int starts = 0;
     int stops = 0;
 };

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -306,6 +307,90 @@ TEST_F(PulseAudioTest, EndingTheAudioCutsOffTheClipThatIsPlaying)
     // Playing the clip out would take 40 s; cut off, it ends at once. The bound only
     // tells the two apart, with room for a loaded machine.
     EXPECT_EQ(ending.wait_for(15s), std::future_status::ready);
+}
+
+// Streams a 500 Hz tone as one turn in chunks of `chunkMs`, each appended when it would
+// arrive in real time, with the chunks listed in `stalls` (by index) arriving that much later.
+void streamTone(host::AudioControl& audio, std::chrono::milliseconds chunkMs, double seconds,
+                const std::map<std::size_t, std::chrono::milliseconds>& stalls = {})
+{
+    const auto pcm = tone(500, seconds, 24000);
+    const std::size_t chunkBytes = static_cast<std::size_t>(chunkMs.count()) * 48;
+    audio.openPcmStream(1.0f);
+    auto due = std::chrono::steady_clock::now();
+    for (std::size_t at = 0, index = 0; at < pcm.size(); at += chunkBytes, ++index) {
+        if (const auto stall = stalls.find(index); stall != stalls.end())
+            due += stall->second;
+        std::this_thread::sleep_until(due);
+        const auto end = pcm.begin() + static_cast<std::ptrdiff_t>(std::min(pcm.size(), at + chunkBytes));
+        audio.appendPcmStream(std::vector<std::uint8_t>(pcm.begin() + static_cast<std::ptrdiff_t>(at), end));
+        due += chunkMs;
+    }
+    audio.finishPcmStream();
+}
+
+// The captured sound in 10 ms windows: '#' where the tone sounds, '.' where it is quiet.
+std::string soundingWindows(const std::vector<std::int16_t>& captured)
+{
+    constexpr std::size_t window = 160;
+    std::string windows;
+    for (std::size_t at = 0; at + window <= captured.size(); at += window)
+        windows += power(&captured[at], window, 500, 16000) > 1e6 ? '#' : '.';
+    return windows;
+}
+
+// The quiet windows between the first and the last sounding one.
+std::size_t quietInside(const std::string& windows)
+{
+    const auto first = windows.find('#'), last = windows.rfind('#');
+    if (first == std::string::npos)
+        return 0;
+    return static_cast<std::size_t>(std::count(windows.begin() + static_cast<std::ptrdiff_t>(first),
+                                               windows.begin() + static_cast<std::ptrdiff_t>(last), '.'));
+}
+
+class StreamedTurns : public PulseAudioTest, public testing::WithParamInterface<int> {};
+
+// A turn streamed in real time is heard as one sound at the sink's monitor, without a
+// quiet 10 ms inside it; once finished it plays to its end and the stream closes.
+TEST_P(StreamedTurns, ATurnStreamedInRealTimeHasNoQuietGapAndItsStreamClosesWhenPlayed)
+{
+    startCaptureAndWaitForAudio();
+    const std::size_t start = received_->sampleCount();
+    streamTone(*audio_, std::chrono::milliseconds(GetParam()), 1.5);
+    waitForCapturedSeconds(start, 2.5);
+    audio_->stopCapture();
+
+    const auto windows = soundingWindows(received_->since(start));
+    EXPECT_EQ(quietInside(windows), 0u) << windows;
+    EXPECT_NEAR(std::count(windows.begin(), windows.end(), '#'), 150, 3) << windows;
+    EXPECT_TRUE(waitUntil([] { return !sinkInputOfProcess(getpid()); }, 5s)) << "the drained stream is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, StreamedTurns, testing::Values(40, 100),
+                         [](const testing::TestParamInfo<int>& chunk) { return std::to_string(chunk.param) + "ms"; });
+
+// The network stalls for 600 ms inside a turn: the sound stops once, all of it is still
+// played, and the turn's end still closes the stream.
+TEST_F(PulseAudioTest, AStallInsideAStreamedTurnPausesItAndPlaysTheRestAfterwards)
+{
+    startCaptureAndWaitForAudio();
+    const std::size_t start = received_->sampleCount();
+    streamTone(*audio_, 40ms, 1.2, {{15, 600ms}});
+    waitForCapturedSeconds(start, 2.8);
+    audio_->stopCapture();
+
+    const auto windows = soundingWindows(received_->since(start));
+    const auto first = windows.find('#'), last = windows.rfind('#');
+    ASSERT_NE(first, std::string::npos) << windows;
+    const std::string inside = windows.substr(first, last - first + 1);
+    std::size_t pauses = 0;
+    for (std::size_t at = 0; (at = inside.find("#.", at)) != std::string::npos; ++at)
+        ++pauses;
+    EXPECT_EQ(pauses, 1u) << "one pause, not a stutter: " << windows;
+    EXPECT_GE(quietInside(windows), 40u) << windows;
+    EXPECT_NEAR(std::count(windows.begin(), windows.end(), '#'), 120, 3) << windows;
+    EXPECT_TRUE(waitUntil([] { return !sinkInputOfProcess(getpid()); }, 5s)) << "the drained stream is closed";
 }
 
 TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsUntouched)

@@ -18,12 +18,14 @@
 #include "host/audio/audio_capture.h"
 #include "host/audio/playback_queue.h"
 #include "host/audio/source_volume.h"
+#include "host/audio/streamed_playback.h"
 #include "host/audio/wav_clip.h"
 #include "host/audio/windows/audio_sessions.h"
 #include "host/audio/windows/com_ptr.h"
 #include "host/audio/windows/mix_format.h"
 #include "host/audio/windows/playsound_player.h"
 #include "host/audio/windows/wasapi_capture.h"
+#include "host/audio/windows/wasapi_stream_output.h"
 #include "tests/host/audio/windows/tone_analysis.h"
 
 namespace quorlin::host::audio::windows {
@@ -185,6 +187,45 @@ TEST(WindowsPlayback, ClipsPlayInOrderEachToItsEndWithoutOverlap)
     EXPECT_GE(countOf(windows, 440), 20) << heard(windows);
     EXPECT_LT(last(440), first(1000)) << "the second clip started after the first had ended; heard: " << heard(windows);
     EXPECT_LE(last(1000) - first(440) + 1, 100) << "no clip was played twice: " << heard(windows);
+}
+
+// Two turns streamed in real time in 40 ms chunks through the render stream: each is
+// heard whole, the second after the first, and the output closes once both have played.
+TEST(WindowsStreamedPlayback, TurnsStreamedInRealTimePlayWholeAndInOrder)
+{
+    WasapiCaptureDevice device(monitorOfTheOutput);
+    Recording recording(device);
+    ASSERT_TRUE(recording.waitFor([](const auto&, int chunks) { return chunks > 0; }));
+
+    StreamedPlayback playback;
+    WasapiStreamOutput output;
+    for (const int tone : testTones) {
+        const auto pcm = tonePcm(tone, 1.0);
+        const std::size_t chunk = 40 * 48; // 40 ms at 24 kHz
+        playback.open(1.0f);
+        auto due = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < pcm.size(); at += chunk, due += 40ms) {
+            std::this_thread::sleep_until(due);
+            playback.append(pcm.data() + at, std::min(chunk, pcm.size() - at));
+            output.wake(playback);
+        }
+        playback.finish();
+    }
+    ASSERT_TRUE(recording.waitFor([](const auto& pcm, int) {
+        const auto windows = windowTones(pcm, testTones);
+        return countOf(windows, 1000) >= 40 && windows.back() == 0;
+    })) << "both turns, and silence after the second; heard: "
+        << heard(windowTones(recording.pcm(), testTones));
+    EXPECT_TRUE(playback.idle());
+
+    // Each turn lasts 1 s (50 windows); drop-outs of the emulated path cost a few.
+    const auto windows = windowTones(recording.pcm(), testTones);
+    const auto first = [&](int tone) { return std::find(windows.begin(), windows.end(), tone) - windows.begin(); };
+    const auto last = [&](int tone) { return windows.rend() - std::find(windows.rbegin(), windows.rend(), tone) - 1; };
+    EXPECT_GE(countOf(windows, 440), 40) << heard(windows);
+    EXPECT_LT(last(440), first(1000)) << heard(windows);
+    EXPECT_LE(last(1000) - first(440) + 1, 115) << "nothing was played twice: " << heard(windows);
+    output.cutOff();
 }
 
 TEST(WindowsPlayback, CuttingOffStopsTheClipThatIsPlaying)

@@ -1,0 +1,134 @@
+#include "host/audio/streamed_playback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quorlin::host::audio {
+
+namespace {
+
+std::int16_t scaled(std::int16_t sample, float volume)
+{
+    const long value = std::lround(static_cast<float>(sample) * volume);
+    return static_cast<std::int16_t>(std::clamp<long>(value, -32768, 32767));
+}
+
+std::int16_t faded(std::int16_t sample, std::size_t step, std::size_t steps)
+{
+    return static_cast<std::int16_t>(static_cast<long>(sample) * static_cast<long>(step) / static_cast<long>(steps));
+}
+
+} // namespace
+
+void StreamedPlayback::open(float volume)
+{
+    std::lock_guard lock(lock_);
+    if (!turns_.empty())
+        turns_.back().finished = true;
+    Turn turn;
+    turn.volume = std::clamp(volume, 0.0f, 1.0f);
+    turns_.push_back(std::move(turn));
+}
+
+void StreamedPlayback::append(const std::uint8_t* data, std::size_t size)
+{
+    std::lock_guard lock(lock_);
+    if (turns_.empty() || turns_.back().finished || size == 0)
+        return;
+    Turn& turn = turns_.back();
+    std::size_t at = 0;
+    if (turn.oddByte) {
+        const auto low = *std::exchange(turn.oddByte, std::nullopt);
+        turn.samples.push_back(scaled(static_cast<std::int16_t>(low | data[0] << 8), turn.volume));
+        at = 1;
+    }
+    for (; at + 1 < size; at += 2)
+        turn.samples.push_back(scaled(static_cast<std::int16_t>(data[at] | data[at + 1] << 8), turn.volume));
+    if (at < size)
+        turn.oddByte = data[at];
+}
+
+void StreamedPlayback::finish()
+{
+    std::lock_guard lock(lock_);
+    if (!turns_.empty())
+        turns_.back().finished = true;
+}
+
+bool StreamedPlayback::idle() const
+{
+    std::lock_guard lock(lock_);
+    return turns_.empty() && tail_.empty();
+}
+
+bool StreamedPlayback::mayPlay(const Turn& turn) const
+{
+    if (turn.samples.empty())
+        return false;
+    return turn.finished || turn.samples.size() >= jitterSamples || waited_ >= jitterSamples;
+}
+
+void StreamedPlayback::dropPlayedTurns()
+{
+    while (!turns_.empty() && turns_.front().finished && turns_.front().samples.empty()) {
+        turns_.pop_front();
+        playing_ = false;
+        waited_ = 0;
+    }
+}
+
+std::int16_t StreamedPlayback::fadedIn(std::int16_t sample)
+{
+    if (sinceStart_ < fadeSamples)
+        sample = faded(sample, sinceStart_, fadeSamples);
+    ++sinceStart_;
+    return sample;
+}
+
+void StreamedPlayback::read(std::int16_t* out, std::size_t count)
+{
+    std::lock_guard lock(lock_);
+    std::size_t done = 0;
+    for (;;) {
+        while (done < count && !tail_.empty()) {
+            out[done++] = tail_.front();
+            tail_.pop_front();
+        }
+        dropPlayedTurns();
+        if (done == count || turns_.empty())
+            break;
+        Turn& turn = turns_.front();
+        if (!playing_) {
+            if (!mayPlay(turn))
+                break;
+            playing_ = true;
+            sinceStart_ = 0;
+        }
+        // What would not last beyond this read (an open or finished turn always keeps its
+        // last few milliseconds back for this) goes out at once, its end faded out.
+        const std::size_t wanted = count - done;
+        if (turn.samples.size() < wanted + fadeSamples) {
+            const std::size_t fadeOut = std::min(turn.samples.size(), fadeSamples);
+            for (std::size_t left = turn.samples.size(); left > 0; --left) {
+                const std::int16_t sample = fadedIn(turn.samples.front());
+                turn.samples.pop_front();
+                tail_.push_back(left <= fadeOut ? faded(sample, left - 1, fadeOut) : sample);
+            }
+            playing_ = false;
+            waited_ = 0;
+            continue;
+        }
+        for (std::size_t i = 0; i < wanted; ++i) {
+            out[done++] = fadedIn(turn.samples.front());
+            turn.samples.pop_front();
+        }
+    }
+    if (done < count) {
+        std::fill(out + done, out + count, std::int16_t{0});
+        if (!turns_.empty() && !turns_.front().samples.empty())
+            waited_ += count - done;
+    }
+}
+
+} // namespace quorlin::host::audio
