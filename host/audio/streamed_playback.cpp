@@ -86,17 +86,17 @@ std::int16_t StreamedPlayback::fadedIn(std::int16_t sample)
     return sample;
 }
 
-void StreamedPlayback::read(std::int16_t* out, std::size_t count)
+std::size_t StreamedPlayback::read(std::int16_t* out, std::size_t room, std::size_t queued)
 {
     std::lock_guard lock(lock_);
     std::size_t done = 0;
     for (;;) {
-        while (done < count && !tail_.empty()) {
+        while (done < room && !tail_.empty()) {
             out[done++] = tail_.front();
             tail_.pop_front();
         }
         dropPlayedTurns();
-        if (done == count || turns_.empty())
+        if (done == room || turns_.empty())
             break;
         Turn& turn = turns_.front();
         if (!playing_) {
@@ -105,30 +105,40 @@ void StreamedPlayback::read(std::int16_t* out, std::size_t count)
             playing_ = true;
             sinceStart_ = 0;
         }
-        // What would not last beyond this read (an open or finished turn always keeps its
-        // last few milliseconds back for this) goes out at once, its end faded out.
-        const std::size_t wanted = count - done;
-        if (turn.samples.size() < wanted + fadeSamples) {
-            const std::size_t fadeOut = std::min(turn.samples.size(), fadeSamples);
-            for (std::size_t left = turn.samples.size(); left > 0; --left) {
-                const std::int16_t sample = fadedIn(turn.samples.front());
-                turn.samples.pop_front();
-                tail_.push_back(left <= fadeOut ? faded(sample, left - 1, fadeOut) : sample);
-            }
-            playing_ = false;
-            waited_ = 0;
-            continue;
-        }
-        for (std::size_t i = 0; i < wanted; ++i) {
-            out[done++] = fadedIn(turn.samples.front());
+        // Speech goes out as soon as it may; an open turn keeps its last few milliseconds
+        // back, so that it can fade out if nothing follows them in time.
+        const std::size_t kept = turn.finished ? 0 : std::min(turn.samples.size(), fadeSamples);
+        const std::size_t count = std::min(room - done, turn.samples.size() - kept);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int16_t sample = fadedIn(turn.samples.front());
             turn.samples.pop_front();
+            if (turn.finished && turn.samples.size() < fadeSamples)
+                sample = faded(sample, turn.samples.size(), fadeSamples);
+            out[done++] = sample;
         }
+        if (done == room || turn.finished)
+            continue;
+        // The device still holds enough to wait for the next chunk.
+        if (queued + done >= lowWaterSamples)
+            break;
+        // It would run empty: the turn runs dry, what it kept fading out.
+        for (std::size_t left = turn.samples.size(); left > 0; --left) {
+            const std::int16_t sample = fadedIn(turn.samples.front());
+            turn.samples.pop_front();
+            tail_.push_back(faded(sample, left - 1, kept));
+        }
+        playing_ = false;
+        waited_ = 0;
     }
-    if (done < count) {
-        std::fill(out + done, out + count, std::int16_t{0});
-        if (!turns_.empty() && !turns_.front().samples.empty())
-            waited_ += count - done;
+    // Silence only keeps the device from running empty while a turn waits.
+    if (!turns_.empty() && queued + done < lowWaterSamples) {
+        const std::size_t silence = std::min(room - done, lowWaterSamples - queued - done);
+        std::fill(out + done, out + done + silence, std::int16_t{0});
+        done += silence;
+        if (turns_.front().samples.size() > fadeSamples)
+            waited_ += silence;
     }
+    return done;
 }
 
 } // namespace quorlin::host::audio

@@ -24,6 +24,9 @@ public:
     static constexpr std::size_t jitterSamples = sampleRate * 150 / 1000;
     // Held back while a turn plays, so that there is always something left to fade out.
     static constexpr std::size_t fadeSamples = sampleRate * 5 / 1000;
+    // What the device should hold while a turn plays or waits: when it would hold less and
+    // no speech is there to give it, the turn runs dry.
+    static constexpr std::size_t lowWaterSamples = sampleRate * 30 / 1000;
 
     // Opens a new turn, played after those before it; a turn still open is finished.
     // The turn's samples are scaled by `volume` (0 to 1).
@@ -33,9 +36,11 @@ public:
     // The open turn ends after what it has; nothing happens when none is open.
     void finish();
 
-    // Fills `out` with the next `count` samples: speech, or silence where there is none
-    // to play yet.
-    void read(std::int16_t* out, std::size_t count);
+    // Writes up to `room` samples for a device that still holds `queued` samples it has
+    // not played: speech as soon as it may play, and silence only as far as needed to keep
+    // the device from holding less than the low-water mark while a turn waits. Returns how
+    // many samples were written; nothing once every turn has been played.
+    std::size_t read(std::int16_t* out, std::size_t room, std::size_t queued);
     // True when every turn has been played to its end: the output may drain and close.
     bool idle() const;
 

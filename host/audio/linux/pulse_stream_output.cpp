@@ -6,8 +6,12 @@ namespace quorlin::host::audio::pulse {
 
 namespace {
 
-// The server's part of the latency; the jitter buffer is the playback's own.
-constexpr std::uint32_t serverLatencyMs = 50;
+// What the server may hold of a turn: enough to ride out a busy machine. Speech goes to it
+// as soon as it may play, silence only up to the playback's low-water mark, so this
+// depth does not delay the start.
+constexpr std::uint32_t serverBufferMs = 100;
+// How often the server asks for more, and how much it needs to start.
+constexpr std::uint32_t requestMs = 10;
 
 const pa_sample_spec streamSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(StreamedPlayback::sampleRate), 1};
 
@@ -47,11 +51,14 @@ void PulseStreamOutput::openStream()
         return;
     pa_stream_set_state_callback(stream_, onState, this);
     pa_stream_set_write_callback(stream_, onWritable, this);
+    const auto bytes = [](std::uint32_t ms) {
+        return static_cast<std::uint32_t>(pa_usec_to_bytes(ms * PA_USEC_PER_MSEC, &streamSpec));
+    };
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(serverLatencyMs * PA_USEC_PER_MSEC, &streamSpec));
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytes(serverBufferMs);
+    attributes.prebuf = bytes(requestMs);
+    attributes.minreq = bytes(requestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
         closeStream();
@@ -87,15 +94,16 @@ void PulseStreamOutput::fill()
         }
         return;
     }
-    std::size_t bytes = pa_stream_writable_size(stream_);
-    if (bytes == static_cast<std::size_t>(-1))
+    const std::size_t room = pa_stream_writable_size(stream_);
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_);
+    if (room == static_cast<std::size_t>(-1) || !attributes)
         return;
-    bytes &= ~std::size_t{1};
-    if (bytes == 0)
-        return;
-    std::vector<std::int16_t> samples(bytes / 2);
-    source_->read(samples.data(), samples.size());
-    pa_stream_write(stream_, samples.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
+    // What the server asks for is what its target holds less what it still has.
+    const std::size_t queued = attributes->tlength > room ? attributes->tlength - room : 0;
+    std::vector<std::int16_t> samples(room / 2);
+    const std::size_t written = source_->read(samples.data(), samples.size(), queued / 2);
+    if (written > 0)
+        pa_stream_write(stream_, samples.data(), written * 2, nullptr, 0, PA_SEEK_RELATIVE);
 }
 
 void PulseStreamOutput::onState(pa_stream* stream, void* self)

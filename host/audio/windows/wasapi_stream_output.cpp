@@ -13,9 +13,10 @@ namespace quorlin::host::audio::windows {
 
 namespace {
 
-// The device's buffer, in 100 ns units: the engine's part of the latency (the jitter
-// buffer is the playback's own).
-constexpr REFERENCE_TIME deviceBuffer = 400'000; // 40 ms
+// What the device may hold of a turn, in 100 ns units: enough to ride out a busy machine.
+// Speech goes to it as soon as it may play, silence only up to the playback's low-water
+// mark, so this depth does not delay the start.
+constexpr REFERENCE_TIME deviceBuffer = 1'000'000; // 100 ms
 // A render event comes every device period; the wait's limit only bounds a cut-off's
 // reaction when the device has stopped signalling.
 constexpr DWORD eventWaitMs = 50;
@@ -66,18 +67,20 @@ struct RenderStream {
                && SUCCEEDED(client->GetService(__uuidof(IAudioRenderClient), render.putVoid()));
     }
 
-    // The frames the device has not played yet; nullopt when the device is gone.
+    // The frames the device has not played yet; false when the device is gone.
     bool padding(UINT32& frames) { return SUCCEEDED(client->GetCurrentPadding(&frames)); }
 
-    bool write(StreamedPlayback& source, UINT32 frames)
+    // Hands the device what the playback has for it, up to `room` frames beside the
+    // `queued` frames it has not played yet.
+    bool write(StreamedPlayback& source, UINT32 room, UINT32 queued)
     {
-        if (frames == 0)
+        if (room == 0)
             return true;
         BYTE* data = nullptr;
-        if (FAILED(render->GetBuffer(frames, &data)))
+        if (FAILED(render->GetBuffer(room, &data)))
             return false;
-        source.read(reinterpret_cast<std::int16_t*>(data), frames);
-        return SUCCEEDED(render->ReleaseBuffer(frames, 0));
+        const auto written = source.read(reinterpret_cast<std::int16_t*>(data), room, queued);
+        return SUCCEEDED(render->ReleaseBuffer(static_cast<UINT32>(written), 0));
     }
 };
 
@@ -125,7 +128,7 @@ bool WasapiStreamOutput::finished(StreamedPlayback& source, bool deviceEmpty)
 void WasapiStreamOutput::render(StreamedPlayback& source)
 {
     RenderStream stream;
-    bool playing = stream.open() && stream.write(source, stream.bufferFrames) && SUCCEEDED(stream.client->Start());
+    bool playing = stream.open() && stream.write(source, stream.bufferFrames, 0) && SUCCEEDED(stream.client->Start());
     while (playing) {
         WaitForSingleObject(stream.event, eventWaitMs);
         UINT32 padding = 0;
@@ -135,10 +138,7 @@ void WasapiStreamOutput::render(StreamedPlayback& source)
             stream.client->Stop();
             return;
         }
-        // Everything has been handed to the device: let it drain.
-        if (source.idle())
-            continue;
-        playing = stream.write(source, stream.bufferFrames - padding);
+        playing = stream.write(source, stream.bufferFrames - padding, padding);
     }
     // The device could not be opened or went away: the next turn tries again.
     std::lock_guard lock(lock_);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "host/audio/streamed_playback.h"
 
@@ -28,13 +29,17 @@ void append(StreamedPlayback& playback, const std::vector<std::uint8_t>& pcm)
     playback.append(pcm.data(), pcm.size());
 }
 
-// Reads every 10 ms, as an output device does, appending a chunk whenever the
-// stream's clock reaches its arrival time (`chunkArrivals` in ms); returns everything read.
+// A device holding up to 100 ms that plays 10 ms at a time (silence when it runs empty)
+// and asks for more after each 10 ms, in two uneven requests as devices do; a chunk is
+// appended whenever the clock reaches its arrival time (`chunkArrivals` in ms). Returns
+// what the device played.
 std::vector<std::int16_t> playInRealTime(StreamedPlayback& playback, std::size_t chunkMs,
                                          const std::vector<std::size_t>& chunkArrivals, std::int16_t value,
                                          std::size_t totalMs)
 {
-    std::vector<std::int16_t> out;
+    constexpr std::size_t capacity = 100 * samplesPerMs;
+    std::deque<std::int16_t> device;
+    std::vector<std::int16_t> played;
     std::size_t next = 0;
     for (std::size_t now = 0; now < totalMs; now += 10) {
         while (next < chunkArrivals.size() && chunkArrivals[next] <= now) {
@@ -43,15 +48,21 @@ std::vector<std::int16_t> playInRealTime(StreamedPlayback& playback, std::size_t
         }
         if (next == chunkArrivals.size())
             playback.finish();
-        // Two uneven reads, as devices ask for whatever room they have.
-        for (const std::size_t part : {std::size_t{113}, 10 * samplesPerMs - 113}) {
-            std::vector<std::int16_t> block(part + 1, 12345);
-            playback.read(block.data(), part);
-            EXPECT_EQ(block[part], 12345) << "read past the block";
-            out.insert(out.end(), block.begin(), block.end() - 1);
+        for (const std::size_t part : {std::size_t{113}, capacity}) {
+            const std::size_t room = std::min(part, capacity - device.size());
+            std::vector<std::int16_t> block(room + 1, 12345);
+            const std::size_t written = playback.read(block.data(), room, device.size());
+            EXPECT_LE(written, room);
+            EXPECT_EQ(block[room], 12345) << "wrote past the room";
+            device.insert(device.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(written));
+        }
+        for (std::size_t i = 0; i < 10 * samplesPerMs; ++i) {
+            played.push_back(device.empty() ? 0 : device.front());
+            if (!device.empty())
+                device.pop_front();
         }
     }
-    return out;
+    return played;
 }
 
 std::pair<std::size_t, std::size_t> soundingSpan(const std::vector<std::int16_t>& out)
@@ -91,7 +102,7 @@ TEST(StreamedPlayback, ATurnStreamedInRealTimePlaysWithoutBreaks)
         const auto out = playInRealTime(playback, chunkMs, arrivals, 2000, 2600);
 
         const auto [first, last] = soundingSpan(out);
-        EXPECT_LE(first, 130 * samplesPerMs) << "the first sample is played once the buffer holds enough";
+        EXPECT_LE(first, 190 * samplesPerMs) << "the first sample plays once the buffer holds enough";
         EXPECT_EQ(last - first + 1, 2000 * samplesPerMs - 2) << "every sample plays (the fades begin and end at 0)";
         const std::vector<std::int16_t> inside(out.begin() + static_cast<std::ptrdiff_t>(first + samplesPerMs * 5),
                                                out.begin() + static_cast<std::ptrdiff_t>(last - samplesPerMs * 5));
@@ -143,13 +154,13 @@ TEST(StreamedPlayback, TurnsPlayOneAfterAnotherAndOnlyTheOpenTurnTakesChunks)
     playback.finish();
     append(playback, steady(9999, 1200)); // after the end: dropped
 
-    std::vector<std::int16_t> out(4000, -1);
-    playback.read(out.data(), out.size()); // finished turns play at once, without a buffer
+    std::vector<std::int16_t> out(4000, 0);
+    EXPECT_EQ(playback.read(out.data(), out.size(), 0), 2400u) << "finished turns play at once, without a buffer";
     EXPECT_TRUE(playback.idle());
     EXPECT_EQ(std::count(out.begin(), out.end(), 1000), 1200 - 2 * StreamedPlayback::fadeSamples);
     EXPECT_EQ(std::count(out.begin(), out.end(), -3000), 1200 - 2 * StreamedPlayback::fadeSamples);
     EXPECT_EQ(std::count(out.begin(), out.end(), 9999), 0);
     const auto lastOfFirst = std::find(out.rbegin(), out.rend(), 1000).base();
     EXPECT_LT(lastOfFirst, std::find(out.begin(), out.end(), -3000)) << "the second turn follows the first";
-    EXPECT_TRUE(std::all_of(out.begin() + 2400, out.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_EQ(playback.read(out.data(), out.size(), 0), 0u) << "nothing more, not even silence";
 }
