@@ -199,8 +199,8 @@ private:
     std::optional<std::chrono::milliseconds> muteUntil_;
     std::optional<std::chrono::milliseconds> queuedDubEndsAt_; // when the clips handed to the host end
     QByteArray pcmBuffer_;
-    std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
-    bool dubStreamOpen_ = false; // the live path's turn of translated speech is streaming to the host
+    std::unique_ptr<Timer> segmentTimer_; // the silence check of the cloud path
+    bool dubStreamOpen_ = false;          // the live path's turn of translated speech is streaming to the host
     channel::EventSubscription audioListener_;
     std::deque<Utterance> pendingUtterances_;
     qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_

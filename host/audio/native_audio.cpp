@@ -15,8 +15,7 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 } // namespace
 
 NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
-    : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
-      streamOutput_(parts.streamOutput),
+    : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player), streamOutput_(parts.streamOutput),
       capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
     if (!parts.leftover.empty())

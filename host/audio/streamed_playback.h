@@ -60,8 +60,8 @@ private:
     mutable std::mutex lock_;
     std::deque<Turn> turns_;
     bool playing_ = false;
-    std::size_t waited_ = 0;   // silence played while the front turn held speech it did not play yet
-    std::size_t sinceStart_ = 0; // samples played since the front turn last started, for the fade-in
+    std::size_t waited_ = 0;        // silence played while the front turn held speech it did not play yet
+    std::size_t sinceStart_ = 0;    // samples played since the front turn last started, for the fade-in
     std::deque<std::int16_t> tail_; // the end of a turn that ran dry, faded out, still to be read
 };
 

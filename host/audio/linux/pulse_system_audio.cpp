@@ -31,7 +31,8 @@ fs::path defaultStateFolder()
 
 struct PulseParts {
     explicit PulseParts(const fs::path& recordFile)
-        : player(connection), streamOutput(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile))
+        : player(connection), streamOutput(connection),
+          streams(connection, capture, audio::VolumeRecordFile(recordFile))
     {
     }
 
@@ -47,7 +48,8 @@ public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : PulseParts(stateFolder / volumeRecordName),
           NativeAudio(volumes, sink,
-                      {capture, player, streamOutput, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load()})
+                      {capture, player, streamOutput, streams, static_cast<std::uint64_t>(getpid()),
+                       streams.recordFile().load()})
     {
     }
 };

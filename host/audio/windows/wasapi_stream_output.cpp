@@ -62,7 +62,8 @@ struct RenderStream {
         const DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM
                             | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
         event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        return event && SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, deviceBuffer, 0, &format, nullptr))
+        return event
+               && SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, deviceBuffer, 0, &format, nullptr))
                && SUCCEEDED(client->SetEventHandle(event)) && SUCCEEDED(client->GetBufferSize(&bufferFrames))
                && SUCCEEDED(client->GetService(__uuidof(IAudioRenderClient), render.putVoid()));
     }

@@ -50,7 +50,8 @@ class WindowsSystemAudio final : private WindowsParts, public audio::NativeAudio
 public:
     WindowsSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : WindowsParts(stateFolder / volumeRecordName),
-          NativeAudio(volumes, sink, {capture, player, streamOutput, streams, GetCurrentProcessId(), streams.recordFile().load()})
+          NativeAudio(volumes, sink,
+                      {capture, player, streamOutput, streams, GetCurrentProcessId(), streams.recordFile().load()})
     {
     }
 };
