@@ -10,7 +10,10 @@
 //   build/ci/bench/host/audio/live_playback_bench [turns per case, default 5]
 //
 // The first sample's time is when the capture thread received the window holding it,
-// less the samples after it in that window: it includes the monitor's own delivery.
+// less the samples after it in that window: it includes the monitor's own delivery. The
+// last column says how late the benchmark itself handed over its latest chunk (a busy
+// machine delays it, as a slow network would): a quiet gap no longer than that lateness
+// less the buffer is the machine's, not the playback's.
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +99,7 @@ struct TurnResult {
     int quietWindows = 0;
     int longestQuietMs = 0;
     double firstSampleMs = 0;
+    double latestChunkMs = 0; // how late the benchmark itself handed over its latest chunk
 };
 
 // Plays one turn the chosen way and measures it at the monitor.
@@ -107,12 +111,14 @@ TurnResult playTurn(host::AudioControl& audio, Recording& recording, bool stream
     const std::size_t start = recording.size();
 
     std::vector<std::uint8_t> batch;
+    double latestChunkMs = 0;
     if (streamed)
         audio.openPcmStream(1.0f);
     const auto firstChunk = Clock::now();
     auto due = firstChunk;
     for (std::size_t at = 0; at < pcm.size(); at += chunkBytes, due += std::chrono::milliseconds(chunkMs)) {
         std::this_thread::sleep_until(due);
+        latestChunkMs = std::max(latestChunkMs, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
         const std::vector<std::uint8_t> chunk(pcm.begin() + static_cast<std::ptrdiff_t>(at),
                                               pcm.begin()
                                                   + static_cast<std::ptrdiff_t>(std::min(pcm.size(), at + chunkBytes)));
@@ -139,6 +145,7 @@ TurnResult playTurn(host::AudioControl& audio, Recording& recording, bool stream
     for (std::size_t at = start; at + window <= recording.samples.size(); at += window)
         windows += sounds(&recording.samples[at], window) ? '#' : '.';
     TurnResult result;
+    result.latestChunkMs = latestChunkMs;
     if (std::getenv("QUORLIN_BENCH_WINDOWS"))
         std::fprintf(stderr, "%s\n", windows.c_str());
     const auto first = windows.find('#'), last = windows.rfind('#');
@@ -198,22 +205,24 @@ int main(int argc, char** argv)
     }
 
     std::printf("%s, %d turns of %.1f s per case\n", test::PulseServer::kind().c_str(), turns, turnSeconds);
-    std::printf("%-28s %6s %22s %20s %26s\n", "playback", "chunk", "quiet 10 ms windows", "longest quiet",
-                "first chunk -> sample");
+    std::printf("%-28s %6s %22s %20s %26s %24s\n", "playback", "chunk", "quiet 10 ms windows", "longest quiet",
+                "first chunk -> sample", "latest chunk handed over");
     for (const bool streamed : {false, true}) {
         for (const int chunkMs : {40, 100}) {
             std::vector<double> firsts;
             int quiet = 0, longest = 0;
+            double latest = 0;
             for (int turn = 0; turn < turns; ++turn) {
                 const TurnResult result = playTurn(*audio, recording, streamed, chunkMs);
                 quiet += result.quietWindows;
                 longest = std::max(longest, result.longestQuietMs);
                 firsts.push_back(result.firstSampleMs);
+                latest = std::max(latest, result.latestChunkMs);
             }
-            std::printf("%-28s %4d ms %16d total %17d ms   median %.0f ms (%.0f-%.0f)\n",
+            std::printf("%-28s %4d ms %16d total %17d ms   median %.0f ms (%.0f-%.0f) %16.0f ms late\n",
                         streamed ? "one stream per turn" : "a clip per half-second batch", chunkMs, quiet, longest,
                         median(firsts), *std::min_element(firsts.begin(), firsts.end()),
-                        *std::max_element(firsts.begin(), firsts.end()));
+                        *std::max_element(firsts.begin(), firsts.end()), latest);
         }
     }
     audio->stopCapture();
