@@ -18,7 +18,8 @@ QVariantMap item(const QString& id, const QString& name, const QString& icon)
     return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("icon"), icon}};
 }
 
-// The host's answer, read tolerantly: an entry without a usable name shows its id.
+// The host's answer, read tolerantly: an entry without a usable name shows its id. By
+// name, whatever the case.
 std::vector<ListenToChoice::Program> readPrograms(const channel::Value& answer)
 {
     std::vector<ListenToChoice::Program> programs;
@@ -41,9 +42,8 @@ std::vector<ListenToChoice::Program> readPrograms(const channel::Value& answer)
         }
         programs.push_back(std::move(program));
     }
-    std::stable_sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
-        return a.name.localeAwareCompare(b.name) < 0;
-    });
+    std::stable_sort(programs.begin(), programs.end(),
+                     [](const auto& a, const auto& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     return programs;
 }
 

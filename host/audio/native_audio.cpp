@@ -15,8 +15,8 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 } // namespace
 
 NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
-    : device_(parts.capture), programs_(parts.programs), volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
-      capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
+    : device_(parts.capture), programs_(parts.programs), volumeControl_(parts.streams, parts.ownProcessId),
+      playback_(parts.player), capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
     if (!parts.leftover.empty())
         volumeControl_.recoverFrom(parts.leftover);

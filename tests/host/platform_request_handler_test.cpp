@@ -77,11 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "startup flag of the wrong kind", "setRunAtStartup", ValueMap{{"enabled", 1}}, ok, {"setRunAtStartup off"}},
         Case{"close to tray without arguments turns it off", "setCloseToTray", {}, ok, {"setCloseToTray off"}},
-        Case{"capture start",
-             "startAudioCapture",
-             {},
-             channel::success(true),
-             {"setCapturedProgram ", "startCapture"}},
+        Case{"capture start", "startAudioCapture", {}, channel::success(true), {"setCapturedProgram ", "startCapture"}},
         Case{"capture of one program",
              "startAudioCapture",
              ValueMap{{"program", "firefox"}},

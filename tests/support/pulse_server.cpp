@@ -429,7 +429,8 @@ ChildProcess startTonePlayer(const std::string& folder, const std::string& binar
     if (!fs::exists(tone)) {
         std::ofstream out(tone, std::ios::binary);
         for (int i = 0; i < rate * seconds; ++i) {
-            const auto sample = static_cast<std::int16_t>(std::lrint(12000 * std::sin(2 * M_PI * frequency * i / rate)));
+            const auto sample =
+                static_cast<std::int16_t>(std::lrint(12000 * std::sin(2 * M_PI * frequency * i / rate)));
             out.put(static_cast<char>(sample & 0xFF));
             out.put(static_cast<char>((static_cast<std::uint16_t>(sample) >> 8) & 0xFF));
         }
@@ -437,9 +438,8 @@ ChildProcess startTonePlayer(const std::string& folder, const std::string& binar
     const fs::path program = fs::path(folder) / binary;
     if (!fs::exists(program))
         fs::copy_file("/usr/bin/paplay", program);
-    return ChildProcess({program.string(), "--raw", "--format=s16le", "--rate=" + std::to_string(rate),
-                         "--channels=1", "--client-name=" + binary, tone.string()});
+    return ChildProcess({program.string(), "--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1",
+                         "--client-name=" + binary, tone.string()});
 }
-
 
 } // namespace quorlin::test

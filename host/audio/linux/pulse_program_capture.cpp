@@ -213,8 +213,10 @@ void ProgramCaptureStream::monitorInputsOf(const pa_sink_info& sink)
         }
         Input* const target = input.get();
         pa_stream_set_read_callback(
-            stream, [](pa_stream*, std::size_t, void* data) { static_cast<Input*>(data)->owner->readFrom(
-                                                                 *static_cast<Input*>(data)); },
+            stream,
+            [](pa_stream*, std::size_t, void* data) {
+                static_cast<Input*>(data)->owner->readFrom(*static_cast<Input*>(data));
+            },
             target);
         pa_stream_set_state_callback(
             stream,

@@ -202,8 +202,7 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
             for (unsigned c = 0; c < info->volume.channels; ++c)
                 stream.volume.channels.push_back(info->volume.values[c]);
             result->inputs.emplace_back(info->sink, std::move(stream));
-            result->ofProgram.push_back(!result->program.empty()
-                                        && programIdentity(info->proplist) == result->program);
+            result->ofProgram.push_back(!result->program.empty() && programIdentity(info->proplist) == result->program);
         },
         &listing);
     const bool sinkListed = !askDefaultSink || connection_.await(sinkRequest);

@@ -46,9 +46,9 @@ class PulseSystemAudio final : private PulseParts, public audio::NativeAudio {
 public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : PulseParts(stateFolder / volumeRecordName),
-          NativeAudio(volumes, sink,
-                      {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load(),
-                       &programs})
+          NativeAudio(
+              volumes, sink,
+              {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load(), &programs})
     {
     }
 };
