@@ -250,8 +250,8 @@ TEST_F(LivePage, ListenToOffersThePlayingProgramsAndASessionListensToTheChosenOn
     EXPECT_EQ(box->property("currentIndex").toInt(), 0);
 
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
-    ASSERT_TRUE(processEventsUntil([&] { return settingsFile().value("listenTo").toString() == "vlc"; }));
-    EXPECT_EQ(settingsFile().value("listenToName").toString(), QStringLiteral("VLC media player"));
+    ASSERT_TRUE(processEventsUntil([&] { return controller().preferences().listenTo == "vlc"; }));
+    EXPECT_EQ(controller().preferences().listenToName, QStringLiteral("VLC media player"));
     harness.settle();
     EXPECT_EQ(box->property("currentIndex").toInt(), 3);
 
