@@ -332,10 +332,12 @@ private:
 
 } // namespace
 
+// Before process loopback (Windows 10 build 20348) only everything can be captured.
 void WasapiCaptureDevice::setProgram(const std::string& program)
 {
+    const bool possible = program.empty() || processLoopbackAvailable();
     const std::lock_guard lock(programMutex_);
-    program_ = program;
+    program_ = possible ? program : std::string();
 }
 
 std::string WasapiCaptureDevice::capturedProgram() const
@@ -346,11 +348,8 @@ std::string WasapiCaptureDevice::capturedProgram() const
 
 std::unique_ptr<CaptureStream> WasapiCaptureDevice::open()
 {
-    if (std::string program = capturedProgram(); !program.empty()) {
-        if (!processLoopbackAvailable())
-            return nullptr;
+    if (std::string program = capturedProgram(); !program.empty())
         return std::make_unique<ProgramLoopbackStream>(std::move(program), endpoint_.streamFlags);
-    }
     auto stream = std::make_unique<WasapiCaptureStream>();
     if (!stream->start(endpoint_))
         return nullptr;

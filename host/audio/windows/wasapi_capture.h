@@ -28,7 +28,7 @@ struct CaptureEndpoint {
 //
 // With a program chosen (setProgram, its executable's path), open() records only that
 // program's process tree (process loopback in include mode), waiting while it plays
-// nothing; where process loopback is missing it opens nothing.
+// nothing. Where process loopback is missing the choice is dropped: everything is captured.
 class WasapiCaptureDevice final : public CaptureDevice {
 public:
     explicit WasapiCaptureDevice(CaptureEndpoint endpoint = {}) : endpoint_(endpoint) {}

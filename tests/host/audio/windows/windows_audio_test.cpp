@@ -163,9 +163,9 @@ TEST(WindowsCapture, TheProgramsEndpointOpensOrFailsQuietly)
 }
 
 // One program chosen: it is known by its executable's path, whatever the case. Where
-// process loopback is missing (Wine; Windows before build 20348) the choice opens no
-// stream and no program is offered; where it exists a stream opens in the process
-// loopback's format and waits for the program (this test process plays nothing).
+// process loopback is missing (Wine; Windows before build 20348) the choice is dropped
+// (everything is captured) and no program is offered; where it exists a stream opens in
+// the process loopback's format and waits for the program (this test process plays nothing).
 TEST(WindowsPrograms, AProgramIsKnownByItsPathAndItsCaptureOpensOrFailsQuietly)
 {
     const std::string own = processImagePath(GetCurrentProcessId());
@@ -177,11 +177,11 @@ TEST(WindowsPrograms, AProgramIsKnownByItsPathAndItsCaptureOpensOrFailsQuietly)
     std::thread captureThread([&] {
         WasapiCaptureDevice device;
         device.setProgram(own);
-        auto stream = device.open();
         if (!processLoopbackAvailable()) {
-            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(device.capturedProgram(), "");
             return;
         }
+        auto stream = device.open();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(stream->format().sampleRate, 48000u);
         stream->waitForPacket(); // bounded
