@@ -378,7 +378,9 @@ def one_program(s):
         newsreader.wait()
     s.keep_screenshot("-chosen")
 
-    s.start_session()
+    # No capture stream yet: there is nothing of the program to record.
+    program.app.press("Start dubbing")
+    program.app.wait_for_element(name="Stop session", role="push button", limit=30)
     program.app.wait_for_element(name="Waiting for Newsreader to play sound", role="label", showing=False)
     sound.play(s.desktop.env, s.female)  # another program
     time.sleep(3.0)

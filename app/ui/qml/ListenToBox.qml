@@ -42,6 +42,11 @@ ColumnLayout {
             text: modelData.name
             icon.name: modelData.icon
             highlighted: box.highlightedIndex === index
+            // Screen readers pick an entry as a click does.
+            Accessible.onPressAction: {
+                box.popup.close()
+                listenTo.choice.choose(modelData.id, modelData.name)
+            }
         }
 
         Timer {
