@@ -35,6 +35,8 @@ ColumnLayout {
                                                        listenTo.choice.items[index].name)
         popup.onAboutToShow: listenTo.choice.refresh()
 
+        // The delegate's scope sees this file's ids.
+        // qmllint disable unqualified
         delegate: ItemDelegate {
             required property var modelData
             required property int index
@@ -48,6 +50,7 @@ ColumnLayout {
                 listenTo.choice.choose(modelData.id, modelData.name)
             }
         }
+        // qmllint enable unqualified
 
         Timer {
             interval: 2000

@@ -340,9 +340,12 @@ Item {
                     objectName: "settingsListenTo"
                     active: page.listenTo !== null
                     Layout.fillWidth: true
+                    // The component's scope sees the page: ids from outside it are fine here.
+                    // qmllint disable unqualified
                     sourceComponent: ListenToBox {
                         choice: page.listenTo
                     }
+                    // qmllint enable unqualified
                 }
 
                 SettingsSwitch {
