@@ -355,7 +355,7 @@ def exit_during_a_live_session(s):
 def choose_to_listen_to(s, name):
     """Opens the live page's "Listen to" list and picks the entry `name` in it."""
     s.program.app.wait_for_element(name="Listen to", role="combo box").press()
-    s.program.app.wait_for_element(name=name, showing=False).press()
+    s.program.app.wait_for_element(name=name, role="list item", showing=False).press()
     s.program.app.wait_for_element(name="Listen to", role="combo box")
 
 
