@@ -13,9 +13,16 @@
 
 namespace quorlin::host::audio {
 
-// The native audio of any operating system, put together from its backend's parts:
-// the capture thread, the playback queue, the streamed playback and the volume pass. The parts, `volumes`
-// and `sink` must outlive this object. Destroying it stops capture and gives the
+// The programs that play sound now, as the backend sees them.
+class ProgramList {
+public:
+    virtual ~ProgramList() = default;
+    virtual std::vector<AudioProgram> listPrograms() = 0;
+};
+
+// The native audio of any operating system, put together from its backend's parts: the
+// capture thread, the playback queue, the streamed playback and the volume pass. The parts,
+// `volumes` and `sink` must outlive this object. Destroying it stops capture and gives the
 // other programs their volumes back.
 //
 // A backend derives from a struct holding its parts first and from this class second, so
@@ -31,12 +38,16 @@ public:
         // What a run that ended while others were turned down left on record: given back
         // at once.
         VolumeRecords leftover;
+        // The programs playing now; null where the backend cannot tell them apart.
+        ProgramList* programs = nullptr;
     };
 
     NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts);
     ~NativeAudio() override;
 
     void startCapture() override;
+    void setCapturedProgram(const std::string& program) override;
+    std::vector<AudioProgram> listPrograms() override;
     void stopCapture() override;
     void applySourceVolume(float volume) override;
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override;
@@ -48,6 +59,8 @@ public:
     bool captureRunning() const { return capture_.captureRunning(); }
 
 private:
+    CaptureDevice& device_;
+    ProgramList* programs_;
     SourceVolumeControl volumeControl_;
     PlaybackQueue playback_;
     StreamedPlayback streamed_;

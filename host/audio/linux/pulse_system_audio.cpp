@@ -6,6 +6,7 @@
 #include "host/audio/linux/pulse_capture.h"
 #include "host/audio/linux/pulse_connection.h"
 #include "host/audio/linux/pulse_player.h"
+#include "host/audio/linux/pulse_programs.h"
 #include "host/audio/linux/pulse_stream_output.h"
 #include "host/audio/linux/pulse_streams.h"
 #include "host/audio/native_audio.h"
@@ -32,7 +33,7 @@ fs::path defaultStateFolder()
 struct PulseParts {
     explicit PulseParts(const fs::path& recordFile)
         : player(connection), streamOutput(connection),
-          streams(connection, capture, audio::VolumeRecordFile(recordFile))
+          streams(connection, capture, audio::VolumeRecordFile(recordFile)), programs(connection)
     {
     }
 
@@ -41,6 +42,7 @@ struct PulseParts {
     audio::pulse::PulsePlayer player;
     audio::pulse::PulseStreamOutput streamOutput;
     audio::pulse::PulseStreamList streams;
+    audio::pulse::PulseProgramList programs;
 };
 
 class PulseSystemAudio final : private PulseParts, public audio::NativeAudio {
@@ -49,7 +51,7 @@ public:
         : PulseParts(stateFolder / volumeRecordName),
           NativeAudio(volumes, sink,
                       {capture, player, streamOutput, streams, static_cast<std::uint64_t>(getpid()),
-                       streams.recordFile().load()})
+                       streams.recordFile().load(), &programs})
     {
     }
 };
