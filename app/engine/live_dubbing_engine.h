@@ -74,6 +74,8 @@ public:
     using TextCallback = std::function<void(const QString&)>;
     // A line's dub was handed to the host this long after its speech ended.
     using DelayCallback = std::function<void(quint64 lineId, std::chrono::milliseconds delay)>;
+    // The dubs began (true) or stopped (false) playing faster to catch up.
+    using CatchUpCallback = std::function<void(bool catchingUp)>;
 
     // `preferences` is the application's record, read at each use; it must outlive the engine.
     static std::shared_ptr<LiveDubbingEngine> create(const AppPreferences& preferences, QString googleCloudApiKey,
@@ -98,6 +100,7 @@ public:
 
     bool running() const { return running_; }
     void setDelayCallback(DelayCallback onDelay) { onDelay_ = std::move(onDelay); }
+    void setCatchUpCallback(CatchUpCallback onCatchUp) { onCatchUp_ = std::move(onCatchUp); }
 
     // One captured chunk (16-bit mono PCM at 16 kHz) as it arrives on the audio channel.
     void onAudio(const channel::Value& payload);
@@ -173,7 +176,9 @@ private:
     static QCoro::Task<> recognizeJob(std::shared_ptr<LiveDubbingEngine> self, Job job);
     static QCoro::Task<> translateRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
-    static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
+    static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index,
+                                     QByteArray pcm);
+    double catchUpTempo();
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
     const AppPreferences& preferences_;
@@ -184,6 +189,7 @@ private:
     TextCallback onStatus_;
     TextCallback onError_;
     DelayCallback onDelay_;
+    CatchUpCallback onCatchUp_;
     EngineEnvironment environment_;
     std::unique_ptr<Clock> ownClock_;
     Clock* clock_;
@@ -211,6 +217,7 @@ private:
     int translationsInFlight_ = 0;
     int synthesesInFlight_ = 0;
     bool handingOver_ = false;
+    bool catchingUp_ = false; // the dubs handed over play faster until the host's queue is short
     bool advancing_ = false;
     bool advanceAgain_ = false;
     bool stoppedByUsage_ = false;
