@@ -16,6 +16,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/usage_counts.h"
+#include "app/engine/catch_up.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/transcript_line.h"
 #include "app/live/google_ai_studio_live_session.h"
@@ -61,7 +62,8 @@ struct UtteranceTimes {
 // the runs of one are translated and synthesised, at most two requests in flight per
 // service), but lines and dubs come out in the order of the speech. No more than 30 s of
 // speech waits to be sent, and speech whose dub could no longer start within 20 s of it
-// is left out; on the live path every chunk is streamed to a live translation session
+// is left out; a dub that falls more than 3 s behind plays faster until it has caught
+// up (when the user lets it); on the live path every chunk is streamed to a live translation session
 // and the translated speech is played in batches.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
@@ -74,7 +76,7 @@ public:
     using TextCallback = std::function<void(const QString&)>;
     // A line's dub was handed to the host this long after its speech ended.
     using DelayCallback = std::function<void(quint64 lineId, std::chrono::milliseconds delay)>;
-    // The dubs began (true) or stopped (false) playing faster to catch up.
+    // The dubs began (true) or stopped (false) playing faster to catch up with the speech.
     using CatchUpCallback = std::function<void(bool catchingUp)>;
 
     // `preferences` is the application's record, read at each use; it must outlive the engine.
@@ -155,6 +157,8 @@ private:
     void measureLiveDelay();
     void reportDelay(quint64 lineId, std::chrono::milliseconds delay);
     void muteUntilQueuedDubEnds(qsizetype synthesisedBytes);
+    QByteArray paceDub(QByteArray pcm);
+    void reportCatchingUp(bool catchingUp);
     QCoro::Task<> playDub(QByteArray pcm);
     void openServiceConnections();
     GoogleAiConnection serviceConnection() const;
@@ -178,7 +182,6 @@ private:
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index,
                                      QByteArray pcm);
-    double catchUpTempo();
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
     const AppPreferences& preferences_;
@@ -207,6 +210,9 @@ private:
     QByteArray studioQueue_;
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
     std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
+    std::unique_ptr<Timer> caughtUpTimer_;    // sees the host's queue run short after the last clip
+    CatchUp catchUp_;
+    bool reportedCatchingUp_ = false;
     channel::EventSubscription audioListener_;
     std::deque<Utterance> pendingUtterances_;
     qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_
@@ -217,7 +223,6 @@ private:
     int translationsInFlight_ = 0;
     int synthesesInFlight_ = 0;
     bool handingOver_ = false;
-    bool catchingUp_ = false; // the dubs handed over play faster until the host's queue is short
     bool advancing_ = false;
     bool advanceAgain_ = false;
     bool stoppedByUsage_ = false;

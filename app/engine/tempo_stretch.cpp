@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include <SoundTouch.h>
+#include <soundtouch/SoundTouch.h>
 
 namespace quorlin {
 
@@ -16,6 +16,18 @@ constexpr int fadeMs = 4;
 constexpr int sequenceMs = 40;
 constexpr int seekWindowMs = 15;
 constexpr int overlapMs = 8;
+
+// Ramps the first and last few milliseconds from and to silence.
+void fadeEnds(std::vector<float>& samples, int sampleRate)
+{
+    const std::size_t fade =
+        std::min<std::size_t>(samples.size() / 2, static_cast<std::size_t>(sampleRate * fadeMs / 1000));
+    for (std::size_t i = 0; i < fade; ++i) {
+        const float gain = static_cast<float>(i) / static_cast<float>(fade);
+        samples[i] *= gain;
+        samples[samples.size() - 1 - i] *= gain;
+    }
+}
 
 } // namespace
 
@@ -31,6 +43,10 @@ QByteArray stretchTempo(const QByteArray& pcm, int sampleRate, double tempo)
         const auto high = static_cast<unsigned char>(pcm[2 * i + 1]);
         input[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<qint16>(low | (high << 8))) / 32768.0F;
     }
+
+    // Faded before the stretch too: the stretched audio starts after a millisecond or two of
+    // silence, and a loud first sample would then begin with a jump.
+    fadeEnds(input, sampleRate);
 
     soundtouch::SoundTouch stretcher;
     stretcher.setSampleRate(static_cast<unsigned>(sampleRate));
@@ -58,12 +74,7 @@ QByteArray stretchTempo(const QByteArray& pcm, int sampleRate, double tempo)
         received += got;
     }
 
-    const std::size_t fade = std::min<std::size_t>(wanted / 2, static_cast<std::size_t>(sampleRate * fadeMs / 1000));
-    for (std::size_t i = 0; i < fade; ++i) {
-        const float gain = static_cast<float>(i) / static_cast<float>(fade);
-        output[i] *= gain;
-        output[wanted - 1 - i] *= gain;
-    }
+    fadeEnds(output, sampleRate);
 
     QByteArray out(static_cast<qsizetype>(wanted * 2), '\0');
     for (std::size_t i = 0; i < wanted; ++i) {

@@ -50,14 +50,12 @@ TEST(TempoStretch, PlaysFasterAtTheSamePitchAndJoinsWithoutClicks)
         const double wanted = clip.size() / tempo;
         EXPECT_NEAR(fast.size(), wanted, 0.02 * wanted) << tempo;
         EXPECT_NEAR(pitchOf(fast), 220.0, 220.0 * 0.02) << tempo;
-        // A join is a click when the clip starts or ends far from silence.
-        const qsizetype last = fast.size() / 2 - 1;
-        EXPECT_LT(std::abs(sampleAt(fast, 0)), 500) << tempo;
-        EXPECT_LT(std::abs(sampleAt(fast, last)), 500) << tempo;
-        // No jump between neighbouring samples larger than the tone's own steepest step.
+        // Two clips back to back, as the host plays them: no jump between neighbouring
+        // samples, at the join or inside, beyond the tone's own steepest step.
+        const QByteArray joined = fast + fast;
         int steepest = 0;
-        for (qsizetype i = 1; i <= last; ++i)
-            steepest = std::max(steepest, std::abs(sampleAt(fast, i) - sampleAt(fast, i - 1)));
+        for (qsizetype i = 1; i < joined.size() / 2; ++i)
+            steepest = std::max(steepest, std::abs(sampleAt(joined, i) - sampleAt(joined, i - 1)));
         EXPECT_LT(steepest, 1400) << tempo; // 20000 * 2π * 220 / 24000 ≈ 1152
     }
 }
