@@ -5,9 +5,8 @@
 namespace quorlin {
 
 // How fast the next dub plays, from how long the dubs already handed to the host still
-// play. Once more than 3 s wait, clips play faster (5 % per second waiting, at most
-// 1.25×) until less than 1 s waits; in between the pace holds, so it does not flip back
-// and forth around one threshold.
+// play. Once more than 3 s wait, clips play 1.25× as fast until less than 1 s waits; in
+// between the pace holds, so it does not flip back and forth around one threshold.
 class CatchUp {
 public:
     static constexpr std::chrono::milliseconds startAbove{3000};

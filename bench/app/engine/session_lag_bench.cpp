@@ -170,6 +170,14 @@ std::vector<Minute> runSession(QCoreApplication& app, int minutes, double recogn
     engine->stop().then([&] { stopped = true; });
     while (!stopped)
         settle();
+    // Requests still on their way keep the engine alive; they end before the fakes they
+    // use do, so that the next session starts clean.
+    const std::weak_ptr<quorlin::LiveDubbingEngine> last = engine;
+    engine.reset();
+    while (!last.expired()) {
+        clock.advance(step);
+        settle();
+    }
     return rows;
 }
 

@@ -1,5 +1,4 @@
-// The pace of the dubs: faster once more than 3 s wait, as fast as before until less than
-// 1 s waits, never beyond 1.25x.
+// The pace of the dubs: 1.25x once more than 3 s wait, until less than 1 s waits.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +15,12 @@ TEST(CatchUp, StartsAboveThreeSecondsAndStopsUnderOne)
     };
     // One session's clips in order: the pace holds between the thresholds.
     const Step steps[] = {
-        {0, 1.0},       {2000, 1.0},  {3000, 1.0},   {3001, 1.15005}, {2000, 1.1},
-        {1000, 1.05},   {999, 1.0},   {2500, 1.0},   {4000, 1.2},     {5000, 1.25},
-        {60000, 1.25},  {999, 1.0},
+        {0, 1.0},     {2000, 1.0},  {3000, 1.0},  {3001, 1.25},  {2000, 1.25},
+        {1000, 1.25}, {999, 1.0},   {2500, 1.0},  {60000, 1.25}, {999, 1.0},
     };
     CatchUp catchUp;
     for (const Step& step : steps) {
-        EXPECT_NEAR(catchUp.tempoFor(std::chrono::milliseconds(step.waitingMs)), step.tempo, 1e-9) << step.waitingMs;
+        EXPECT_EQ(catchUp.tempoFor(std::chrono::milliseconds(step.waitingMs)), step.tempo) << step.waitingMs;
         EXPECT_EQ(catchUp.catchingUp(), step.tempo > 1.0) << step.waitingMs;
     }
 }

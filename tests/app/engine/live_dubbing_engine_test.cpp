@@ -754,12 +754,8 @@ TEST_F(CatchUpTest, ClipsBehindMoreThanThreeSecondsPlayFasterUntilLessThanOneWai
     std::vector<qsizetype> sizes;
     for (const HandOver& handOver : handedOver)
         sizes.push_back(handOver.bytes);
-    // 4 s waiting: 1.2x; then 5.67 s: 1.25x at most.
-    EXPECT_THAT(std::vector(sizes.begin(), sizes.begin() + 4), ElementsAre(96000, 96000, 80000, 76800));
-    // 2.17 s still wait: the pace holds, a little faster than normal.
-    EXPECT_GT(sizes[4], 80000);
-    EXPECT_LT(sizes[4], 96000);
-    EXPECT_EQ(sizes[5], 96000) << "caught up: played as synthesised";
+    // 2 s waiting: as synthesised; from 4 s waiting on: 1.25x, still at 2.1 s waiting.
+    EXPECT_THAT(sizes, ElementsAre(96000, 96000, 76800, 76800, 76800, 96000));
     // Catching up ends when less than a second of the queue is left.
     std::chrono::milliseconds queueEnds = handedOver[0].at;
     for (std::size_t i = 0; i < 5; ++i)
