@@ -197,7 +197,8 @@ int main(int argc, char** argv)
     const std::vector<Minute> off = runSession(app, minutes, recognitionPerTenSeconds, dubSecondsPerRun, false);
     const std::vector<Minute> on = runSession(app, minutes, recognitionPerTenSeconds, dubSecondsPerRun, true);
     std::printf("        catching up off                          catching up on\n");
-    std::printf("minute  card (s)  worst (s)  heard (s)  dubs  skipped  card (s)  worst (s)  heard (s)  dubs  skipped\n");
+    std::printf(
+        "minute  card (s)  worst (s)  heard (s)  dubs  skipped  card (s)  worst (s)  heard (s)  dubs  skipped\n");
     for (int minute = 0; minute < minutes; ++minute) {
         const Minute& a = off[static_cast<std::size_t>(minute)];
         const Minute& b = on[static_cast<std::size_t>(minute)];

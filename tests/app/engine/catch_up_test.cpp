@@ -15,8 +15,8 @@ TEST(CatchUp, StartsAboveThreeSecondsAndStopsUnderOne)
     };
     // One session's clips in order: the pace holds between the thresholds.
     const Step steps[] = {
-        {0, 1.0},     {2000, 1.0},  {3000, 1.0},  {3001, 1.25},  {2000, 1.25},
-        {1000, 1.25}, {999, 1.0},   {2500, 1.0},  {60000, 1.25}, {999, 1.0},
+        {0, 1.0},     {2000, 1.0}, {3000, 1.0}, {3001, 1.25},  {2000, 1.25},
+        {1000, 1.25}, {999, 1.0},  {2500, 1.0}, {60000, 1.25}, {999, 1.0},
     };
     CatchUp catchUp;
     for (const Step& step : steps) {

@@ -706,12 +706,11 @@ protected:
 
     void runBursts()
     {
-        google.enqueue(FakeEndpoint::SpeechRecognize,
-                       FakeResponse::json(diarized({{{"a", 0.1, 0.2, 1}},
-                                                    {{"b", 0.3, 0.4, 2}},
-                                                    {{"c", 0.5, 0.6, 1}},
-                                                    {{"d", 0.7, 0.8, 2}}}))
-                           .after(clock, 3000ms));
+        google.enqueue(
+            FakeEndpoint::SpeechRecognize,
+            FakeResponse::json(
+                diarized({{{"a", 0.1, 0.2, 1}}, {{"b", 0.3, 0.4, 2}}, {{"c", 0.5, 0.6, 1}}, {{"d", 0.7, 0.8, 2}}}))
+                .after(clock, 3000ms));
         google.enqueue(FakeEndpoint::SpeechRecognize,
                        FakeResponse::json(shapes::recognizeResponse({{"e", 0.1, 0.4, 1}})).after(clock, 7000ms));
         google.enqueue(FakeEndpoint::SpeechRecognize,
@@ -733,7 +732,8 @@ protected:
         for (std::size_t utterance = 0; utterance < 3; ++utterance) {
             capture(loud(32000));
             clock.advance(1100ms);
-            ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+            ASSERT_TRUE(
+                processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
         }
         for (const auto& [step, dubs] : {std::pair{800ms, 4u}, std::pair{5100ms, 5u}, std::pair{6900ms, 6u}}) {
             clock.advance(step);

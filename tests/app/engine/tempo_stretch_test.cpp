@@ -19,7 +19,8 @@ QByteArray tone(double hz, double seconds)
     const auto samples = static_cast<qsizetype>(seconds * rate);
     QByteArray pcm(samples * 2, '\0');
     for (qsizetype i = 0; i < samples; ++i) {
-        const auto s = static_cast<qint16>(std::lrint(20000 * std::sin(2 * std::numbers::pi * hz * (i + 0.25 * rate / hz) / rate)));
+        const auto s = static_cast<qint16>(
+            std::lrint(20000 * std::sin(2 * std::numbers::pi * hz * (i + 0.25 * rate / hz) / rate)));
         pcm[2 * i] = static_cast<char>(s & 0xFF);
         pcm[2 * i + 1] = static_cast<char>((s >> 8) & 0xFF);
     }
@@ -28,7 +29,8 @@ QByteArray tone(double hz, double seconds)
 
 qint16 sampleAt(const QByteArray& pcm, qsizetype i)
 {
-    return static_cast<qint16>(static_cast<unsigned char>(pcm[2 * i]) | (static_cast<unsigned char>(pcm[2 * i + 1]) << 8));
+    return static_cast<qint16>(static_cast<unsigned char>(pcm[2 * i])
+                               | (static_cast<unsigned char>(pcm[2 * i + 1]) << 8));
 }
 
 // Upward zero crossings a second in the middle half of the clip: the tone's pitch.
