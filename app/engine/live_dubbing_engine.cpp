@@ -385,7 +385,7 @@ QByteArray LiveDubbingEngine::paceDub(QByteArray pcm)
     if (tempo > 1.0)
         pcm = stretchTempo(pcm, PlayPcm::dubSampleRate, tempo);
     reportCatchingUp(catchUp_.catchingUp());
-    // No clip may follow this one: catching up ends once the queue is short again.
+    // Should no clip follow this one, catching up still ends once the queue is short again.
     if (catchUp_.catchingUp())
         caughtUpTimer_->start(waiting + clipLength(pcm.size()) - CatchUp::stopBelow + 1ms);
     return pcm;

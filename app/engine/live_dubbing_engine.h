@@ -63,8 +63,8 @@ struct UtteranceTimes {
 // service), but lines and dubs come out in the order of the speech. No more than 30 s of
 // speech waits to be sent, and speech whose dub could no longer start within 20 s of it
 // is left out; a dub that falls more than 3 s behind plays faster until it has caught
-// up (when the user lets it); on the live path every chunk is streamed to a live translation session
-// and the translated speech is played in batches.
+// up (when the user lets it). On the live path every chunk is streamed to a live
+// translation session and the translated speech is played in batches.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
 // (an utterance being processed after stop) keeps the engine alive until it ends.
