@@ -92,6 +92,8 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "catchUp", p.catchUp);
     readNumber(object, "dailyLimit", p.dailyLimit);
     readPrices(object, "priceOverrides", p.priceOverrides);
+    readText(object, "listenTo", p.listenTo);
+    readText(object, "listenToName", p.listenToName);
     return p;
 }
 
@@ -125,6 +127,12 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["catchUp"] = catchUp;
     object["dailyLimit"] = dailyLimit;
     object["priceOverrides"] = priceOverrides;
+    // Everything the computer plays is the default and is stored as it always was: without
+    // these keys.
+    if (!listenTo.isEmpty()) {
+        object["listenTo"] = listenTo.toStdString();
+        object["listenToName"] = listenToName.toStdString();
+    }
     return object;
 }
 
