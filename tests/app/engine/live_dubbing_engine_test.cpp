@@ -1028,6 +1028,8 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechIsPlayedInBatches)
     clock.advance(1s);
     QCoreApplication::processEvents();
     EXPECT_EQ(callsOf("playPcm").size(), 3u) << "queued audio is discarded at stop";
+    // The close may still be on its way (through a TLS front, one hop more).
+    ASSERT_TRUE(processEventsUntil([&] { return live.clientCloseCode().has_value(); }));
     EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
     EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
 }
