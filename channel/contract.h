@@ -47,9 +47,20 @@ struct SetCloseToTray {
     static constexpr const char* enabledKey = "enabled";
 };
 
-// Replies with true.
+// Replies with true. The program to listen to is one id from ListAudioPrograms; left out
+// or "", everything the computer plays. A program that plays nothing yet is waited for.
 struct StartAudioCapture {
     static constexpr const char* method = "startAudioCapture";
+    static constexpr const char* programKey = "program";
+};
+
+// Replies with the programs that play sound now: a map from each program's id (how it is
+// chosen and remembered) to a map with its name and its icon's name in the desktop's
+// icon theme ("" for none). Empty where the system cannot tell programs apart.
+struct ListAudioPrograms {
+    static constexpr const char* method = "listAudioPrograms";
+    static constexpr const char* nameKey = "name";
+    static constexpr const char* iconKey = "icon";
 };
 
 struct StopAudioCapture {

@@ -1,9 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorlin::host {
+
+// A program that plays sound now: the identity it is chosen and remembered by (stable
+// across its streams and runs), the name to show and its icon's name in the desktop's
+// icon theme ("" for none).
+struct AudioProgram {
+    std::string id;
+    std::string name;
+    std::string icon;
+    friend bool operator==(const AudioProgram&, const AudioProgram&) = default;
+};
 
 // The host's native audio as the request handler sees it. Main thread only.
 class AudioControl {
@@ -12,6 +23,14 @@ public:
 
     // Starts capturing the system output; does nothing while capture is marked running.
     virtual void startCapture() = 0;
+
+    // The program the next startCapture() listens to, by AudioProgram::id ("" for
+    // everything the computer plays). Only that program is then turned down. A backend
+    // that cannot capture one program keeps to everything.
+    virtual void setCapturedProgram(const std::string& /*program*/) {}
+
+    // The programs playing sound now, our own left out; empty where the system does not tell.
+    virtual std::vector<AudioProgram> listPrograms() { return {}; }
 
     // Stops capture, waits for the capture thread to end and gives every other program
     // its volume back. Valid when nothing is captured.

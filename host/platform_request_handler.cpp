@@ -33,9 +33,12 @@ MethodReply PlatformRequestHandler::answerAtOnce(const channel::MethodCall& call
     if (method == SetCloseToTray::method)
         return setCloseToTray(arguments);
     if (method == StartAudioCapture::method) {
+        audio_.setCapturedProgram(readText(arguments, StartAudioCapture::programKey));
         audio_.startCapture();
         return channel::success(true);
     }
+    if (method == ListAudioPrograms::method)
+        return listAudioPrograms();
     if (method == StopAudioCapture::method) {
         audio_.stopCapture();
         return channel::success();
@@ -94,6 +97,16 @@ MethodReply PlatformRequestHandler::setSourceVolume(const Value& arguments)
     volumes_.sourceVolume.exchange(volume);
     audio_.applySourceVolume(volume);
     return channel::success();
+}
+
+MethodReply PlatformRequestHandler::listAudioPrograms()
+{
+    channel::ValueMap programs;
+    for (const AudioProgram& program : audio_.listPrograms()) {
+        programs.emplace(program.id, channel::ValueMap{{ListAudioPrograms::nameKey, program.name},
+                                                       {ListAudioPrograms::iconKey, program.icon}});
+    }
+    return channel::success(std::move(programs));
 }
 
 MethodReply PlatformRequestHandler::setDubVolume(const Value& arguments)

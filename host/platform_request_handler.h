@@ -41,6 +41,7 @@ private:
     channel::MethodReply setCloseToTray(const channel::Value& arguments);
     channel::MethodReply setSourceVolume(const channel::Value& arguments);
     channel::MethodReply setDubVolume(const channel::Value& arguments);
+    channel::MethodReply listAudioPrograms();
     channel::MethodReply playPcm(const channel::Value& arguments);
     channel::MethodReply openUrl(const channel::Value& arguments);
 

@@ -91,6 +91,8 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
     readNumber(object, "dailyLimit", p.dailyLimit);
     readPrices(object, "priceOverrides", p.priceOverrides);
+    readText(object, "listenTo", p.listenTo);
+    readText(object, "listenToName", p.listenToName);
     return p;
 }
 
@@ -123,6 +125,12 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["voicePerSpeaker"] = voicePerSpeaker;
     object["dailyLimit"] = dailyLimit;
     object["priceOverrides"] = priceOverrides;
+    // Everything the computer plays is the default and is stored as it always was: without
+    // these keys.
+    if (!listenTo.isEmpty()) {
+        object["listenTo"] = listenTo.toStdString();
+        object["listenToName"] = listenToName.toStdString();
+    }
     return object;
 }
 

@@ -47,6 +47,11 @@ struct AppPreferences {
     // prices by the price table's keys.
     double dailyLimit = 0;
     std::map<std::string, double> priceOverrides;
+    // The one program to listen to, by the identity the host gives it (the same across
+    // its runs and Quorlin's), and its name as last shown; "" for everything the
+    // computer plays.
+    QString listenTo;
+    QString listenToName;
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown
@@ -55,7 +60,8 @@ struct AppPreferences {
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
     // overlay's (a place not yet known is written as null), then the translation aids, then
-    // voicePerSpeaker, then the cost settings.
+    // voicePerSpeaker, then the cost settings, then the program to listen to, only when
+    // one is chosen.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -81,7 +81,8 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
       clock_(environment_.clock ? environment_.clock : ownClock_.get()),
       platform_(*environment_.messenger, channel::platformChannelName),
       segmentTimer_(clock_->createTimer(true, [this] { silenceCheck(); })),
-      studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); }))
+      studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); })),
+      programQuietTimer_(clock_->createTimer(true, [this] { programWentQuiet(); }))
 {
 }
 
@@ -173,12 +174,12 @@ QCoro::Task<> LiveDubbingEngine::start()
         if (running_) {
             audioListener_ = channel::EventSubscription(*environment_.messenger, channel::audioChannelName,
                                                         [this](const channel::Value& chunk) { onAudio(chunk); });
-            co_await platform_.invoke(StartAudioCapture::method);
+            co_await platform_.invoke(StartAudioCapture::method, captureArguments());
         }
         if (running_)
             co_await platform_.invoke(SetSourceVolume::method, volumeArgument(preferences_.originalVolume));
         if (running_)
-            onStatus_(texts::listeningStatus());
+            onStatus_(program_.isEmpty() ? texts::listeningStatus() : texts::waitingForProgram(programName_));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -193,6 +194,7 @@ QCoro::Task<> LiveDubbingEngine::stop()
     const auto self = shared_from_this();
     running_ = false;
     segmentTimer_->stop();
+    programQuietTimer_->stop();
     studioFlushTimer_->stop();
     studioQueue_.clear();
     if (serviceClient_)
@@ -224,6 +226,34 @@ QCoro::Task<> LiveDubbingEngine::setVolumes(double original, double dubbed)
     }
 }
 
+channel::Value LiveDubbingEngine::captureArguments()
+{
+    program_ = preferences_.listenTo;
+    programName_ = preferences_.listenToName.isEmpty() ? program_ : preferences_.listenToName;
+    programPlaying_ = false;
+    if (program_.isEmpty())
+        return {};
+    return channel::ValueMap{{StartAudioCapture::programKey, program_.toStdString()}};
+}
+
+// Captured audio of one program comes only while it plays (even its silence then comes
+// about once a second), so its arrival and its absence tell the status line.
+void LiveDubbingEngine::programHeard()
+{
+    programQuietTimer_->start(programQuietAfter);
+    if (!programPlaying_) {
+        programPlaying_ = true;
+        onStatus_(texts::listeningToProgram(programName_));
+    }
+}
+
+void LiveDubbingEngine::programWentQuiet()
+{
+    programPlaying_ = false;
+    if (running_)
+        onStatus_(texts::waitingForProgram(programName_));
+}
+
 void LiveDubbingEngine::onAudio(const channel::Value& payload)
 {
     if (!running_)
@@ -232,6 +262,8 @@ void LiveDubbingEngine::onAudio(const channel::Value& payload)
     if (!bytes || bytes->empty())
         return;
     const QByteArrayView chunk(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    if (!program_.isEmpty())
+        programHeard();
 
     if (liveSession_) {
         if (mayAskServices())

@@ -139,6 +139,10 @@ private:
                                    std::chrono::milliseconds spokenUntil);
 
     bool isLivePath() const;
+    // The capture request's arguments for the program chosen now, which the session keeps.
+    channel::Value captureArguments();
+    void programHeard();
+    void programWentQuiet();
     void reportUsage(const UsageCounts& usage);
     // False, and the session stopping with the reason, once it may ask for nothing more.
     bool mayAskServices();
@@ -201,6 +205,13 @@ private:
     QByteArray studioQueue_;
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
     std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
+    // The one program listened to ("" for everything), its name for the status line,
+    // whether its sound arrives, and the timer that notices when it stops.
+    QString program_;
+    QString programName_;
+    bool programPlaying_ = false;
+    std::unique_ptr<Timer> programQuietTimer_;
+    static constexpr std::chrono::milliseconds programQuietAfter{3000};
     channel::EventSubscription audioListener_;
     std::deque<Utterance> pendingUtterances_;
     qsizetype pendingBytes_ = 0; // the speech waiting in pendingUtterances_

@@ -20,6 +20,15 @@ inline QString listeningStatus()
 {
     return QCoreApplication::translate("Quorlin", "Listening to system audio");
 }
+// Listening to one program: its sound arrives, or it plays nothing now.
+inline QString listeningToProgram(const QString& program)
+{
+    return QCoreApplication::translate("Quorlin", "Listening to %1").arg(program);
+}
+inline QString waitingForProgram(const QString& program)
+{
+    return QCoreApplication::translate("Quorlin", "Waiting for %1 to play sound").arg(program);
+}
 inline QString recognisingStatus()
 {
     return QCoreApplication::translate("Quorlin", "Recognising and translating speech");

@@ -657,5 +657,29 @@
         <source>Live API audio received, per minute</source>
         <translation>صدای دریافتی از Live API، هر دقیقه</translation>
     </message>
+    <message>
+        <source>Listen to</source>
+        <translation>گوش دادن به</translation>
+    </message>
+    <message>
+        <source>Everything the computer plays</source>
+        <translation>همه‌ی صداهای رایانه</translation>
+    </message>
+    <message>
+        <source>%1 (plays nothing now)</source>
+        <translation>%1 (اکنون صدایی پخش نمی‌کند)</translation>
+    </message>
+    <message>
+        <source>With one program chosen, only its sound is dubbed and turned down; the others keep their volume.</source>
+        <translation>با انتخاب یک برنامه، فقط صدای همان برنامه دوبله و کم می‌شود؛ بقیه‌ی برنامه‌ها صدای خود را نگه می‌دارند.</translation>
+    </message>
+    <message>
+        <source>Listening to %1</source>
+        <translation>در حال شنیدن %1</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to play sound</source>
+        <translation>در انتظار پخش صدا از %1</translation>
+    </message>
 </context>
 </TS>

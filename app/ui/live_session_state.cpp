@@ -38,7 +38,7 @@ QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine, QPointer<Ap
 } // namespace
 
 LiveSessionState::LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent)
-    : QObject(parent), app_(app)
+    : QObject(parent), app_(app), listenTo_(app, messenger)
 {
     environment_.messenger = &messenger;
     connect(&app_, &AppController::preferencesChanged, this, [this] {

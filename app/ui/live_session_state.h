@@ -15,6 +15,7 @@
 #include "app/engine/delay_meter.h"
 #include "app/engine/live_dubbing_engine.h"
 #include "app/engine/transcript_line.h"
+#include "app/ui/listen_to_choice.h"
 #include "app/ui/session_transcript.h"
 #include "app/ui/transcript_model.h"
 
@@ -57,6 +58,8 @@ class LiveSessionState : public QObject {
     Q_PROPERTY(bool dubbingEnabled READ dubbingEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(double originalVolume READ originalVolume NOTIFY preferencesChanged)
     Q_PROPERTY(double dubbedVolume READ dubbedVolume NOTIFY preferencesChanged)
+    // What the sessions listen to: everything, or one program.
+    Q_PROPERTY(quorlin::ui::ListenToChoice* listenTo READ listenTo CONSTANT)
 
 public:
     LiveSessionState(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
@@ -84,6 +87,7 @@ public:
     bool dubbingEnabled() const { return app_.preferences().dubbingEnabled; }
     double originalVolume() const { return app_.preferences().originalVolume; }
     double dubbedVolume() const { return app_.preferences().dubbedVolume; }
+    ListenToChoice* listenTo() { return &listenTo_; }
 
     // Where the engines meet the world; the messenger given to the constructor when none
     // is given. Tests point it at local servers.
@@ -183,6 +187,7 @@ private:
     bool exportFailed_ = false;
     EngineEnvironment environment_;
     std::shared_ptr<LiveDubbingEngine> engine_;
+    ListenToChoice listenTo_;
 };
 
 } // namespace quorlin::ui

@@ -13,13 +13,15 @@ services faked on 127.0.0.1:443 and answering at once (the set-up of the end-to-
   then the wake-ups and system calls a second of all three in one window (strace -c);
   then, with PulseAudio's module-suspend-on-idle loaded as desktops have it, the program once
   the idle output has gone to sleep against each parec alone; and while idle in the tray;
+- with --program-seconds: CPU while a session listens to one program playing silence,
+  against the same session listening to everything while that program plays;
 - with --soak-minutes: resident memory during that many minutes of simulated use (a
   sentence and its dub every 8 s), sampled every minute; the growth is given in all and from
   the moment the transcript holds its 60 lines, after which nothing should grow.
 
 usage: dubbing_figures.py <quorlin> <quorlin_fake_cloud> [--sentences N] [--listen-seconds S]
                           [--listen-repeats N] [--turn-seconds S] [--count-seconds S] [--alone-seconds S] [--idle-seconds S]
-                          [--soak-minutes M]
+                          [--program-seconds S] [--soak-minutes M]
 Needs root (private namespaces), as the end-to-end test does.
 """
 import argparse
@@ -257,6 +259,33 @@ def sink_state(s):
     return None
 
 
+def cpu_one_program(s, seconds):
+    """The session's CPU while another program plays silence, listening to everything and
+    then to that program alone (chosen in the live page's list), % of one core; the
+    session runs everything again afterwards."""
+    player = sound.start_named_program(s.desktop.env, s.folder, "newsreader", "Newsreader")
+    try:
+        shares = []
+        for choice in ("Everything the computer plays", "Newsreader"):
+            s.program.app.press("Stop session")
+            s.program.app.wait_for_element(name="Start dubbing", role="push button")
+            e2e.choose_to_listen_to(s, choice)
+            s.program.app.press("Start dubbing")
+            s.program.app.wait_for_element(name="Stop session", role="push button", limit=30)
+            time.sleep(3)
+            start = run_seconds_exact(s.program.pid)
+            time.sleep(seconds)
+            shares.append((run_seconds_exact(s.program.pid) - start) / seconds * 100)
+        s.program.app.press("Stop session")
+        s.program.app.wait_for_element(name="Start dubbing", role="push button")
+        e2e.choose_to_listen_to(s, "Everything the computer plays")
+        s.start_session()
+        return shares[0], shares[1]
+    finally:
+        player.kill()
+        player.wait()
+
+
 def cpu_alone(s, seconds):
     """With module-suspend-on-idle loaded, as desktops running PulseAudio have it: the
     program's CPU over a window once the output has gone to sleep, then each bare `parec`
@@ -308,6 +337,7 @@ def main():
     parser.add_argument("--count-seconds", type=float, default=20)
     parser.add_argument("--alone-seconds", type=float, default=30)
     parser.add_argument("--idle-seconds", type=float, default=60)
+    parser.add_argument("--program-seconds", type=float, default=0)
     parser.add_argument("--soak-minutes", type=float, default=0)
     arguments = parser.parse_args()
     if not namespace.inside():
@@ -367,6 +397,12 @@ def main():
                   f"{arguments.alone_seconds:.0f} s: {program:.3f} % of one core; a bare parec alone, "
                   "which keeps the output awake: "
                   + "; ".join(f"{name} {share:.3f} %" for name, share in references.items()), flush=True)
+
+        if arguments.program_seconds:
+            everything, one = cpu_one_program(s, arguments.program_seconds)
+            print(f"CPU listening for {arguments.program_seconds:.0f} s while one program plays silence: "
+                  f"to everything {everything:.3f} %, to that program alone {one:.3f} % of one core "
+                  f"({one / everything:.2f}x)", flush=True)
 
         if arguments.soak_minutes:
             samples = soak(s, arguments.soak_minutes)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/audio/packet_conversion.h"
@@ -54,6 +55,11 @@ public:
     // waiting now or about to; any thread may call it. Needed by streams whose wait has no
     // bound; for the others doing nothing is enough.
     virtual void wake() {}
+
+    // The program whose sound the next open() captures, by the identity the program list
+    // gives it; "" for everything the output plays. A device that cannot capture one
+    // program ignores it.
+    virtual void setProgram(const std::string& /*program*/) {}
 };
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;

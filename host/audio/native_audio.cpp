@@ -15,8 +15,8 @@ CaptureHooks captureHooks(HostVolumes& volumes, AudioEventSink& sink, SourceVolu
 } // namespace
 
 NativeAudio::NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts)
-    : volumeControl_(parts.streams, parts.ownProcessId), playback_(parts.player),
-      capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
+    : device_(parts.capture), programs_(parts.programs), volumeControl_(parts.streams, parts.ownProcessId),
+      playback_(parts.player), capture_(parts.capture, captureHooks(volumes, sink, volumeControl_))
 {
     if (!parts.leftover.empty())
         volumeControl_.recoverFrom(parts.leftover);
@@ -30,6 +30,17 @@ NativeAudio::~NativeAudio()
 void NativeAudio::startCapture()
 {
     capture_.start();
+}
+
+void NativeAudio::setCapturedProgram(const std::string& program)
+{
+    if (!capture_.captureRunning())
+        device_.setProgram(program);
+}
+
+std::vector<AudioProgram> NativeAudio::listPrograms()
+{
+    return programs_ ? programs_->listPrograms() : std::vector<AudioProgram>{};
 }
 
 void NativeAudio::stopCapture()

@@ -12,6 +12,13 @@
 
 namespace quorlin::host::audio {
 
+// The programs that play sound now, as the backend sees them.
+class ProgramList {
+public:
+    virtual ~ProgramList() = default;
+    virtual std::vector<AudioProgram> listPrograms() = 0;
+};
+
 // The native audio of any operating system, put together from its backend's parts:
 // the capture thread, the playback queue and the volume pass. The parts, `volumes`
 // and `sink` must outlive this object. Destroying it stops capture and gives the
@@ -29,12 +36,16 @@ public:
         // What a run that ended while others were turned down left on record: given back
         // at once.
         VolumeRecords leftover;
+        // The programs playing now; null where the backend cannot tell them apart.
+        ProgramList* programs = nullptr;
     };
 
     NativeAudio(HostVolumes& volumes, AudioEventSink& sink, Parts parts);
     ~NativeAudio() override;
 
     void startCapture() override;
+    void setCapturedProgram(const std::string& program) override;
+    std::vector<AudioProgram> listPrograms() override;
     void stopCapture() override;
     void applySourceVolume(float volume) override;
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override;
@@ -43,6 +54,8 @@ public:
     bool captureRunning() const { return capture_.captureRunning(); }
 
 private:
+    CaptureDevice& device_;
+    ProgramList* programs_;
     SourceVolumeControl volumeControl_;
     PlaybackQueue playback_;
     CaptureController capture_;

@@ -70,6 +70,11 @@ class RecordingAudio final : public AudioControl {
 public:
     explicit RecordingAudio(Log& log) : log_(log) {}
     void startCapture() override { log_.push_back("startCapture"); }
+    void setCapturedProgram(const std::string& program) override { log_.push_back("setCapturedProgram " + program); }
+    std::vector<AudioProgram> listPrograms() override
+    {
+        return {{"firefox", "Firefox", "firefox"}, {"mpv", "mpv", ""}};
+    }
     void stopCapture() override { log_.push_back("stopCapture"); }
     void applySourceVolume(float volume) override { log_.push_back("applySourceVolume " + text(volume)); }
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override

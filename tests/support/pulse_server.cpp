@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -418,6 +419,27 @@ ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std:
         }
     }
     return player;
+}
+
+ChildProcess startTonePlayer(const std::string& folder, const std::string& binary, double frequency)
+{
+    constexpr int rate = 16000;
+    constexpr int seconds = 120;
+    const fs::path tone = fs::path(folder) / (binary + ".raw");
+    if (!fs::exists(tone)) {
+        std::ofstream out(tone, std::ios::binary);
+        for (int i = 0; i < rate * seconds; ++i) {
+            const auto sample =
+                static_cast<std::int16_t>(std::lrint(12000 * std::sin(2 * M_PI * frequency * i / rate)));
+            out.put(static_cast<char>(sample & 0xFF));
+            out.put(static_cast<char>((static_cast<std::uint16_t>(sample) >> 8) & 0xFF));
+        }
+    }
+    const fs::path program = fs::path(folder) / binary;
+    if (!fs::exists(program))
+        fs::copy_file("/usr/bin/paplay", program);
+    return ChildProcess({program.string(), "--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1",
+                         "--client-name=" + binary, tone.string()});
 }
 
 } // namespace quorlin::test

@@ -119,4 +119,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // without one the server's memory of the program decides.
 ChildProcess startSilentPlayer(const std::string& clientName, std::optional<std::uint32_t> volume);
 
+// Another program playing a mono sine tone of `frequency` Hz for two minutes: a copy of paplay
+// named `binary` in `folder`, so that the server knows it as a program of its own (its
+// binary's name, and its application name too).
+ChildProcess startTonePlayer(const std::string& folder, const std::string& binary, double frequency);
+
 } // namespace quorlin::test

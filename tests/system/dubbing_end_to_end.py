@@ -352,8 +352,55 @@ def exit_during_a_live_session(s):
     expect(closed[0]["code"] == 1000, f"the session closed normally: {closed}")
 
 
+def choose_to_listen_to(s, name):
+    """Opens the live page's "Listen to" list and picks the entry `name` in it."""
+    s.program.app.wait_for_element(name="Listen to", role="combo box").press()
+    s.program.app.wait_for_element(name=name, role="list item", showing=False).press()
+    s.program.app.wait_for_element(name="Listen to", role="combo box")
+
+
+def one_program(s):
+    """Listening to one program: the "Listen to" list shows a program playing now by name;
+    chosen, it is waited for while it plays nothing, and then it alone is dubbed: another
+    program's speech is not recognised, and the program underneath keeps its volume."""
+    s.start_fake("cloud", cloud_script())
+    s.desktop.store_secret("google_cloud_api_key", KEY)
+    s.start_background()
+    newsreader = sound.start_named_program(s.desktop.env, s.folder, "newsreader", "Newsreader")
+    program = s.start_program()
+    try:
+        choose_to_listen_to(s, "Newsreader")
+        settings_file = os.path.join(s.desktop.env["XDG_CONFIG_HOME"], "Quorlin", "settings.json")
+        wait_for(lambda: '"listenTo":"newsreader"' in open(settings_file, encoding="utf-8").read(),
+                 what="the choice stored by the program's binary name")
+    finally:
+        newsreader.kill()
+        newsreader.wait()
+    s.keep_screenshot("-chosen")
+
+    # No capture stream yet: there is nothing of the program to record.
+    program.app.press("Start dubbing")
+    program.app.wait_for_element(name="Stop session", role="push button", limit=30)
+    program.app.wait_for_element(name="Waiting for Newsreader to play sound", role="label", showing=False)
+    sound.play(s.desktop.env, s.female)  # another program
+    time.sleep(3.0)
+    expect(not s.fake.events("recognize"), f"another program's speech was recognised: {s.fake.events('recognize')}")
+
+    reading = sound.start_named_program(s.desktop.env, s.folder, "newsreader", "Newsreader", s.male)
+    program.app.wait_for_element(name="Listening to Newsreader", role="label", showing=False)
+    reading.wait(timeout=60)
+    s.fake.wait_for_events("synthesize", 1)
+    time.sleep(2.0)
+    recognised = s.fake.events("recognize")
+    expect(len(recognised) == 1, f"the chosen program's sentence alone was recognised: {recognised}")
+    check_volume(s, FULL_VOLUME, "another program while one is dubbed")
+    s.keep_screenshot()
+    program.app.press("Stop session")
+    program.app.wait_for_element(name="Start dubbing", role="push button")
+
+
 SCENARIOS = [cloud_path, live_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray,
-             exit_during_a_long_dub, exit_during_a_live_session]
+             exit_during_a_long_dub, exit_during_a_live_session, one_program]
 
 
 def keep_logs(folder, target):

@@ -3,7 +3,7 @@ import Quorlin
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// The two volumes: the other programs' sound and the dubbed voice.
+// What is listened to, and the two volumes: the original sound and the dubbed voice.
 Rectangle {
     id: card
     objectName: "audioCard"
@@ -39,6 +39,12 @@ Rectangle {
                 font.pixelSize: Theme.largeSize
                 font.bold: true
             }
+        }
+
+        ListenToBox {
+            objectName: "liveListenTo"
+            choice: card.session.listenTo
+            Layout.fillWidth: true
         }
 
         VolumeRow {

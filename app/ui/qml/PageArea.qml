@@ -51,6 +51,7 @@ Item {
             sourceComponent: SettingsPage {
                 shell: area.shell
                 error: area.session.error
+                listenTo: area.session.listenTo
             }
             // qmllint enable unqualified
         }

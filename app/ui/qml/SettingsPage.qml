@@ -13,6 +13,9 @@ Item {
     required property ShellState shell
     // The shell's error banner text; "" when there is none.
     required property string error
+    // What the sessions listen to (the live page shows the same choice); none in views
+    // shown without a session.
+    property ListenToChoice listenTo: null
     readonly property SettingsPageState pageState: settingsState
     readonly property bool google: settingsState.provider === "google"
     readonly property bool custom: settingsState.provider === "custom"
@@ -332,6 +335,18 @@ Item {
                 title: qsTranslate("Quorlin", "Output & speakers")
                 description: qsTranslate("Quorlin", "The speaker voice is selected from an approximate pitch estimate in each speech segment.")
                 Layout.fillWidth: true
+
+                Loader {
+                    objectName: "settingsListenTo"
+                    active: page.listenTo !== null
+                    Layout.fillWidth: true
+                    // The component's scope sees the page: ids from outside it are fine here.
+                    // qmllint disable unqualified
+                    sourceComponent: ListenToBox {
+                        choice: page.listenTo
+                    }
+                    // qmllint enable unqualified
+                }
 
                 SettingsSwitch {
                     objectName: "dubbingSwitch"

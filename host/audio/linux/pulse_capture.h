@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "host/audio/audio_capture.h"
-
-struct pa_mainloop;
+#include "host/audio/linux/pulse_capture_loop.h"
 
 namespace quorlin::host::audio::pulse {
 
@@ -26,24 +26,27 @@ namespace quorlin::host::audio::pulse {
 // awake: while the server has it suspended no packet comes, and neither the volume pass
 // nor anything else runs on this thread, since nothing plays there; the first packet
 // after it wakes runs the pass.
+//
+// With a program chosen (setProgram), open() records only that program's streams instead
+// (see openProgramCapture), wherever they play.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     std::unique_ptr<CaptureStream> open() override;
     void wake() override;
+    void setProgram(const std::string& program) override;
+
+    // The program the next open() records ("" for the whole default sink). Any thread may ask.
+    std::string capturedProgram() const;
 
     // The index of the sink whose monitor the open stream records; PA_INVALID_INDEX
     // while no stream is open. Any thread may ask.
     std::uint32_t capturedSink() const { return capturedSink_.load(); }
 
-    // The main loop of the open stream, for wake().
-    struct WakeTarget {
-        std::mutex mutex;
-        pa_mainloop* mainloop = nullptr;
-    };
-
 private:
     std::atomic<std::uint32_t> capturedSink_{PA_INVALID_INDEX};
-    WakeTarget wakeTarget_;
+    PulseCaptureLoop::WakeTarget wakeTarget_;
+    mutable std::mutex programMutex_;
+    std::string program_;
 };
 
 } // namespace quorlin::host::audio::pulse

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "host/audio/linux/pulse_program_identity.h"
+
 namespace quorlin::host::audio::pulse {
 
 namespace {
@@ -138,9 +140,11 @@ std::optional<std::uint64_t> PulseStreamList::changeMark()
     if (!connection_.context())
         return std::nullopt;
     const std::uint32_t sink = capture_.capturedSink();
-    if (connection_.contextsMade() != markedContexts_ || sink != markedSink_) {
+    std::string program = capture_.capturedProgram();
+    if (connection_.contextsMade() != markedContexts_ || sink != markedSink_ || program != markedProgram_) {
         markedContexts_ = connection_.contextsMade();
         markedSink_ = sink;
+        markedProgram_ = std::move(program);
         ++changes_;
     }
     return changes_;
@@ -156,14 +160,18 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
     struct Listing {
         std::uint32_t cookie = 0;
         std::uint32_t capturedSink = PA_INVALID_INDEX;
+        std::string program;
         std::vector<std::pair<std::uint32_t, AudioStream>> inputs; // by sink
+        std::vector<bool> ofProgram;
     } listing;
     listing.cookie = connection_.serverCookie();
     listing.capturedSink = capture_.capturedSink();
+    listing.program = capture_.capturedProgram();
 
     // While no capture runs, the sink a capture would record: the default one. Both
-    // requests go out together: one round trip per pass.
-    const bool askDefaultSink = listing.capturedSink == PA_INVALID_INDEX;
+    // requests go out together: one round trip per pass. With one program captured its
+    // streams are the captured ones, wherever they play.
+    const bool askDefaultSink = listing.capturedSink == PA_INVALID_INDEX && listing.program.empty();
     pa_operation* sinkRequest = nullptr;
     if (askDefaultSink) {
         sinkRequest = pa_context_get_sink_info_by_name(
@@ -194,6 +202,7 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
             for (unsigned c = 0; c < info->volume.channels; ++c)
                 stream.volume.channels.push_back(info->volume.values[c]);
             result->inputs.emplace_back(info->sink, std::move(stream));
+            result->ofProgram.push_back(!result->program.empty() && programIdentity(info->proplist) == result->program);
         },
         &listing);
     const bool sinkListed = !askDefaultSink || connection_.await(sinkRequest);
@@ -204,8 +213,12 @@ std::optional<std::vector<AudioStream>> PulseStreamList::listStreams()
     // Streams still waiting for their sink (PipeWire assigns it late) come with
     // PA_INVALID_INDEX and are turned down by a later pass.
     std::vector<AudioStream> streams;
-    for (auto& [sink, stream] : listing.inputs) {
-        stream.onCapturedOutput = sink != PA_INVALID_INDEX && sink == listing.capturedSink;
+    for (std::size_t i = 0; i < listing.inputs.size(); ++i) {
+        auto& [sink, stream] = listing.inputs[i];
+        if (listing.program.empty())
+            stream.onCapturedOutput = sink != PA_INVALID_INDEX && sink == listing.capturedSink;
+        else
+            stream.onCapturedOutput = sink != PA_INVALID_INDEX && listing.ofProgram[i];
         streams.push_back(std::move(stream));
     }
     return streams;

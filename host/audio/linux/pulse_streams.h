@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "host/audio/linux/pulse_capture.h"
 #include "host/audio/linux/pulse_connection.h"
@@ -11,7 +12,8 @@ namespace quorlin::host::audio::pulse {
 
 // The other programs' streams: the sink inputs of every sink, those of the captured
 // sink (the one whose monitor the capture records, or the default sink while no capture
-// runs) marked as such. A stream is keyed by the server run's cookie and its sink-input
+// runs) marked as such; with one program chosen, that program's streams on any sink
+// instead. A stream is keyed by the server run's cookie and its sink-input
 // index, which the server never reuses while it runs, so it keeps its key when it moves
 // to another sink. Streams still waiting for their sink (PipeWire assigns it late) count
 // as elsewhere until they have one.
@@ -45,6 +47,7 @@ private:
     std::uint64_t changes_ = 0;
     std::uint64_t markedContexts_ = 0;
     std::uint32_t markedSink_ = PA_INVALID_INDEX;
+    std::string markedProgram_;
 };
 
 } // namespace quorlin::host::audio::pulse

@@ -6,6 +6,7 @@
 #include "host/audio/linux/pulse_capture.h"
 #include "host/audio/linux/pulse_connection.h"
 #include "host/audio/linux/pulse_player.h"
+#include "host/audio/linux/pulse_programs.h"
 #include "host/audio/linux/pulse_streams.h"
 #include "host/audio/native_audio.h"
 #include "host/audio/system_audio.h"
@@ -30,7 +31,7 @@ fs::path defaultStateFolder()
 
 struct PulseParts {
     explicit PulseParts(const fs::path& recordFile)
-        : player(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile))
+        : player(connection), streams(connection, capture, audio::VolumeRecordFile(recordFile)), programs(connection)
     {
     }
 
@@ -38,14 +39,16 @@ struct PulseParts {
     audio::pulse::PulseCaptureDevice capture;
     audio::pulse::PulsePlayer player;
     audio::pulse::PulseStreamList streams;
+    audio::pulse::PulseProgramList programs;
 };
 
 class PulseSystemAudio final : private PulseParts, public audio::NativeAudio {
 public:
     PulseSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : PulseParts(stateFolder / volumeRecordName),
-          NativeAudio(volumes, sink,
-                      {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load()})
+          NativeAudio(
+              volumes, sink,
+              {capture, player, streams, static_cast<std::uint64_t>(getpid()), streams.recordFile().load(), &programs})
     {
     }
 };

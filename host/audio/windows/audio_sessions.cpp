@@ -9,12 +9,15 @@
 #include <functional>
 
 #include "host/audio/windows/com_ptr.h"
+#include "host/audio/windows/program_processes.h"
 
 namespace quorlin::host::audio::windows {
 
 namespace {
 
-std::string toUtf8(const wchar_t* text)
+} // namespace
+
+std::string wideToUtf8(const wchar_t* text)
 {
     if (!text || !*text)
         return {};
@@ -27,6 +30,8 @@ std::string toUtf8(const wchar_t* text)
     return result;
 }
 
+namespace {
+
 // A text a session hands out, freed with CoTaskMemFree; "" when it has none.
 template <typename Getter>
 std::string sessionText(Getter get)
@@ -34,14 +39,15 @@ std::string sessionText(Getter get)
     LPWSTR text = nullptr;
     std::string result;
     if (SUCCEEDED(get(&text)))
-        result = toUtf8(text);
+        result = wideToUtf8(text);
     CoTaskMemFree(text);
     return result;
 }
 
 struct Session {
     AudioStream stream;
-    ISimpleAudioVolume* volume; // valid during the visit only
+    ISimpleAudioVolume* volume;    // valid during the visit only
+    IAudioSessionControl* control; // the same
 };
 
 // Visits every session of the default output whose process and volume can be read;
@@ -72,7 +78,7 @@ bool forEachSession(const std::function<void(const Session&)>& visit)
         float level = 0;
         if (!volume || FAILED(volume->GetMasterVolume(&level)))
             continue;
-        Session session{{}, volume.get()};
+        Session session{{}, volume.get(), control.get()};
         session.stream.instanceId =
             sessionText([&](LPWSTR* text) { return control2->GetSessionInstanceIdentifier(text); });
         session.stream.processId = processId;
@@ -85,10 +91,33 @@ bool forEachSession(const std::function<void(const Session&)>& visit)
 
 } // namespace
 
+std::vector<SessionProcess> sessionProcesses()
+{
+    std::vector<SessionProcess> processes;
+    forEachSession([&](const Session& session) {
+        const auto processId = static_cast<DWORD>(session.stream.processId.value_or(0));
+        SessionProcess process{processId, processId ? processImagePath(processId) : std::string(), {}};
+        if (process.path.empty())
+            return; // the system sounds, or a process we may not read
+        const std::string name = sessionText([&](LPWSTR* text) { return session.control->GetDisplayName(text); });
+        if (name.rfind('@', 0) != 0) // "@..." points into a resource file
+            process.displayName = name;
+        processes.push_back(std::move(process));
+    });
+    return processes;
+}
+
+// With one program captured, only its sessions are underneath the dub.
 std::optional<std::vector<AudioStream>> AudioSessionList::listStreams()
 {
+    const std::string program = capture_ ? capture_->capturedProgram() : std::string();
     std::vector<AudioStream> streams;
-    if (!forEachSession([&](const Session& session) { streams.push_back(session.stream); }))
+    if (!forEachSession([&](const Session& session) {
+            AudioStream stream = session.stream;
+            if (!program.empty())
+                stream.onCapturedOutput = sameProgram(processImagePath(static_cast<DWORD>(*stream.processId)), program);
+            streams.push_back(std::move(stream));
+        }))
         return std::nullopt;
     return streams;
 }

@@ -1,11 +1,14 @@
 #include "host/audio/windows/wasapi_capture.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
+#include "host/audio/windows/audio_sessions.h"
 #include "host/audio/windows/com_ptr.h"
 #include "host/audio/windows/mix_format.h"
 #include "host/audio/windows/process_loopback_params.h"
+#include "host/audio/windows/program_processes.h"
 
 namespace quorlin::host::audio::windows {
 
@@ -84,9 +87,9 @@ ActivateAudioInterfaceAsyncFunction activateAudioInterfaceAsync()
     return reinterpret_cast<ActivateAudioInterfaceAsyncFunction>(reinterpret_cast<void*>(found));
 }
 
-// A client for the loopback of every process except this one and its children; empty
-// where Windows does not offer process loopback.
-ComPtr<IAudioClient> activateProcessLoopbackExcludingOwnTree()
+// A client for the loopback of one process tree (include) or of every process but that
+// tree (exclude); empty where Windows does not offer process loopback.
+ComPtr<IAudioClient> activateProcessLoopback(DWORD processId, PROCESS_LOOPBACK_MODE mode)
 {
     ComPtr<IAudioClient> client;
     const auto activate = activateAudioInterfaceAsync();
@@ -95,8 +98,8 @@ ComPtr<IAudioClient> activateProcessLoopbackExcludingOwnTree()
 
     AUDIOCLIENT_ACTIVATION_PARAMS parameters = {};
     parameters.ActivationType = AUDIOCLIENT_ACTIVATION_TYPE_PROCESS_LOOPBACK;
-    parameters.ProcessLoopbackParams.TargetProcessId = GetCurrentProcessId();
-    parameters.ProcessLoopbackParams.ProcessLoopbackMode = PROCESS_LOOPBACK_MODE_EXCLUDE_TARGET_PROCESS_TREE;
+    parameters.ProcessLoopbackParams.TargetProcessId = processId;
+    parameters.ProcessLoopbackParams.ProcessLoopbackMode = mode;
     PROPVARIANT blob = {};
     blob.vt = VT_BLOB;
     blob.blob.cbSize = sizeof(parameters);
@@ -117,15 +120,36 @@ ComPtr<IAudioClient> activateProcessLoopbackExcludingOwnTree()
     return client;
 }
 
+// Process loopback has no mix format of its own: it converts to the one asked for.
+WAVEFORMATEX processLoopbackFormat()
+{
+    WAVEFORMATEX wanted = {};
+    wanted.wFormatTag = WAVE_FORMAT_PCM;
+    wanted.nChannels = 2;
+    wanted.nSamplesPerSec = 48000;
+    wanted.wBitsPerSample = 16;
+    wanted.nBlockAlign = wanted.nChannels * wanted.wBitsPerSample / 8;
+    wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+    return wanted;
+}
+
 class WasapiCaptureStream final : public CaptureStream {
 public:
     ~WasapiCaptureStream() override { close(); }
 
     bool start(const CaptureEndpoint& endpoint)
     {
-        if (endpoint.excludeOwnProcessTree && startProcessLoopback(endpoint.streamFlags))
+        if (endpoint.excludeOwnProcessTree
+            && startProcessLoopback(endpoint.streamFlags, GetCurrentProcessId(),
+                                    PROCESS_LOOPBACK_MODE_EXCLUDE_TARGET_PROCESS_TREE))
             return true;
         return startOnEndpoint(endpoint);
+    }
+
+    // Only the process tree of `processId`.
+    bool startProgram(DWORD streamFlags, DWORD processId)
+    {
+        return startProcessLoopback(streamFlags, processId, PROCESS_LOOPBACK_MODE_INCLUDE_TARGET_PROCESS_TREE);
     }
 
     MixFormat format() const override { return format_; }
@@ -176,19 +200,12 @@ private:
         return format && SUCCEEDED(initialised) && startClient(*format);
     }
 
-    // Process loopback has no mix format of its own: it converts to the one asked for.
-    bool startProcessLoopback(DWORD streamFlags)
+    bool startProcessLoopback(DWORD streamFlags, DWORD processId, PROCESS_LOOPBACK_MODE mode)
     {
-        client_ = activateProcessLoopbackExcludingOwnTree();
+        client_ = activateProcessLoopback(processId, mode);
         if (!client_)
             return false;
-        WAVEFORMATEX wanted = {};
-        wanted.wFormatTag = WAVE_FORMAT_PCM;
-        wanted.nChannels = 2;
-        wanted.nSamplesPerSec = 48000;
-        wanted.wBitsPerSample = 16;
-        wanted.nBlockAlign = wanted.nChannels * wanted.wBitsPerSample / 8;
-        wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+        WAVEFORMATEX wanted = processLoopbackFormat();
         const auto format = classifyMixFormat(wanted);
         if (FAILED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, streamFlags | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM,
                                        oneSecond, 0, &wanted, nullptr))
@@ -231,10 +248,108 @@ private:
     bool started_ = false;
 };
 
+bool processRuns(DWORD processId)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process)
+        return false;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+// One program's sound: process loopback of the process tree of one of its processes that
+// has an audio session on the default output. While none has, it waits (looking again
+// every second); when the recorded process ends it looks for the program's next one.
+class ProgramLoopbackStream final : public CaptureStream {
+public:
+    ProgramLoopbackStream(std::string program, DWORD streamFlags)
+        : program_(std::move(program)), streamFlags_(streamFlags), format_(classifyMixFormat(processLoopbackFormat()))
+    {
+        follow();
+    }
+
+    MixFormat format() const override { return format_.value_or(MixFormat{}); }
+
+    void waitForPacket() override
+    {
+        if (stream_)
+            stream_->waitForPacket();
+        else
+            Sleep(static_cast<DWORD>(packetWait.count()));
+        if (std::chrono::steady_clock::now() - lastLookup_ >= lookupPeriod)
+            follow();
+    }
+
+    std::optional<std::size_t> nextPacketFrames() override
+    {
+        if (!stream_)
+            return 0;
+        const auto frames = stream_->nextPacketFrames();
+        if (!frames)
+            stream_.reset(); // the process went: wait for the program's next one
+        return frames.value_or(0);
+    }
+
+    bool getPacket(CapturePacket& packet) override { return stream_ && stream_->getPacket(packet); }
+
+    void releasePacket() override
+    {
+        if (stream_)
+            stream_->releasePacket();
+    }
+
+private:
+    static constexpr std::chrono::seconds lookupPeriod{1};
+
+    void follow()
+    {
+        lastLookup_ = std::chrono::steady_clock::now();
+        if (stream_ && processRuns(target_))
+            return;
+        stream_.reset();
+        for (const SessionProcess& process : sessionProcesses()) {
+            if (!sameProgram(process.path, program_))
+                continue;
+            auto stream = std::make_unique<WasapiCaptureStream>();
+            if (stream->startProgram(streamFlags_, process.processId)) {
+                stream_ = std::move(stream);
+                target_ = process.processId;
+            }
+            return;
+        }
+    }
+
+    // Declared first: COM stays entered while the sessions are looked at.
+    ThreadComApartment com_;
+    const std::string program_;
+    const DWORD streamFlags_;
+    const std::optional<MixFormat> format_;
+    std::unique_ptr<WasapiCaptureStream> stream_;
+    DWORD target_ = 0;
+    std::chrono::steady_clock::time_point lastLookup_;
+};
+
 } // namespace
+
+// Before process loopback (Windows 10 build 20348) only everything can be captured.
+void WasapiCaptureDevice::setProgram(const std::string& program)
+{
+    const bool possible = program.empty() || processLoopbackAvailable();
+    const std::lock_guard lock(programMutex_);
+    program_ = possible ? program : std::string();
+}
+
+std::string WasapiCaptureDevice::capturedProgram() const
+{
+    const std::lock_guard lock(programMutex_);
+    return program_;
+}
 
 std::unique_ptr<CaptureStream> WasapiCaptureDevice::open()
 {
+    if (std::string program = capturedProgram(); !program.empty())
+        return std::make_unique<ProgramLoopbackStream>(std::move(program), endpoint_.streamFlags);
     auto stream = std::make_unique<WasapiCaptureStream>();
     if (!stream->start(endpoint_))
         return nullptr;

@@ -5,6 +5,9 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <mutex>
+#include <string>
+
 #include "host/audio/audio_capture.h"
 
 namespace quorlin::host::audio::windows {
@@ -22,13 +25,23 @@ struct CaptureEndpoint {
 // Opens an event-driven shared-mode WASAPI capture stream on the capture thread: the
 // thread enters COM's multithreaded apartment for as long as the stream lives, and every
 // interface is released when the stream goes. Packets are read in the engine's mix format.
+//
+// With a program chosen (setProgram, its executable's path), open() records only that
+// program's process tree (process loopback in include mode), waiting while it plays
+// nothing. Where process loopback is missing the choice is dropped: everything is captured.
 class WasapiCaptureDevice final : public CaptureDevice {
 public:
     explicit WasapiCaptureDevice(CaptureEndpoint endpoint = {}) : endpoint_(endpoint) {}
     std::unique_ptr<CaptureStream> open() override;
+    void setProgram(const std::string& program) override;
+
+    // The executable path the next open() records ("" for everything). Any thread may ask.
+    std::string capturedProgram() const;
 
 private:
     CaptureEndpoint endpoint_;
+    mutable std::mutex programMutex_;
+    std::string program_;
 };
 
 } // namespace quorlin::host::audio::windows

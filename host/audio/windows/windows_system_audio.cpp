@@ -9,6 +9,7 @@
 #include "host/audio/system_audio.h"
 #include "host/audio/windows/audio_sessions.h"
 #include "host/audio/windows/playsound_player.h"
+#include "host/audio/windows/session_programs.h"
 #include "host/audio/windows/wasapi_capture.h"
 
 namespace quorlin::host {
@@ -37,18 +38,20 @@ fs::path fromUtf8(const std::string& text)
 }
 
 struct WindowsParts {
-    explicit WindowsParts(const fs::path& recordFile) : streams(audio::VolumeRecordFile(recordFile)) {}
+    explicit WindowsParts(const fs::path& recordFile) : streams(audio::VolumeRecordFile(recordFile), &capture) {}
 
     audio::windows::WasapiCaptureDevice capture;
     audio::windows::PlaySoundPlayer player;
     audio::windows::AudioSessionList streams;
+    audio::windows::SessionProgramList programs;
 };
 
 class WindowsSystemAudio final : private WindowsParts, public audio::NativeAudio {
 public:
     WindowsSystemAudio(HostVolumes& volumes, AudioEventSink& sink, const fs::path& stateFolder)
         : WindowsParts(stateFolder / volumeRecordName),
-          NativeAudio(volumes, sink, {capture, player, streams, GetCurrentProcessId(), streams.recordFile().load()})
+          NativeAudio(volumes, sink,
+                      {capture, player, streams, GetCurrentProcessId(), streams.recordFile().load(), &programs})
     {
     }
 };

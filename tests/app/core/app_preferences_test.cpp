@@ -84,7 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                      p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
                      p.translationContext = true;
                      p.voicePerSpeaker = true;
+                 }},
+        ReadCase{"one program to listen to", R"({"listenTo":"firefox","listenToName":"Firefox"})",
+                 [](AppPreferences& p) {
+                     p.listenTo = "firefox";
+                     p.listenToName = "Firefox";
                  }}));
+
+// Everything stays stored as it was (the defaults above have no such key); a chosen
+// program is written last and read back.
+TEST(AppPreferencesTest, AChosenProgramIsWrittenLastAndReadBack)
+{
+    AppPreferences chosen;
+    chosen.listenTo = "vlc";
+    chosen.listenToName = QString::fromUtf8("VLC media player");
+    const auto written = chosen.toJson();
+    EXPECT_THAT(written.dump(), testing::EndsWith(R"("listenTo":"vlc","listenToName":"VLC media player"})"));
+    EXPECT_EQ(AppPreferences::fromJson(json::parse(written.dump())), chosen);
+}
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {

@@ -896,6 +896,33 @@ TEST_F(EngineTest, StartAndStopDriveTheHostInOrder)
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+// With one program chosen, capture is asked for it alone, and the status line says whether
+// its sound arrives: waiting at the start, listening with its first audio, waiting again
+// once none has come for three seconds.
+TEST_F(EngineTest, OneProgramIsAskedForAndTheStatusSaysWhetherItPlays)
+{
+    preferences.listenTo = "vlc";
+    preferences.listenToName = "VLC media player";
+    startCloudEngine();
+    EXPECT_EQ(host.calls[0].arguments, channel::Value(channel::ValueMap{{"program", std::string("vlc")}}));
+    const QString waiting = "Waiting for VLC media player to play sound";
+    const QString listeningToIt = "Listening to VLC media player";
+    EXPECT_THAT(statuses, ElementsAre(waiting));
+
+    capture(QByteArray(3200, 0));
+    clock.advance(2000ms);
+    capture(QByteArray(3200, 0));
+    clock.advance(2999ms);
+    EXPECT_THAT(statuses, ElementsAre(waiting, listeningToIt));
+    clock.advance(1ms);
+    EXPECT_THAT(statuses, ElementsAre(waiting, listeningToIt, waiting));
+    capture(QByteArray(3200, 0));
+    EXPECT_THAT(statuses, ElementsAre(waiting, listeningToIt, waiting, listeningToIt));
+
+    runTask(engine->stop());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
 TEST_F(EngineTest, AFailedStartStopsEverythingAndPassesTheFailureOn)
 {
     host.on("startAudioCapture", [](const channel::Value&) { return channel::error("X", "no capture"); });

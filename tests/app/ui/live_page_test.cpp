@@ -224,6 +224,49 @@ TEST_F(LivePage, EngineReportsAfterTheShellIsGoneChangeNothing)
     EXPECT_TRUE(session().error().isEmpty());
 }
 
+// The "Listen to" list asks the host when it opens: everything first, then the programs
+// playing now by name. A program chosen there is stored by its id, a session asks capture
+// for it alone and waits for it, and once it plays nothing it stays on the list as such.
+TEST_F(LivePage, ListenToOffersThePlayingProgramsAndASessionListensToTheChosenOne)
+{
+    using channel::ValueMap;
+    harness.host->on("listAudioPrograms", [](const channel::Value&) {
+        return channel::success(ValueMap{{"vlc", ValueMap{{"name", "VLC media player"}, {"icon", "vlc"}}},
+                                         {"firefox", ValueMap{{"name", "Firefox"}, {"icon", "firefox"}}},
+                                         {"nameless", ValueMap{}}});
+    });
+    QQuickItem* box = ViewHarness::findIn(find("liveListenTo"), QStringLiteral("listenToBox"));
+    ASSERT_NE(box, nullptr);
+    click(box);
+    ASSERT_TRUE(processEventsUntil([&] { return callCount("listAudioPrograms") == 1; }));
+    harness.settle();
+    const auto names = [this] {
+        QStringList result;
+        for (const QVariant& item : session().listenTo()->items())
+            result.append(item.toMap().value(QStringLiteral("name")).toString());
+        return result;
+    };
+    EXPECT_EQ(names(), QStringList({"Everything the computer plays", "Firefox", "nameless", "VLC media player"}));
+    EXPECT_EQ(box->property("currentIndex").toInt(), 0);
+
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
+    ASSERT_TRUE(processEventsUntil([&] { return controller().preferences().listenTo == "vlc"; }));
+    EXPECT_EQ(controller().preferences().listenToName, QStringLiteral("VLC media player"));
+    harness.settle();
+    EXPECT_EQ(box->property("currentIndex").toInt(), 3);
+
+    startWithoutVoiceDub();
+    const auto& start = harness.host->calls[static_cast<std::size_t>(lastCall("startAudioCapture"))];
+    EXPECT_EQ(start.arguments, channel::Value(ValueMap{{"program", std::string("vlc")}}));
+    EXPECT_EQ(session().status(), QStringLiteral("Waiting for VLC media player to play sound"));
+
+    harness.host->on("listAudioPrograms", [](const channel::Value&) { return channel::success(ValueMap{}); });
+    session().listenTo()->refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return names().size() == 2; }));
+    EXPECT_EQ(names().last(), QStringLiteral("VLC media player (plays nothing now)"));
+    EXPECT_EQ(session().listenTo()->currentIndex(), 1);
+}
+
 TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
 {
     harness.host->on("startAudioCapture", [](const channel::Value&) {

@@ -4,6 +4,7 @@ and tones."""
 import array
 import math
 import os
+import shutil
 import subprocess
 
 from .desktop import SINK, WAIT
@@ -32,6 +33,21 @@ def start_background_program(env):
                              "--client-name=Background", "--property=application.name=Background"],
                             env=env, stdin=open("/dev/zero", "rb"), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+
+
+def start_named_program(env, folder, binary, client, path=None):
+    """Another program of its own name: a copy of pacat called `binary`, so that the audio
+    server knows it by that binary and by the application name `client`. It plays the
+    WAVE file at `path` to its end, or silence until it is stopped."""
+    copy = os.path.join(folder, binary)
+    if not os.path.exists(copy):
+        shutil.copy("/usr/bin/pacat", copy)
+    command = [copy, "-d", SINK, f"--client-name={client}", f"--property=application.name={client}"]
+    if path:
+        return subprocess.Popen(command + ["--file-format=wav", path], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    return subprocess.Popen(command + ["--format=s16le", "--rate=16000", "--channels=1"], env=env,
+                            stdin=open("/dev/zero", "rb"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class Recorder:

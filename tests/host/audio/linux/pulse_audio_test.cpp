@@ -536,3 +536,85 @@ TEST_F(RememberingServer, AProgramWhoseStreamEndedWhileTurnedDownStartsItsNextSt
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(next.pid()).has_value(); }, 10s));
     EXPECT_THAT(sinkInputOfProcess(next.pid())->volume, IsVolume(2, 65536u));
 }
+
+namespace {
+
+// Which of two tones each 20 ms window of `samples` carries: 'L' (500 Hz), 'H' (1500 Hz),
+// 'X' (both) or '.' (neither).
+std::string toneWindows(const std::vector<std::int16_t>& samples)
+{
+    constexpr std::size_t window = 320;
+    std::string kinds;
+    for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+        const bool low = power(&samples[at], window, 500, 16000) > 1e6;
+        const bool high = power(&samples[at], window, 1500, 16000) > 1e6;
+        kinds.push_back(low && high ? 'X' : low ? 'L' : high ? 'H' : '.');
+    }
+    return kinds;
+}
+
+} // namespace
+
+// Two programs play different tones; with the high one chosen, only its tone is captured
+// and only its stream is turned down. When it ends and starts again (a new stream of the
+// same program) it is picked up, and a stop gives its volume back.
+TEST_F(PulseAudioTest, OneChosenProgramIsHeardAloneTurnedDownAloneAndPickedUpWhenItPlaysAgain)
+{
+    auto low = startTonePlayer(server_->folder(), "lowtone", 500);
+    auto high = std::make_unique<ChildProcess>(startTonePlayer(server_->folder(), "hightone", 1500));
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(low.pid()) && sinkInputOfProcess(high->pid()); }, 10s));
+
+    const auto programs = audio_->listPrograms();
+    EXPECT_THAT(programs, testing::UnorderedElementsAre(host::AudioProgram{"lowtone", "lowtone", ""},
+                                                        host::AudioProgram{"hightone", "hightone", ""}));
+
+    audio_->setCapturedProgram("hightone");
+    startCaptureAndWaitForAudio();
+    setSourceVolume(0.5f);
+    const auto heardAlone = [this](const char* when) {
+        const std::size_t start = received_->sampleCount();
+        waitForCapturedSeconds(start, 1.0);
+        const std::string windows = toneWindows(received_->since(start));
+        EXPECT_EQ(windows.find_first_of("LX"), std::string::npos) << when << ": " << windows;
+        EXPECT_GE(std::count(windows.begin(), windows.end(), 'H'), 40) << when << ": " << windows;
+    };
+    heardAlone("first run");
+    EXPECT_THAT(sinkInputOfProcess(high->pid())->volume, IsVolume(1, turnedDown(65536, 0.5f)));
+    EXPECT_THAT(sinkInputOfProcess(low.pid())->volume, IsVolume(1, 65536u));
+
+    // The program ends; capture waits quietly; the program's next run is picked up.
+    high.reset();
+    ASSERT_TRUE(waitUntil([&] { return sinkInputs().size() == 1; }, 10s));
+    std::this_thread::sleep_for(300ms);
+    high = std::make_unique<ChildProcess>(startTonePlayer(server_->folder(), "hightone", 1500));
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(high->pid()).has_value(); }, 10s));
+    heardAlone("second run");
+    EXPECT_TRUE(waitUntil([&] { return hasVolume(high->pid(), 1, turnedDown(65536, 0.5f)); }, 5s));
+    EXPECT_THAT(sinkInputOfProcess(low.pid())->volume, IsVolume(1, 65536u));
+
+    audio_->stopCapture();
+    EXPECT_THAT(sinkInputOfProcess(high->pid())->volume, IsVolume(1, 65536u));
+    EXPECT_FALSE(fs::exists(stateFolder_ / "turned-down-streams"));
+}
+
+// The chosen program's stream is followed to another output, and stays turned down there.
+TEST_F(PulseAudioTest, AChosenProgramMovedToAnotherOutputIsFollowed)
+{
+    ASSERT_TRUE(loadNullSink("other"));
+    auto high = startTonePlayer(server_->folder(), "hightone", 1500);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(high.pid()).has_value(); }, 10s));
+    audio_->setCapturedProgram("hightone");
+    startCaptureAndWaitForAudio();
+    setSourceVolume(0.5f);
+
+    ASSERT_TRUE(moveStreamOfProcess(high.pid(), "other"));
+    std::this_thread::sleep_for(300ms);
+    const std::size_t start = received_->sampleCount();
+    waitForCapturedSeconds(start, 1.0);
+    const std::string windows = toneWindows(received_->since(start));
+    EXPECT_GE(std::count(windows.begin(), windows.end(), 'H'), 40) << windows;
+    EXPECT_TRUE(waitUntil([&] { return hasVolume(high.pid(), 1, turnedDown(65536, 0.5f)); }, 5s));
+
+    audio_->stopCapture();
+    EXPECT_THAT(sinkInputOfProcess(high.pid())->volume, IsVolume(1, 65536u));
+}

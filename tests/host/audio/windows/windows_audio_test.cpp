@@ -23,6 +23,8 @@
 #include "host/audio/windows/com_ptr.h"
 #include "host/audio/windows/mix_format.h"
 #include "host/audio/windows/playsound_player.h"
+#include "host/audio/windows/program_processes.h"
+#include "host/audio/windows/session_programs.h"
 #include "host/audio/windows/wasapi_capture.h"
 #include "tests/host/audio/windows/tone_analysis.h"
 
@@ -158,6 +160,42 @@ TEST(WindowsCapture, TheProgramsEndpointOpensOrFailsQuietly)
         }
     });
     captureThread.join();
+}
+
+// One program chosen: it is known by its executable's path, whatever the case. Where
+// process loopback is missing (Wine; Windows before build 20348) the choice is dropped
+// (everything is captured) and no program is offered; where it exists a stream opens in
+// the process loopback's format and waits for the program (this test process plays nothing).
+TEST(WindowsPrograms, AProgramIsKnownByItsPathAndItsCaptureOpensOrFailsQuietly)
+{
+    const std::string own = processImagePath(GetCurrentProcessId());
+    EXPECT_THAT(own, testing::EndsWith("windows_audio_test.exe"));
+    EXPECT_TRUE(sameProgram("C:\\Program Files\\VLC\\vlc.exe", "c:\\program files\\vlc\\VLC.EXE"));
+    EXPECT_FALSE(sameProgram("C:\\Program Files\\VLC\\vlc.exe", "C:\\Program Files\\VLC\\vlc2.exe"));
+    EXPECT_FALSE(sameProgram("", ""));
+
+    std::thread captureThread([&] {
+        WasapiCaptureDevice device;
+        device.setProgram(own);
+        if (!processLoopbackAvailable()) {
+            EXPECT_EQ(device.capturedProgram(), "");
+            return;
+        }
+        auto stream = device.open();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->format().sampleRate, 48000u);
+        stream->waitForPacket(); // bounded
+        EXPECT_EQ(stream->nextPacketFrames(), std::optional<std::size_t>(0));
+    });
+    captureThread.join();
+
+    ThreadComApartment com;
+    const auto programs = SessionProgramList().listPrograms();
+    if (!processLoopbackAvailable()) {
+        EXPECT_TRUE(programs.empty());
+    }
+    for (const auto& program : programs)
+        EXPECT_FALSE(sameProgram(program.id, own)) << "our own process is not offered";
 }
 
 TEST(WindowsPlayback, ClipsPlayInOrderEachToItsEndWithoutOverlap)
