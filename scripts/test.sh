@@ -3,11 +3,10 @@
 # warnings as errors) with the code checks (format, layering, qmllint), the
 # AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
 # crosses threads (channel, host core, host audio), a short run of every fuzz target over
-# its corpus (clang; bench/fuzz/run.sh runs them for long), then the whole program built for
-# Windows with MinGW-w64 against Qt for Windows and tested under Wine: its tests, the
-# program itself and its installer (without the Qt for Windows archive: the Windows host
-# without Qt, with a message saying so). After the CI build's tests, its program is
-# packaged and the package checked (scripts/package.sh ci).
+# its corpus (clang; bench/fuzz/run.sh runs them for long), the Windows host cross-built
+# with MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged
+# and the package checked (scripts/package.sh ci). The whole Windows program is tested apart
+# from it: scripts/test-windows.sh --program.
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +28,4 @@ for preset in ci asan tsan fuzz; do
   fi
 done
 
-scripts/test-windows.sh --program "$@"
+scripts/test-windows.sh "$@"
