@@ -75,10 +75,13 @@ for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 # Qt's Schannel backend cannot serve TLS under Wine, so the fakes of Google's services and
 # of the update service have TLS served for them by this Linux process (the programs
 # under test still speak TLS through Schannel with the test authority).
-python3 tests/support/tls_front.py "$pulse_dir/tls-front-port" &
-front_pid=$!
-for _ in $(seq 200); do [ -s "$pulse_dir/tls-front-port" ] && break; sleep 0.05; done
-export QUORLIN_TEST_TLS_FRONT="127.0.0.1:$(cat "$pulse_dir/tls-front-port")"
+front_pid=
+if [ "$preset" = windows-mingw ]; then
+  python3 tests/support/tls_front.py "$pulse_dir/tls-front-port" &
+  front_pid=$!
+  for _ in $(seq 200); do [ -s "$pulse_dir/tls-front-port" ] && break; sleep 0.05; done
+  export QUORLIN_TEST_TLS_FRONT="127.0.0.1:$(cat "$pulse_dir/tls-front-port")"
+fi
 
 # One wineserver for the whole run (otherwise each test program pays for starting one);
 # the servers end however this script ends.
@@ -114,6 +117,7 @@ wineboot >/dev/null 2>&1
 # The test certificate authority among the prefix's trusted roots: Wine's Schannel does
 # not find an issuer among the authorities a program adds for itself (Qt's way), only
 # among the system's.
+if [ "$preset" = windows-mingw ]; then
 python3 - "$pulse_dir/test-ca.reg" <<'PY'
 import hashlib, ssl, struct, sys
 der = ssl.PEM_cert_to_DER_cert(open("tests/support/certs/test-ca.pem").read())
@@ -125,6 +129,7 @@ with open(sys.argv[1], "w") as out:
     out.write('"Blob"=hex:' + ",".join(f"{b:02x}" for b in blob) + "\n")
 PY
 wine regedit /S "$(winepath -w "$pulse_dir/test-ca.reg")" >/dev/null 2>&1
+fi
 
 echo "== $preset tests (Wine)"
 if [ "$preset" = windows-mingw ]; then
