@@ -56,9 +56,11 @@ struct StartAudioCapture {
 
 // Replies with the programs that play sound now: a map from each program's id (how it is
 // chosen and remembered) to a map with its name and its icon's name in the desktop's
-// icon theme ("" for none). Empty where the system cannot tell programs apart.
+// icon theme ("" for none). Where the system cannot capture one program, an error with
+// the code below.
 struct ListAudioPrograms {
     static constexpr const char* method = "listAudioPrograms";
+    static constexpr const char* unavailableCode = "PROGRAM_CAPTURE_UNAVAILABLE";
     static constexpr const char* nameKey = "name";
     static constexpr const char* iconKey = "icon";
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ public:
     // that cannot capture one program keeps to everything.
     virtual void setCapturedProgram(const std::string& /*program*/) {}
 
-    // The programs playing sound now, our own left out; empty where the system does not tell.
-    virtual std::vector<AudioProgram> listPrograms() { return {}; }
+    // The programs playing sound now, our own left out; nullopt where the system cannot
+    // capture one program (then only everything is offered).
+    virtual std::optional<std::vector<AudioProgram>> listPrograms() { return std::nullopt; }
 
     // Stops capture, waits for the capture thread to end and gives every other program
     // its volume back. Valid when nothing is captured.

@@ -101,8 +101,11 @@ MethodReply PlatformRequestHandler::setSourceVolume(const Value& arguments)
 
 MethodReply PlatformRequestHandler::listAudioPrograms()
 {
+    const auto playing = audio_.listPrograms();
+    if (!playing)
+        return channel::error(ListAudioPrograms::unavailableCode, programCaptureMessage);
     channel::ValueMap programs;
-    for (const AudioProgram& program : audio_.listPrograms()) {
+    for (const AudioProgram& program : *playing) {
         programs.emplace(program.id, channel::ValueMap{{ListAudioPrograms::nameKey, program.name},
                                                        {ListAudioPrograms::iconKey, program.icon}});
     }

@@ -14,6 +14,8 @@ inline constexpr const char* secretStoreCode = "SECRET_STORE";
 inline constexpr const char* secretStoreMessage = "Windows Credential Manager could not store the API key.";
 inline constexpr const char* startupRegistryCode = "STARTUP_REGISTRY";
 inline constexpr const char* startupRegistryMessage = "Windows could not update the startup setting.";
+inline constexpr const char* programCaptureMessage =
+    "This system can only capture everything it plays (one program needs Windows 10 build 20348 or later).";
 inline constexpr const char* openUrlCode = "OPEN_URL";
 inline constexpr const char* openUrlEmptyMessage = "The URL was empty.";
 inline constexpr const char* openUrlRefusedMessage = "Only http and https addresses can be opened.";

@@ -681,5 +681,9 @@
         <source>Waiting for %1 to play sound</source>
         <translation>در انتظار پخش صدا از %1</translation>
     </message>
+    <message>
+        <source>This system can listen only to everything it plays: listening to one program needs Windows 10 build 20348 or later.</source>
+        <translation>این سیستم فقط می‌تواند همه‌ی صداهایش را بشنود: شنیدن یک برنامه به Windows 10 نسخه‌ی 20348 یا بالاتر نیاز دارد.</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "channel/contract.h"
+#include "channel/qt/platform_exception.h"
 
 namespace quorlin::ui {
 
@@ -94,14 +95,18 @@ void ListenToChoice::refresh()
 QCoro::Task<> ListenToChoice::askHost(QPointer<ListenToChoice> choice, channel::MethodChannel platform)
 {
     channel::Value answer;
+    bool unavailable = false;
     try {
         answer = co_await platform.invoke(ListAudioPrograms::method);
+    } catch (const channel::PlatformException& e) {
+        unavailable = e.code() == ListAudioPrograms::unavailableCode;
     } catch (const std::exception&) {
         // A host that cannot list programs offers only everything.
     }
     if (!choice)
         co_return;
     choice->playing_ = readPrograms(answer);
+    choice->unavailable_ = unavailable;
     emit choice->itemsChanged();
 }
 

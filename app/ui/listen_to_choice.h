@@ -28,6 +28,8 @@ class ListenToChoice : public QObject {
     Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
     // The place of the chosen entry in items.
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY itemsChanged)
+    // The host said this system cannot capture one program: only everything is offered.
+    Q_PROPERTY(bool unavailable READ unavailable NOTIFY itemsChanged)
 
 public:
     ListenToChoice(AppController& app, channel::Messenger& messenger, QObject* parent = nullptr);
@@ -35,6 +37,7 @@ public:
     QString current() const { return app_.preferences().listenTo; }
     QVariantList items() const;
     int currentIndex() const;
+    bool unavailable() const { return unavailable_; }
 
     // Asks the host which programs play sound now; the list follows when it answers.
     Q_INVOKABLE void refresh();
@@ -58,6 +61,7 @@ private:
     AppController& app_;
     channel::MethodChannel platform_;
     std::vector<Program> playing_;
+    bool unavailable_ = false;
 };
 
 } // namespace quorlin::ui

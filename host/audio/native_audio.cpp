@@ -38,9 +38,11 @@ void NativeAudio::setCapturedProgram(const std::string& program)
         device_.setProgram(program);
 }
 
-std::vector<AudioProgram> NativeAudio::listPrograms()
+std::optional<std::vector<AudioProgram>> NativeAudio::listPrograms()
 {
-    return programs_ ? programs_->listPrograms() : std::vector<AudioProgram>{};
+    if (!programs_)
+        return std::nullopt;
+    return programs_->listPrograms();
 }
 
 void NativeAudio::stopCapture()

@@ -16,7 +16,8 @@ namespace quorlin::host::audio {
 class ProgramList {
 public:
     virtual ~ProgramList() = default;
-    virtual std::vector<AudioProgram> listPrograms() = 0;
+    // nullopt where one program cannot be captured on this system.
+    virtual std::optional<std::vector<AudioProgram>> listPrograms() = 0;
 };
 
 // The native audio of any operating system, put together from its backend's parts:
@@ -45,7 +46,7 @@ public:
 
     void startCapture() override;
     void setCapturedProgram(const std::string& program) override;
-    std::vector<AudioProgram> listPrograms() override;
+    std::optional<std::vector<AudioProgram>> listPrograms() override;
     void stopCapture() override;
     void applySourceVolume(float volume) override;
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override;

@@ -71,10 +71,7 @@ public:
     explicit RecordingAudio(Log& log) : log_(log) {}
     void startCapture() override { log_.push_back("startCapture"); }
     void setCapturedProgram(const std::string& program) override { log_.push_back("setCapturedProgram " + program); }
-    std::vector<AudioProgram> listPrograms() override
-    {
-        return {{"firefox", "Firefox", "firefox"}, {"mpv", "mpv", ""}};
-    }
+    std::optional<std::vector<AudioProgram>> listPrograms() override { return programs; }
     void stopCapture() override { log_.push_back("stopCapture"); }
     void applySourceVolume(float volume) override { log_.push_back("applySourceVolume " + text(volume)); }
     void playPcm(const std::vector<std::uint8_t>& data, std::int32_t sampleRate, float volume) override
@@ -89,6 +86,10 @@ public:
         out << v;
         return out.str();
     }
+
+    // What listPrograms answers; nullopt: one program cannot be captured here.
+    std::optional<std::vector<AudioProgram>> programs =
+        std::vector<AudioProgram>{{"firefox", "Firefox", "firefox"}, {"mpv", "mpv", ""}};
 
 private:
     Log& log_;

@@ -172,6 +172,10 @@ TEST_F(PlatformRequestHandlerStateTest, RefusalsOfTheSystemBecomeErrorReplies)
     services.acceptStartup = false;
     EXPECT_EQ(client.answer({"writeSecret", ValueMap{{"name", "k"}, {"value", "v"}}}), secretStoreError);
     EXPECT_EQ(client.answer({"setRunAtStartup", ValueMap{{"enabled", false}}}), startupError);
+    audio.programs.reset(); // the system cannot capture one program
+    EXPECT_EQ(client.answer({"listAudioPrograms"}),
+              channel::error("PROGRAM_CAPTURE_UNAVAILABLE", "This system can only capture everything it plays (one "
+                                                            "program needs Windows 10 build 20348 or later)."));
 }
 
 TEST_F(PlatformRequestHandlerStateTest, SecretRequestsAreAnsweredWhenTheSecretStoreAnswers)

@@ -77,7 +77,10 @@ ColumnLayout {
     }
 
     Label {
-        text: qsTranslate("Quorlin", "With one program chosen, only its sound is dubbed and turned down; the others keep their volume.")
+        objectName: "listenToNote"
+        text: listenTo.choice.unavailable
+              ? qsTranslate("Quorlin", "This system can listen only to everything it plays: listening to one program needs Windows 10 build 20348 or later.")
+              : qsTranslate("Quorlin", "With one program chosen, only its sound is dubbed and turned down; the others keep their volume.")
         color: Theme.mutedText
         font.pixelSize: Theme.smallSize
         wrapMode: Text.Wrap

@@ -8,12 +8,12 @@
 
 namespace quorlin::host::audio::pulse {
 
-std::vector<AudioProgram> PulseProgramList::listPrograms()
+std::optional<std::vector<AudioProgram>> PulseProgramList::listPrograms()
 {
     PulseConnection::Lock lock(connection_);
     pa_context* context = connection_.context();
     if (!context)
-        return {};
+        return std::vector<AudioProgram>{};
     struct Listing {
         std::string ownProcessId = std::to_string(getpid());
         std::vector<AudioProgram> programs;
@@ -37,7 +37,9 @@ std::vector<AudioProgram> PulseProgramList::listPrograms()
                 result->programs.push_back(std::move(program));
         },
         &listing));
-    return listed ? listing.programs : std::vector<AudioProgram>{};
+    if (!listed)
+        return std::vector<AudioProgram>{};
+    return listing.programs;
 }
 
 } // namespace quorlin::host::audio::pulse

@@ -11,7 +11,7 @@ class PulseProgramList final : public ProgramList {
 public:
     explicit PulseProgramList(PulseConnection& connection) : connection_(connection) {}
 
-    std::vector<AudioProgram> listPrograms() override;
+    std::optional<std::vector<AudioProgram>> listPrograms() override;
 
 private:
     PulseConnection& connection_;

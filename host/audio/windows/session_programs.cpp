@@ -21,11 +21,11 @@ std::string fileStem(const std::string& path)
 
 } // namespace
 
-std::vector<AudioProgram> SessionProgramList::listPrograms()
+std::optional<std::vector<AudioProgram>> SessionProgramList::listPrograms()
 {
-    std::vector<AudioProgram> programs;
     if (!processLoopbackAvailable())
-        return programs;
+        return std::nullopt;
+    std::vector<AudioProgram> programs;
     const DWORD own = GetCurrentProcessId();
     for (const SessionProcess& process : sessionProcesses()) {
         if (process.processId == own)

@@ -265,6 +265,16 @@ TEST_F(LivePage, ListenToOffersThePlayingProgramsAndASessionListensToTheChosenOn
     ASSERT_TRUE(processEventsUntil([&] { return names().size() == 2; }));
     EXPECT_EQ(names().last(), QStringLiteral("VLC media player (plays nothing now)"));
     EXPECT_EQ(session().listenTo()->currentIndex(), 1);
+
+    // A system that cannot capture one program says so.
+    harness.host->on("listAudioPrograms", [](const channel::Value&) {
+        return channel::error("PROGRAM_CAPTURE_UNAVAILABLE", "only everything");
+    });
+    session().listenTo()->refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return session().listenTo()->unavailable(); }));
+    harness.settle();
+    EXPECT_THAT(text(ViewHarness::findIn(find("liveListenTo"), QStringLiteral("listenToNote"))).toStdString(),
+                testing::HasSubstr("Windows 10 build 20348"));
 }
 
 TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)

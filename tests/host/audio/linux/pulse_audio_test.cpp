@@ -565,8 +565,9 @@ TEST_F(PulseAudioTest, OneChosenProgramIsHeardAloneTurnedDownAloneAndPickedUpWhe
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(low.pid()) && sinkInputOfProcess(high->pid()); }, 10s));
 
     const auto programs = audio_->listPrograms();
-    EXPECT_THAT(programs, testing::UnorderedElementsAre(host::AudioProgram{"lowtone", "lowtone", ""},
-                                                        host::AudioProgram{"hightone", "hightone", ""}));
+    ASSERT_TRUE(programs.has_value());
+    EXPECT_THAT(*programs, testing::UnorderedElementsAre(host::AudioProgram{"lowtone", "lowtone", ""},
+                                                         host::AudioProgram{"hightone", "hightone", ""}));
 
     audio_->setCapturedProgram("hightone");
     startCaptureAndWaitForAudio();

@@ -191,10 +191,8 @@ TEST(WindowsPrograms, AProgramIsKnownByItsPathAndItsCaptureOpensOrFailsQuietly)
 
     ThreadComApartment com;
     const auto programs = SessionProgramList().listPrograms();
-    if (!processLoopbackAvailable()) {
-        EXPECT_TRUE(programs.empty());
-    }
-    for (const auto& program : programs)
+    ASSERT_EQ(programs.has_value(), processLoopbackAvailable());
+    for (const auto& program : programs.value_or(std::vector<AudioProgram>{}))
         EXPECT_FALSE(sameProgram(program.id, own)) << "our own process is not offered";
 }
 
