@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   # lrelease compiles the interface translations; lupdate checks them in a test
   qt6-l10n-tools
-  nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev
+  nlohmann-json3-dev libsecret-1-dev libpulse-dev libssl-dev libsoundtouch-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # checks: formatting, the QML linter
   clang-format qt6-declarative-dev-tools

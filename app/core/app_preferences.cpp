@@ -89,6 +89,7 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readText(object, "glossary", p.glossary);
     readFlag(object, "translationContext", p.translationContext);
     readFlag(object, "voicePerSpeaker", p.voicePerSpeaker);
+    readFlag(object, "catchUp", p.catchUp);
     readNumber(object, "dailyLimit", p.dailyLimit);
     readPrices(object, "priceOverrides", p.priceOverrides);
     readText(object, "listenTo", p.listenTo);
@@ -123,6 +124,7 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["glossary"] = glossary.toStdString();
     object["translationContext"] = translationContext;
     object["voicePerSpeaker"] = voicePerSpeaker;
+    object["catchUp"] = catchUp;
     object["dailyLimit"] = dailyLimit;
     object["priceOverrides"] = priceOverrides;
     // Everything the computer plays is the default and is stored as it always was: without

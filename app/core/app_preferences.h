@@ -43,6 +43,9 @@ struct AppPreferences {
     // Each speaker run dubbed by a prebuilt voice chosen by its pitch, instead of one
     // voice per gender.
     bool voicePerSpeaker = false;
+    // A dub that has fallen behind the speech plays faster, at the same pitch, until it has
+    // caught up.
+    bool catchUp = true;
     // Cost: the daily limit of the estimate in US dollars (0: none), and the user's own
     // prices by the price table's keys.
     double dailyLimit = 0;
@@ -60,8 +63,8 @@ struct AppPreferences {
 
     // Every key in its fixed order: the fourteen of the first releases, then the caption
     // overlay's (a place not yet known is written as null), then the translation aids, then
-    // voicePerSpeaker, then the cost settings, then the program to listen to, only when
-    // one is chosen.
+    // voicePerSpeaker and catchUp, then the cost settings, then the program to listen to,
+    // only when one is chosen.
     nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

@@ -211,11 +211,12 @@ void LiveDubbingEngine::handOverInOrder()
                 ++job->handedOver;
                 continue;
             }
-            muteUntilQueuedDubEnds(run.dub->size());
+            QByteArray pcm = paceDub(stripWaveHeader(*run.dub));
+            muteUntilQueuedDubEnds(pcm.size());
             if (job->utterance.times.closedAt)
                 reportDelay(run.lineId, clock_->now() - *job->utterance.times.closedAt);
             handingOver_ = true;
-            handOverRun(shared_from_this(), job, job->handedOver);
+            handOverRun(shared_from_this(), job, job->handedOver, std::move(pcm));
             return;
         }
         jobs_.pop_front();
@@ -303,10 +304,11 @@ QCoro::Task<> LiveDubbingEngine::synthesizeRun(std::shared_ptr<LiveDubbingEngine
     self->advancePipeline();
 }
 
-QCoro::Task<> LiveDubbingEngine::handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index)
+QCoro::Task<> LiveDubbingEngine::handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index,
+                                             QByteArray pcm)
 {
     try {
-        co_await self->playDub(stripWaveHeader(*job->runs[index].dub));
+        co_await self->playDub(std::move(pcm));
         job->runs[index].dub.reset(); // the host has its own copy
         ++job->handedOver;
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "app/engine/audio_analysis.h"
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
+#include "app/engine/tempo_stretch.h"
 #include "app/engine/wave_header.h"
 #include "app/i18n/interface_texts.h"
 #include "app/services/google_ai_wire.h"
@@ -82,6 +83,7 @@ LiveDubbingEngine::LiveDubbingEngine(Passkey, const AppPreferences& preferences,
       platform_(*environment_.messenger, channel::platformChannelName),
       segmentTimer_(clock_->createTimer(true, [this] { silenceCheck(); })),
       studioFlushTimer_(clock_->createTimer(true, [this] { flushStudioAudio(); })),
+      caughtUpTimer_(clock_->createTimer(true, [this] { reportCatchingUp(false); })),
       programQuietTimer_(clock_->createTimer(true, [this] { programWentQuiet(); }))
 {
 }
@@ -399,6 +401,39 @@ void LiveDubbingEngine::muteUntilQueuedDubEnds(qsizetype synthesisedBytes)
     const auto startsAt = queuedDubEndsAt_ ? std::max(now, *queuedDubEndsAt_) : now;
     queuedDubEndsAt_ = startsAt + clipLength(synthesisedBytes);
     muteUntil_ = *queuedDubEndsAt_ + echoGuardMargin;
+}
+
+// Behind a long queue, when the user lets it, a dub plays faster at the same pitch so
+// that the dub catches up with the speech.
+QByteArray LiveDubbingEngine::paceDub(QByteArray pcm)
+{
+    const auto now = clock_->now();
+    const auto waiting = queuedDubEndsAt_ && *queuedDubEndsAt_ > now ? *queuedDubEndsAt_ - now : 0ms;
+    double tempo = 1.0;
+    if (preferences_.catchUp)
+        tempo = catchUp_.tempoFor(waiting);
+    else
+        catchUp_.reset();
+    if (tempo > 1.0)
+        pcm = stretchTempo(pcm, PlayPcm::dubSampleRate, tempo);
+    reportCatchingUp(catchUp_.catchingUp());
+    // Should no clip follow this one, catching up still ends once the queue is short again.
+    if (catchUp_.catchingUp())
+        caughtUpTimer_->start(waiting + clipLength(pcm.size()) - CatchUp::stopBelow + 1ms);
+    return pcm;
+}
+
+void LiveDubbingEngine::reportCatchingUp(bool catchingUp)
+{
+    if (!catchingUp) {
+        catchUp_.reset();
+        caughtUpTimer_->stop();
+    }
+    if (catchingUp == reportedCatchingUp_)
+        return;
+    reportedCatchingUp_ = catchingUp;
+    if (onCatchUp_)
+        onCatchUp_(catchingUp);
 }
 
 QCoro::Task<> LiveDubbingEngine::playDub(QByteArray pcm)

@@ -16,6 +16,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/usage_counts.h"
+#include "app/engine/catch_up.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/transcript_line.h"
 #include "app/live/google_ai_studio_live_session.h"
@@ -61,8 +62,9 @@ struct UtteranceTimes {
 // the runs of one are translated and synthesised, at most two requests in flight per
 // service), but lines and dubs come out in the order of the speech. No more than 30 s of
 // speech waits to be sent, and speech whose dub could no longer start within 20 s of it
-// is left out; on the live path every chunk is streamed to a live translation session
-// and the translated speech is played in batches.
+// is left out; a dub that falls more than 3 s behind plays faster until it has caught
+// up (when the user lets it). On the live path every chunk is streamed to a live
+// translation session and the translated speech is played in batches.
 //
 // Main thread only. Made with create(): work still in progress when the owner lets go
 // (an utterance being processed after stop) keeps the engine alive until it ends.
@@ -74,6 +76,8 @@ public:
     using TextCallback = std::function<void(const QString&)>;
     // A line's dub was handed to the host this long after its speech ended.
     using DelayCallback = std::function<void(quint64 lineId, std::chrono::milliseconds delay)>;
+    // The dubs began (true) or stopped (false) playing faster to catch up with the speech.
+    using CatchUpCallback = std::function<void(bool catchingUp)>;
 
     // `preferences` is the application's record, read at each use; it must outlive the engine.
     static std::shared_ptr<LiveDubbingEngine> create(const AppPreferences& preferences, QString googleCloudApiKey,
@@ -98,6 +102,7 @@ public:
 
     bool running() const { return running_; }
     void setDelayCallback(DelayCallback onDelay) { onDelay_ = std::move(onDelay); }
+    void setCatchUpCallback(CatchUpCallback onCatchUp) { onCatchUp_ = std::move(onCatchUp); }
 
     // One captured chunk (16-bit mono PCM at 16 kHz) as it arrives on the audio channel.
     void onAudio(const channel::Value& payload);
@@ -156,6 +161,8 @@ private:
     void measureLiveDelay();
     void reportDelay(quint64 lineId, std::chrono::milliseconds delay);
     void muteUntilQueuedDubEnds(qsizetype synthesisedBytes);
+    QByteArray paceDub(QByteArray pcm);
+    void reportCatchingUp(bool catchingUp);
     QCoro::Task<> playDub(QByteArray pcm);
     void openServiceConnections();
     GoogleAiConnection serviceConnection() const;
@@ -177,7 +184,8 @@ private:
     static QCoro::Task<> recognizeJob(std::shared_ptr<LiveDubbingEngine> self, Job job);
     static QCoro::Task<> translateRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
     static QCoro::Task<> synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
-    static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index);
+    static QCoro::Task<> handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index,
+                                     QByteArray pcm);
     static QCoro::Task<> playStudioBatch(std::shared_ptr<LiveDubbingEngine> self, QByteArray pcm);
 
     const AppPreferences& preferences_;
@@ -188,6 +196,7 @@ private:
     TextCallback onStatus_;
     TextCallback onError_;
     DelayCallback onDelay_;
+    CatchUpCallback onCatchUp_;
     EngineEnvironment environment_;
     std::unique_ptr<Clock> ownClock_;
     Clock* clock_;
@@ -205,6 +214,9 @@ private:
     QByteArray studioQueue_;
     std::unique_ptr<Timer> segmentTimer_;     // the silence check of the cloud path
     std::unique_ptr<Timer> studioFlushTimer_; // plays a short live-path batch after a quiet spell
+    std::unique_ptr<Timer> caughtUpTimer_;    // sees the host's queue run short after the last clip
+    CatchUp catchUp_;
+    bool reportedCatchingUp_ = false;
     // The one program listened to ("" for everything), its name for the status line,
     // whether its sound arrives, and the timer that notices when it stops.
     QString program_;

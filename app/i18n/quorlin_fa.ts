@@ -260,6 +260,14 @@
         <translation>گوینده‌های بم، میانه و زیر بر پایهٔ زیر و بمی گفتارشان صداهای جداگانه می‌گیرند.</translation>
     </message>
     <message>
+        <source>Catch up when the dub falls behind</source>
+        <translation>جبران عقب‌افتادگی دوبله</translation>
+    </message>
+    <message>
+        <source>More than 3 seconds behind, the dub plays up to 25% faster, at the same pitch, until it has caught up.</source>
+        <translation>وقتی دوبله بیش از 3 ثانیه عقب بیفتد، با همان زیر و بمی تا 25٪ تندتر پخش می‌شود تا به گفتار برسد.</translation>
+    </message>
+    <message>
         <source>Windows background</source>
         <translation>فعالیت پس‌زمینه ویندوز</translation>
     </message>
@@ -404,6 +412,10 @@
     <message>
         <source>Delay %1</source>
         <translation>تأخیر %1</translation>
+    </message>
+    <message>
+        <source>Delay, catching up</source>
+        <translation>تأخیر، در حال جبران</translation>
     </message>
     <message>
         <source>Save transcript…</source>

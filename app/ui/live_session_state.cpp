@@ -243,6 +243,7 @@ std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
     const bool hadLines = canExport();
     sessionLines_.clear();
     delays_.clear();
+    catchingUp_ = false;
     if (hadLines)
         emit sessionLinesChanged();
     emit delayChanged();
@@ -278,6 +279,10 @@ std::shared_ptr<LiveDubbingEngine> LiveSessionState::createEngine()
     engine_->setDelayCallback([self](quint64 lineId, std::chrono::milliseconds delay) {
         if (shown(self))
             self->addDelay(lineId, delay);
+    });
+    engine_->setCatchUpCallback([self](bool catchingUp) {
+        if (shown(self))
+            self->setCatchingUp(catchingUp);
     });
     return engine_;
 }
@@ -399,6 +404,14 @@ void LiveSessionState::addDelay(quint64 lineId, std::chrono::milliseconds delay)
         return;
     lines_.setDelay(lineId, delay);
     delays_.add(delay);
+    emit delayChanged();
+}
+
+void LiveSessionState::setCatchingUp(bool catchingUp)
+{
+    if (disposed_ || catchingUp_ == catchingUp)
+        return;
+    catchingUp_ = catchingUp;
     emit delayChanged();
 }
 

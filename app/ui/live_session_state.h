@@ -46,6 +46,8 @@ class LiveSessionState : public QObject {
     Q_PROPERTY(bool exportFailed READ exportFailed NOTIFY exportNoticeChanged)
     // The median delay of the session's last ten dubs in milliseconds; -1 before the first.
     Q_PROPERTY(int delayMs READ delayMs NOTIFY delayChanged)
+    // True while the dubs play faster to catch up with the speech.
+    Q_PROPERTY(bool catchingUp READ catchingUp NOTIFY delayChanged)
     // The estimate of what the current (or last) session and today cost, for the live page.
     Q_PROPERTY(QString usageSummary READ usageSummary NOTIFY usageChanged)
     // Each day with usage, newest first: {day, text}, for the transcript page.
@@ -78,6 +80,7 @@ public:
     const QString& exportNotice() const { return exportNotice_; }
     bool exportFailed() const { return exportFailed_; }
     int delayMs() const;
+    bool catchingUp() const { return catchingUp_; }
     QString usageSummary() const;
     QVariantList usageDays() const;
 
@@ -120,6 +123,8 @@ public:
     void setStatus(const QString& status);
     // A line's dub was handed to the host `delay` after its speech ended.
     void addDelay(quint64 lineId, std::chrono::milliseconds delay);
+    // The dubs began or stopped playing faster to catch up.
+    void setCatchingUp(bool catchingUp);
     // Shows the failure text as the user reads it (without "Exception: " and the like).
     void setError(const QString& error);
 
@@ -183,6 +188,7 @@ private:
     TranscriptModel lines_;
     SessionTranscript sessionLines_;
     DelayMeter delays_;
+    bool catchingUp_ = false;
     QString exportNotice_;
     bool exportFailed_ = false;
     EngineEnvironment environment_;

@@ -249,6 +249,11 @@ void SettingsPageState::setVoicePerSpeaker(bool enabled)
     change(&AppPreferences::voicePerSpeaker, enabled);
 }
 
+void SettingsPageState::setCatchUp(bool enabled)
+{
+    change(&AppPreferences::catchUp, enabled);
+}
+
 void SettingsPageState::setLaunchAtStartup(bool enabled)
 {
     if (AppController* app = controller())

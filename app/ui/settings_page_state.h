@@ -41,6 +41,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool subtitlesEnabled READ subtitlesEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(bool automaticGender READ automaticGender NOTIFY preferencesChanged)
     Q_PROPERTY(bool voicePerSpeaker READ voicePerSpeaker NOTIFY preferencesChanged)
+    Q_PROPERTY(bool catchUp READ catchUp NOTIFY preferencesChanged)
     Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY preferencesChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY preferencesChanged)
     Q_PROPERTY(bool translationContext READ translationContext NOTIFY preferencesChanged)
@@ -86,6 +87,7 @@ public:
     bool subtitlesEnabled() const { return preferences().subtitlesEnabled; }
     bool automaticGender() const { return preferences().automaticGender; }
     bool voicePerSpeaker() const { return preferences().voicePerSpeaker; }
+    bool catchUp() const { return preferences().catchUp; }
     bool launchAtStartup() const { return preferences().launchAtStartup; }
     bool closeToTray() const { return preferences().closeToTray; }
     bool translationContext() const { return preferences().translationContext; }
@@ -129,6 +131,7 @@ public:
     Q_INVOKABLE void setAutomaticGender(bool enabled);
     Q_INVOKABLE void setTranslationContext(bool enabled);
     Q_INVOKABLE void setVoicePerSpeaker(bool enabled);
+    Q_INVOKABLE void setCatchUp(bool enabled);
     // The two system options: they change only once the host has accepted them.
     Q_INVOKABLE void setLaunchAtStartup(bool enabled);
     Q_INVOKABLE void setCloseToTray(bool enabled);

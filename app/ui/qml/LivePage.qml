@@ -161,11 +161,13 @@ Item {
                     Layout.fillHeight: true
                 }
 
-                // The median of the last ten dubs: end of speech to the dub handed to the player.
+                // The median of the last ten dubs: end of speech to the dub handed to the player;
+                // while the dubs play faster to catch up, it says so.
                 StatCard {
                     objectName: "statDelay"
                     iconName: "timer"
-                    label: qsTranslate("Quorlin", "Delay")
+                    label: page.session.catchingUp ? qsTranslate("Quorlin", "Delay, catching up")
+                                                   : qsTranslate("Quorlin", "Delay")
                     value: page.session.delayMs < 0 ? "—"
                         : qsTranslate("Quorlin", "%1 s").arg((page.session.delayMs / 1000).toFixed(1))
                     accent: Theme.accent

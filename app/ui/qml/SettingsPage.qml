@@ -381,6 +381,15 @@ Item {
                     onSwitched: on => settingsState.setVoicePerSpeaker(on)
                     Layout.fillWidth: true
                 }
+
+                SettingsSwitch {
+                    objectName: "catchUpSwitch"
+                    title: qsTranslate("Quorlin", "Catch up when the dub falls behind")
+                    subtitle: qsTranslate("Quorlin", "More than 3 seconds behind, the dub plays up to 25% faster, at the same pitch, until it has caught up.")
+                    value: settingsState.catchUp
+                    onSwitched: on => settingsState.setCatchUp(on)
+                    Layout.fillWidth: true
+                }
             }
 
             SettingsSection {

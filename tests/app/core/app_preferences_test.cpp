@@ -18,7 +18,7 @@ TEST(AppPreferencesTest, DefaultsAreWrittenCompactlyInTheirFixedOrder)
               R"("captionOverlayShown":false,"captionOverlayX":null,"captionOverlayY":null,)"
               R"("captionOverlayWidth":900,"captionOverlayHeight":170,"captionOverlayFontSize":30,)"
               R"("captionOverlayClickThrough":false,"glossary":"","translationContext":false,"voicePerSpeaker":false,)"
-              R"("dailyLimit":0.0,"priceOverrides":{}})");
+              R"("catchUp":true,"dailyLimit":0.0,"priceOverrides":{}})");
 }
 
 struct ReadCase {
@@ -78,12 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                      p.dailyLimit = 2.5;
                      p.priceOverrides = {{"recognitionPerMinute", 0.016}, {"customInputPerMillionTokens", 0}};
                  }},
-        ReadCase{"the translation aids and the voice per speaker",
-                 R"({"glossary":"Quorlin = کورلین\n","translationContext":true,"voicePerSpeaker":true})",
+        ReadCase{"the translation aids, the voice per speaker and catching up",
+                 R"({"glossary":"Quorlin = کورلین\n","translationContext":true,"voicePerSpeaker":true,)"
+                 R"("catchUp":false})",
                  [](AppPreferences& p) {
                      p.glossary = QString::fromUtf8("Quorlin = کورلین\n");
                      p.translationContext = true;
                      p.voicePerSpeaker = true;
+                     p.catchUp = false;
                  }},
         ReadCase{"one program to listen to", R"({"listenTo":"firefox","listenToName":"Firefox"})",
                  [](AppPreferences& p) {
@@ -107,7 +109,7 @@ TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)
 {
     const auto read = AppPreferences::fromJson(json::parse(R"({"originalVolume":1,"dubbedVolume":3.5,"legacy":true})"));
     const auto written = read.toJson();
-    EXPECT_EQ(written.size(), 26u);
+    EXPECT_EQ(written.size(), 27u);
     EXPECT_FALSE(written.contains("legacy"));
     EXPECT_THAT(written.dump(), testing::HasSubstr(R"("originalVolume":1.0,"dubbedVolume":3.5)"));
 }

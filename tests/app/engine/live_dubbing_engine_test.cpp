@@ -695,6 +695,86 @@ TEST_F(CloudPipelineTest, SpeechBehindALongQueuedDubIsLeftOut)
     EXPECT_TRUE(errors.empty());
 }
 
+// Dubs of 2 s each in three bursts: four at once (4.1 s), one while those still play
+// (9.2 s), one after they have ended (16.1 s).
+class CatchUpTest : public CloudPipelineTest {
+protected:
+    struct HandOver {
+        std::chrono::milliseconds at;
+        qsizetype bytes;
+    };
+
+    void runBursts()
+    {
+        google.enqueue(
+            FakeEndpoint::SpeechRecognize,
+            FakeResponse::json(
+                diarized({{{"a", 0.1, 0.2, 1}}, {{"b", 0.3, 0.4, 2}}, {{"c", 0.5, 0.6, 1}}, {{"d", 0.7, 0.8, 2}}}))
+                .after(clock, 3000ms));
+        google.enqueue(FakeEndpoint::SpeechRecognize,
+                       FakeResponse::json(shapes::recognizeResponse({{"e", 0.1, 0.4, 1}})).after(clock, 7000ms));
+        google.enqueue(FakeEndpoint::SpeechRecognize,
+                       FakeResponse::json(shapes::recognizeResponse({{"f", 0.1, 0.4, 1}})).after(clock, 12000ms));
+        google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
+        google.setHandler(FakeEndpoint::GeminiInteractions, [this](const test::RecordedRequest&) {
+            return FakeResponse::json(shapes::interactionsAudio(clip));
+        });
+        host.on("playPcm", [this](const channel::Value& arguments) {
+            const auto& data = *arguments.as<channel::ValueMap>()->at("data").as<channel::Bytes>();
+            handedOver.push_back({clock.now(), static_cast<qsizetype>(data.size())});
+            if (QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())) != clip)
+                ++changedClips;
+            return channel::success();
+        });
+        startCloudEngine();
+        engine->setCatchUpCallback([this](bool on) { catchingUp.emplace_back(on, clock.now()); });
+        // Closed at 1.1 s, 2.2 s and 3.3 s; the third is sent when the first is answered.
+        for (std::size_t utterance = 0; utterance < 3; ++utterance) {
+            capture(loud(32000));
+            clock.advance(1100ms);
+            ASSERT_TRUE(
+                processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
+        }
+        for (const auto& [step, dubs] : {std::pair{800ms, 4u}, std::pair{5100ms, 5u}, std::pair{6900ms, 6u}}) {
+            clock.advance(step);
+            ASSERT_TRUE(processEventsUntil([&] { return handedOver.size() == dubs || !errors.empty(); }));
+        }
+        ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    }
+
+    const QByteArray clip = test::sinePcm(200, 48000, 8000); // 2 s at 24 kHz
+    std::vector<HandOver> handedOver;
+    int changedClips = 0;
+    std::vector<std::pair<bool, std::chrono::milliseconds>> catchingUp;
+};
+
+TEST_F(CatchUpTest, ClipsBehindMoreThanThreeSecondsPlayFasterUntilLessThanOneWaits)
+{
+    runBursts();
+    std::vector<qsizetype> sizes;
+    for (const HandOver& handOver : handedOver)
+        sizes.push_back(handOver.bytes);
+    // 2 s waiting: as synthesised; from 4 s waiting on: 1.25x, still at 2.1 s waiting.
+    EXPECT_THAT(sizes, ElementsAre(96000, 96000, 76800, 76800, 76800, 96000));
+    // Catching up ends when less than a second of the queue is left.
+    std::chrono::milliseconds queueEnds = handedOver[0].at;
+    for (std::size_t i = 0; i < 5; ++i)
+        queueEnds = std::max(queueEnds, handedOver[i].at) + std::chrono::milliseconds(handedOver[i].bytes / 48);
+    ASSERT_EQ(catchingUp.size(), 2u);
+    EXPECT_EQ(catchingUp[0], std::pair(true, handedOver[0].at));
+    EXPECT_FALSE(catchingUp[1].first);
+    EXPECT_NEAR(static_cast<double>(catchingUp[1].second.count()), static_cast<double>((queueEnds - 1s).count()), 3.0);
+}
+
+TEST_F(CatchUpTest, SwitchedOffEveryClipPlaysAsSynthesised)
+{
+    preferences.catchUp = false;
+    runBursts();
+    EXPECT_EQ(handedOver.size(), 6u);
+    EXPECT_EQ(changedClips, 0);
+    EXPECT_TRUE(catchingUp.empty());
+}
+
 TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
 {
     preferences.dubbingEnabled = false;

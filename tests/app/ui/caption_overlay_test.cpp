@@ -135,7 +135,7 @@ TEST_F(CaptionOverlay, ItsPlaceAndSizeAreStored)
     EXPECT_EQ(stored[QStringLiteral("captionOverlayY")].toInt(), 456);
     EXPECT_EQ(stored[QStringLiteral("captionOverlayWidth")].toInt(), 700);
     EXPECT_EQ(stored[QStringLiteral("captionOverlayHeight")].toInt(), 200);
-    EXPECT_EQ(stored.keys().size(), 26);
+    EXPECT_EQ(stored.keys().size(), 27);
 }
 
 } // namespace

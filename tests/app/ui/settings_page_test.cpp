@@ -381,6 +381,7 @@ TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
         {"captionsSwitch", -1, "subtitlesEnabled", false},
         {"genderSwitch", -1, "automaticGender", false},
         {"voicePerSpeakerSwitch", -1, "voicePerSpeaker", true},
+        {"catchUpSwitch", -1, "catchUp", false},
         {"contextSwitch", -1, "translationContext", true},
     };
     for (const Case& c : cases) {

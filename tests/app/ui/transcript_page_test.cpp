@@ -211,6 +211,20 @@ TEST_F(TranscriptPage, CardsAndTheLivePageShowTheDelay)
     harness.setLanguage("fa");
     EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statValue"))), QStringLiteral("2.3 ثانیه"));
     EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statLabel"))), QStringLiteral("تأخیر"));
+
+    // While the dubs play faster to catch up, the card says so, whole, in both languages.
+    harness.session().setCatchingUp(true);
+    harness.settle();
+    QQuickItem* label = ViewHarness::findIn(stat, QStringLiteral("statLabel"));
+    EXPECT_EQ(text(label), QStringLiteral("تأخیر، در حال جبران"));
+    EXPECT_FALSE(label->property("truncated").toBool());
+    harness.setLanguage("en");
+    EXPECT_EQ(text(label), QStringLiteral("Delay, catching up"));
+    EXPECT_FALSE(label->property("truncated").toBool());
+    EXPECT_EQ(text(ViewHarness::findIn(stat, QStringLiteral("statValue"))), QStringLiteral("2.3 s"));
+    harness.session().setCatchingUp(false);
+    harness.settle();
+    EXPECT_EQ(text(label), QStringLiteral("Delay"));
 }
 
 } // namespace
