@@ -72,9 +72,20 @@ pulse_pid=$!
 export PULSE_SERVER="unix:$pulse_dir/run/native"
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 
+# Qt's Schannel backend cannot serve TLS under Wine, so the fakes of Google's services and
+# of the update service have TLS served for them by this Linux process (the programs
+# under test still speak TLS through Schannel with the test authority).
+front_pid=
+if [ "$preset" = windows-mingw ]; then
+  python3 tests/support/tls_front.py "$pulse_dir/tls-front-port" &
+  front_pid=$!
+  for _ in $(seq 200); do [ -s "$pulse_dir/tls-front-port" ] && break; sleep 0.05; done
+  export QUORLIN_TEST_TLS_FRONT="127.0.0.1:$(cat "$pulse_dir/tls-front-port")"
+fi
+
 # One wineserver for the whole run (otherwise each test program pays for starting one);
-# both servers end however this script ends.
-trap 'wineserver -k 2>/dev/null || true; kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
+# the servers end however this script ends.
+trap 'wineserver -k 2>/dev/null || true; kill "$pulse_pid" "$front_pid" 2>/dev/null || true; wait "$pulse_pid" "$front_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
 
 if [ ! -e "$WINEPREFIX/.quorlin-prepared" ]; then
   echo "== preparing the Wine prefix"
@@ -103,28 +114,40 @@ wineserver -p
 # going nowhere, they cannot hold on to ctest's pipes.
 wineboot >/dev/null 2>&1
 
+# The test certificate authority among the prefix's trusted roots: Wine's Schannel does
+# not find an issuer among the authorities a program adds for itself (Qt's way), only
+# among the system's.
+if [ "$preset" = windows-mingw ]; then
+python3 - "$pulse_dir/test-ca.reg" <<'PY'
+import hashlib, ssl, struct, sys
+der = ssl.PEM_cert_to_DER_cert(open("tests/support/certs/test-ca.pem").read())
+blob = struct.pack("<III", 32, 1, len(der)) + der  # the certificate as a serialized store element
+with open(sys.argv[1], "w") as out:
+    out.write("Windows Registry Editor Version 5.00\n\n")
+    out.write("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+              + hashlib.sha1(der).hexdigest().upper() + "]\n")
+    out.write('"Blob"=hex:' + ",".join(f"{b:02x}" for b in blob) + "\n")
+PY
+wine regedit /S "$(winepath -w "$pulse_dir/test-ca.reg")" >/dev/null 2>&1
+fi
+
 echo "== $preset tests (Wine)"
 if [ "$preset" = windows-mingw ]; then
   # Left out under Wine, each for a reason outside the code under test:
-  # - every test whose fake service serves TLS (Google's HTTP services, the Live API, the
-  #   update server, the HTTP clients' own servers): Qt's Schannel backend hands the server's
-  #   certificate and key to Windows as PKCS#12, which Wine 8's crypt32 cannot read
-  #   (GnuTLS: "The requested data were not available"), so the server closes every
-  #   connection. The clients' side of Schannel is not the cause.
   # - the interface catalogue against the sources and the voices' pitch: they run Linux
   #   tools (lupdate; espeak-ng and sox) and check no Windows code.
-  # - five view cases that wait for a change to reach settings.json, or for a saved
-  #   transcript, on disk: under Wine the file often never changes; not yet explained.
+  # - saving a transcript through Qt's file dialog: under Wine the file is not written
+  #   where the test looks; not yet explained.
+  # - a client that does not trust the test authority: under Wine the authority is among
+  #   the system's roots (above), so every client trusts it.
+  # - the kept connections: under Wine the requests open connections of their own beside
+  #   the ones kept warm; not yet explained (they pass on Linux through the same TLS front).
   not_under_wine=(
-    'google_ai_service_test[.]' 'live_session_test[.]' 'quorlin_http_exchange_test[.]'
-    'quorlin_keep_alive_client_test[.]' 'quorlin_update_service_test[.]'
-    'live_dubbing_engine_test[.](CloudPipelineTest|LivePathTest|Audio/SegmentationTest)[.]'
-    'quorlin_ui_view_test[.]LivePage[.](FailedLiveStartShowsTheServiceMessageAlone|ClosingTheShellEndsARunningLiveSessionProperly|PressDuringAStopWaitsForItSoCaptureStaysOn|ASessionTheServerEndedLeavesThePageStoppedWithTheReason)$'
-    'quorlin_settings_page_test[.]SettingsPage[.]UpdateCheckShowsItsResultsAndOpensTheLink$'
+    'quorlin_update_service_test[.]UpdateService[.]EveryTransportFailureBecomesAMessage$'
+    'quorlin_keep_alive_client_test[.]'
     'app_i18n_test[.]TranslationCatalogue[.]EveryTextOfTheCodeHasAFinishedTranslationAndNoOtherIsThere$'
     'spoken_gender_test[.]'
-    'quorlin_ui_view_test[.](LivePage[.](CaptionsCardShowsTheNoteThePlaceholderOrTheTwoNewestLines|EverySliderStepIsStoredInOrderAndReachesAPresentEngine)|CaptionOverlay[.]ItsPlaceAndSizeAreStored|TranscriptPage[.]SavesAndCopiesTheSessionsLines)$'
-    'quorlin_settings_page_test[.]SettingsPage[.]EachChoiceStoresItsOwnFieldAndNoOther$'
+    'quorlin_ui_view_test[.]TranscriptPage[.]SavesAndCopiesTheSessionsLines$'
   )
   set -- -E "$(IFS='|'; echo "${not_under_wine[*]}")" "$@"
 fi

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/core/time_limit.h"
@@ -27,19 +28,28 @@ std::optional<nlohmann::json> readJsonObject(const QString& path)
 }
 
 // Empty on success, otherwise the reason.
+//
+// The new content is written beside the file and then moved over it. On Windows that
+// move fails while any other program has the file open without sharing its deletion,
+// as Qt itself, scanners, indexers and backup tools do, mostly for a moment. So a
+// failed move is tried again for a short while before it counts as a failure.
 QString writeFileAtomically(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    for (int attempt = 1;; ++attempt) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return file.errorString();
+        if (file.write(content) != content.size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        if (file.commit())
+            return {};
+        if (attempt == LocalAppStore::replaceAttempts)
+            return file.errorString();
+        QThread::msleep(static_cast<unsigned long>(LocalAppStore::replacePause.count()));
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

@@ -39,6 +39,10 @@ class LocalAppStore {
 public:
     // How long the host may take over a secret before the request counts as unanswered.
     static constexpr std::chrono::seconds secretAnswerLimit{5};
+    // A file another program holds open cannot be replaced on Windows; each write tries
+    // that many times, this far apart, before it fails.
+    static constexpr int replaceAttempts = 10;
+    static constexpr std::chrono::milliseconds replacePause{100};
 
     // `clock` times the secret requests and must outlive the store.
     LocalAppStore(channel::Messenger& messenger, QString fallbackDirectory, Clock& clock);

@@ -230,17 +230,24 @@ FakeGoogleServices::~FakeGoogleServices()
 
 bool FakeGoogleServices::listen()
 {
-    return listener_->listen(options_.address, options_.port);
+    if (!listener_->listen(options_.address, options_.port))
+        return false;
+    if (TlsFront::wanted()) {
+        front_ = std::make_unique<TlsFront>();
+        frontPort_ = front_->open(listener_->serverPort(), identityOf(*options_.tls), true);
+        return frontPort_ != 0;
+    }
+    return true;
 }
 
 QString FakeGoogleServices::errorString() const
 {
-    return listener_->errorString();
+    return front_ ? front_->errorString() : listener_->errorString();
 }
 
 quint16 FakeGoogleServices::port() const
 {
-    return listener_->serverPort();
+    return front_ ? frontPort_ : listener_->serverPort();
 }
 
 QUrl FakeGoogleServices::origin() const
@@ -275,6 +282,8 @@ void FakeGoogleServices::setUnexpectedHandler(Handler handler)
 void FakeGoogleServices::setStallHandshakes(bool stall)
 {
     stallHandshakes_ = stall;
+    if (front_)
+        front_->setStallHandshakes(stall);
 }
 
 const std::vector<RecordedRequest>& FakeGoogleServices::requests() const
@@ -357,15 +366,29 @@ void FakeGoogleServices::accept(qintptr descriptor)
         return;
     }
 
-    auto socket = std::make_unique<QSslSocket>();
-    socket->setSslConfiguration(*options_.tls);
+    // Behind a TLS front the handshake has finished before the connection arrives here.
+    std::unique_ptr<QTcpSocket> socket;
+    if (front_)
+        socket = std::make_unique<QTcpSocket>();
+    else
+        socket = std::make_unique<QSslSocket>();
+    QSslSocket* tls = qobject_cast<QSslSocket*>(socket.get());
+    if (tls)
+        tls->setSslConfiguration(*options_.tls);
     if (!socket->setSocketDescriptor(descriptor))
         return;
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QSslSocket* tls = socket.get();
-    QObject::connect(tls, &QIODevice::readyRead, tls, [this, raw] { readRequests(*raw); });
-    QObject::connect(tls, &QAbstractSocket::disconnected, tls, [this, raw] { closeLater(*raw); });
-    QObject::connect(tls, &QAbstractSocket::errorOccurred, tls, [this, raw] { closeLater(*raw); });
+    QTcpSocket* plain = socket.get();
+    QObject::connect(plain, &QIODevice::readyRead, plain, [this, raw] { readRequests(*raw); });
+    QObject::connect(plain, &QAbstractSocket::disconnected, plain, [this, raw] { closeLater(*raw); });
+    QObject::connect(plain, &QAbstractSocket::errorOccurred, plain, [this, raw] { closeLater(*raw); });
+    connection->encrypted = front_ != nullptr;
+    if (!tls) {
+        connection->socket = std::move(socket);
+        connections_.emplace(raw, std::move(connection));
+        startIdleTimer(*raw);
+        return;
+    }
     QObject::connect(tls, &QSslSocket::encrypted, tls, [tls, raw] {
         raw->encrypted = true;
         if (tls->sslConfiguration().nextNegotiatedProtocol() == QSslConfiguration::ALPNProtocolHTTP2) {
@@ -373,20 +396,26 @@ void FakeGoogleServices::accept(qintptr descriptor)
             tls->abort();
         }
     });
-    if (closeIdleAfter_.count() > 0) {
-        // Restarted by every request; an answer still being given puts the close off.
-        connection->idle = std::make_unique<QTimer>();
-        connection->idle->setInterval(closeIdleAfter_);
-        QTimer* idle = connection->idle.get();
-        QObject::connect(idle, &QTimer::timeout, idle, [raw, idle] {
-            if (closeIfIdle(*raw))
-                idle->stop();
-        });
-        idle->start();
-    }
     connection->socket = std::move(socket);
     connections_.emplace(raw, std::move(connection));
+    startIdleTimer(*raw);
     tls->startServerEncryption();
+}
+
+void FakeGoogleServices::startIdleTimer(Connection& connection)
+{
+    if (closeIdleAfter_.count() <= 0)
+        return;
+    // Restarted by every request; an answer still being given puts the close off.
+    connection.idle = std::make_unique<QTimer>();
+    connection.idle->setInterval(closeIdleAfter_);
+    QTimer* idle = connection.idle.get();
+    Connection* raw = &connection;
+    QObject::connect(idle, &QTimer::timeout, idle, [raw, idle] {
+        if (closeIfIdle(*raw))
+            idle->stop();
+    });
+    idle->start();
 }
 
 void FakeGoogleServices::readRequests(Connection& connection)

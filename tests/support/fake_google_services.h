@@ -30,6 +30,8 @@ class QTcpServer;
 
 namespace quorlin::test {
 
+class TlsFront;
+
 enum class FakeEndpoint {
     SpeechRecognize,       // POST /v1/speech:recognize
     GeminiGenerateContent, // POST /v1beta/models/<model>:generateContent
@@ -149,10 +151,13 @@ private:
     void answer(Connection& connection, RecordedRequest request);
     void send(Connection& connection, const FakeResponse& response);
     void closeLater(Connection& connection);
+    void startIdleTimer(Connection& connection);
     static bool closeIfIdle(Connection& connection);
 
     Options options_;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<TlsFront> front_; // serves TLS where this process cannot
+    quint16 frontPort_ = 0;
     std::map<Connection*, std::unique_ptr<Connection>> connections_;
     std::map<FakeEndpoint, std::deque<FakeResponse>> queued_;
     std::map<FakeEndpoint, Handler> handlers_;

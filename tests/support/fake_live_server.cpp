@@ -36,11 +36,20 @@ QByteArray refusal(int status, const QByteArray& reason)
 } // namespace
 
 FakeLiveServer::FakeLiveServer(ServerIdentity identity)
-    : server_(new QWebSocketServer(QStringLiteral("fake-live"), QWebSocketServer::SecureMode, this)),
-      stallServer_(new QTcpServer(this)), refuseServer_(new QSslServer(this))
+    : identity_(identity),
+      server_(new QWebSocketServer(QStringLiteral("fake-live"),
+                                   TlsFront::wanted() ? QWebSocketServer::NonSecureMode : QWebSocketServer::SecureMode,
+                                   this)),
+      stallServer_(new QTcpServer(this))
 {
-    server_->setSslConfiguration(serverTlsConfiguration(identity));
-    refuseServer_->setSslConfiguration(serverTlsConfiguration(identity));
+    if (TlsFront::wanted()) {
+        refuseServer_ = new QTcpServer(this); // behind a front of its own, see listen()
+    } else {
+        auto* refuseServer = new QSslServer(this);
+        refuseServer->setSslConfiguration(serverTlsConfiguration(identity));
+        refuseServer_ = refuseServer;
+        server_->setSslConfiguration(serverTlsConfiguration(identity));
+    }
     onSetup = [](FakeLiveServer& server) { server.send(R"({"setupComplete": {}})"); };
     connect(server_, &QWebSocketServer::newConnection, this, &FakeLiveServer::onNewConnection);
     connect(refuseServer_, &QTcpServer::pendingConnectionAvailable, this, &FakeLiveServer::onRefusedConnection);
@@ -56,11 +65,22 @@ FakeLiveServer::~FakeLiveServer() = default;
 
 bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
 {
-    return server_->listen(address, port) && stallServer_->listen(address, 0) && refuseServer_->listen(address, 0);
+    if (!server_->listen(address, port) || !stallServer_->listen(address, 0) || !refuseServer_->listen(address, 0))
+        return false;
+    if (TlsFront::wanted()) {
+        serverFront_ = std::make_unique<TlsFront>();
+        refuseFront_ = std::make_unique<TlsFront>();
+        serverFrontPort_ = serverFront_->open(server_->serverPort(), identity_, false);
+        refuseFrontPort_ = refuseFront_->open(refuseServer_->serverPort(), identity_, false);
+        return serverFrontPort_ != 0 && refuseFrontPort_ != 0;
+    }
+    return true;
 }
 
 QString FakeLiveServer::errorString() const
 {
+    if (serverFront_ && (serverFrontPort_ == 0 || refuseFrontPort_ == 0))
+        return serverFront_->errorString() + refuseFront_->errorString();
     if (!server_->isListening())
         return server_->errorString();
     return stallServer_->isListening() ? refuseServer_->errorString() : stallServer_->errorString();
@@ -73,10 +93,10 @@ QUrl FakeLiveServer::url() const
     url.setHost(server_->serverAddress().toString());
     switch (handshake_) {
     case Handshake::Accept:
-        url.setPort(server_->serverPort());
+        url.setPort(serverFront_ ? serverFrontPort_ : server_->serverPort());
         break;
     case Handshake::Refuse:
-        url.setPort(refuseServer_->serverPort());
+        url.setPort(refuseFront_ ? refuseFrontPort_ : refuseServer_->serverPort());
         break;
     case Handshake::Stall:
         url.setPort(stallServer_->serverPort());
@@ -281,6 +301,7 @@ void FakeLiveServer::drop()
 void FakeLiveServer::stopListening()
 {
     server_->close();
+    serverFront_.reset();
 }
 
 } // namespace quorlin::test

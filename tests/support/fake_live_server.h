@@ -11,6 +11,7 @@
 // close code 1007, as the real service does.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -24,7 +25,6 @@
 
 #include "tests/support/test_tls.h"
 
-class QSslServer;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -119,9 +119,14 @@ private:
     QString expectedTargetCode_;
     bool anyKey_ = false;
     bool anyTargetCode_ = false;
+    ServerIdentity identity_;
     QWebSocketServer* server_;
     QTcpServer* stallServer_;
-    QSslServer* refuseServer_;
+    QTcpServer* refuseServer_; // serves TLS itself, or behind refuseFront_
+    std::unique_ptr<TlsFront> serverFront_;
+    std::unique_ptr<TlsFront> refuseFront_;
+    quint16 serverFrontPort_ = 0;
+    quint16 refuseFrontPort_ = 0;
     QPointer<QWebSocket> connection_;
     int connectionCount_ = 0;
     int stalledConnectionCount_ = 0;

@@ -31,11 +31,21 @@ public:
         static Response dropped() { return {0, {}, false, true}; }
     };
 
-    FakeUpdateService() { listen(QHostAddress::LocalHost); }
+    FakeUpdateService()
+    {
+        listen(QHostAddress::LocalHost);
+        if (TlsFront::wanted()) {
+            front_ = std::make_unique<TlsFront>();
+            frontPort_ = front_->open(serverPort(), ServerIdentity::Trusted, true);
+        }
+    }
     ~FakeUpdateService() override { close(); }
 
     // The address of the service's one resource.
-    QUrl address() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(serverPort())); }
+    QUrl address() const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1/v1/latest").arg(front_ ? frontPort_ : serverPort()));
+    }
 
     void enqueue(Response response) { responses_.push_back(std::move(response)); }
     void enqueue(int status, QByteArray body) { enqueue(Response{status, std::move(body), false, false}); }
@@ -46,6 +56,14 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        if (front_) { // the front has served TLS already
+            auto* socket = new QTcpSocket(this);
+            if (socket->setSocketDescriptor(descriptor))
+                serve(socket);
+            else
+                delete socket;
+            return;
+        }
         auto* socket = new QSslSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
@@ -60,8 +78,15 @@ protected:
                 socket->abort();
             }
         });
+        serve(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0 || buffer->isNull())
@@ -70,12 +95,10 @@ protected:
             *buffer = QByteArray(); // answered once
             answer(socket);
         });
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        socket->startServerEncryption();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
-private:
-    void answer(QSslSocket* socket)
+    void answer(QTcpSocket* socket)
     {
         if (responses_.empty()) {
             socket->abort();
@@ -100,6 +123,8 @@ private:
 
     std::deque<Response> responses_;
     std::vector<QByteArray> requests_;
+    std::unique_ptr<TlsFront> front_; // serves TLS where this process cannot
+    quint16 frontPort_ = 0;
 };
 
 } // namespace quorlin::test

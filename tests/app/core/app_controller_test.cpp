@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 #include "app/core/app_controller.h"
@@ -292,6 +293,40 @@ TEST_F(AppControllerTest, RapidUpdatesLeaveTheFileWithTheLastState)
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished == 50; }));
     EXPECT_EQ(storedJson()["originalVolume"], 0.5);
     EXPECT_EQ(storedJson()["customModel"].get<std::string>().size(), 5000u);
+    EXPECT_TRUE(QDir(dataDir.path()).entryList(QDir::Files) == QStringList{"settings.json"})
+        << "no temporary files left behind";
+}
+
+// Another program reading settings.json while it is saved (on Windows that blocks the
+// replace): a short hold only delays the save; a hold that outlasts every attempt fails
+// the save with the reason and leaves the old file whole.
+TEST_F(AppControllerTest, ASaveWaitsForAReaderAndOtherwiseFailsKeepingTheOldFile)
+{
+    runTask(controller().initialize());
+    const QByteArray before = storedSettings();
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "held for a moment" : "held throughout");
+        QFile reader(settingsPath());
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        if (letGo)
+            QTimer::singleShot(LocalAppStore::replacePause * 3, &reader, [&reader] { reader.close(); });
+        nlohmann::ordered_json object = nlohmann::ordered_json::parse(before.toStdString());
+        object["customModel"] = letGo ? "after a moment" : "never";
+        std::optional<QString> failure;
+        try {
+            runTask(controller().store().writeSettings(object));
+        } catch (const Exception& e) {
+            failure = e.message();
+        }
+        reader.close();
+        if (letGo || !failure) { // a system that lets a file be replaced while read saves at once
+            ASSERT_FALSE(failure) << failure->toStdString();
+            EXPECT_EQ(storedJson()["customModel"], object["customModel"]);
+        } else {
+            EXPECT_THAT(failure->toStdString(), HasSubstr("Could not save the settings to"));
+            EXPECT_EQ(storedJson()["customModel"], "after a moment") << "the old file is kept whole";
+        }
+    }
     EXPECT_TRUE(QDir(dataDir.path()).entryList(QDir::Files) == QStringList{"settings.json"})
         << "no temporary files left behind";
 }

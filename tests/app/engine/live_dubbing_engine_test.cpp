@@ -1138,6 +1138,8 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechStreamsToTheHostOneStream
     EXPECT_EQ(dataOf(appends[0]), channel::Bytes(1920, 0x02));
     EXPECT_EQ(dataOf(appends[1]), channel::Bytes(4800, 0x03));
     EXPECT_TRUE(callsOf("playPcm").empty());
+    // The close may still be on its way (through a TLS front, one hop more).
+    ASSERT_TRUE(processEventsUntil([&] { return live.clientCloseCode().has_value(); }));
     EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
     EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
 }

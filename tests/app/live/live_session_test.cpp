@@ -319,7 +319,12 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         {"upgrade refused with 429", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, 429,
          refused + "429 Too Many Requests): ", "quota"},
         {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, true, 0,
-         kCannotConnect, "self-signed"},
+         kCannotConnect,
+#ifdef Q_OS_WIN
+         "not trusted"}, // Schannel's wording
+#else
+         "self-signed"},
+#endif
         {"nothing listens", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept, false, 0, kCannotConnect,
          "refused"},
     };
@@ -730,6 +735,8 @@ TEST_F(LiveSessionTest, CloseDuringStartEndsStartQuietly)
     runTask(std::move(started));
     EXPECT_THAT(statuses, IsEmpty());
     EXPECT_THAT(errors, IsEmpty());
+    // The close may still be on its way (through a TLS front, one hop more).
+    ASSERT_TRUE(processEventsUntil([&] { return server.clientCloseCode().has_value(); }));
     EXPECT_EQ(server.clientCloseCode(), 1000);
 }
 
