@@ -63,10 +63,6 @@ void NativeAudio::playPcm(const std::vector<std::uint8_t>& data, std::int32_t sa
     playback_.playPcm(data, sampleRate, volume);
 }
 
-} // namespace quorlin::host::audio
-
-namespace quorlin::host::audio {
-
 void NativeAudio::openPcmStream(float volume)
 {
     streamed_.open(volume);

@@ -34,7 +34,7 @@ void StreamedPlayback::open(float volume)
 void StreamedPlayback::append(const std::uint8_t* data, std::size_t size)
 {
     std::lock_guard lock(lock_);
-    if (turns_.empty() || turns_.back().finished || size == 0)
+    if (turns_.empty() || turns_.back().finished || size == 0 || !makeRoomFor(size / 2))
         return;
     Turn& turn = turns_.back();
     std::size_t at = 0;
@@ -76,6 +76,22 @@ void StreamedPlayback::dropPlayedTurns()
         playing_ = false;
         waited_ = 0;
     }
+}
+
+bool StreamedPlayback::makeRoomFor(std::size_t incoming)
+{
+    const auto waiting = [this] {
+        std::size_t total = 0;
+        for (const Turn& turn : turns_)
+            total += turn.samples.size();
+        return total;
+    };
+    while (turns_.size() > 1 && waiting() + incoming > maxWaitingSamples) {
+        turns_.pop_front();
+        playing_ = false;
+        waited_ = 0;
+    }
+    return turns_.back().samples.size() + incoming <= maxWaitingSamples;
 }
 
 std::int16_t StreamedPlayback::fadedIn(std::int16_t sample)

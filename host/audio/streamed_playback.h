@@ -27,6 +27,10 @@ public:
     // What the device should hold while a turn plays or waits: when it would hold less and
     // no speech is there to give it, the turn runs dry.
     static constexpr std::size_t lowWaterSamples = sampleRate * 30 / 1000;
+    // Speech no output plays (none could be opened) must not pile up over a long session:
+    // beyond this much waiting, the oldest finished turns are dropped, and a turn that
+    // alone holds this much takes no more.
+    static constexpr std::size_t maxWaitingSamples = sampleRate * 60;
 
     // Opens a new turn, played after those before it; a turn still open is finished.
     // The turn's samples are scaled by `volume` (0 to 1).
@@ -55,6 +59,8 @@ private:
     // Under the lock: whether the front turn may start (or start again) playing.
     bool mayPlay(const Turn& turn) const;
     void dropPlayedTurns();
+    // Under the lock: keeps what waits within maxWaitingSamples before `incoming` more.
+    bool makeRoomFor(std::size_t incoming);
     std::int16_t fadedIn(std::int16_t sample);
 
     mutable std::mutex lock_;

@@ -164,3 +164,28 @@ TEST(StreamedPlayback, TurnsPlayOneAfterAnotherAndOnlyTheOpenTurnTakesChunks)
     EXPECT_LT(lastOfFirst, std::find(out.begin(), out.end(), -3000)) << "the second turn follows the first";
     EXPECT_EQ(playback.read(out.data(), out.size(), 0), 0u) << "nothing more, not even silence";
 }
+
+TEST(StreamedPlayback, SpeechNoOutputPlaysIsBoundedToTheNewestMinute)
+{
+    const std::size_t tenSeconds = 10 * StreamedPlayback::sampleRate;
+    const std::size_t whole = tenSeconds - 2 * StreamedPlayback::fadeSamples; // less the fades in and out
+    std::vector<std::int16_t> out(2 * StreamedPlayback::maxWaitingSamples, 0);
+
+    StreamedPlayback manyTurns;
+    for (const std::int16_t turnMark : {1001, 1002, 1003, 1004, 1005, 1006, 1007}) {
+        manyTurns.open(1.0f);
+        append(manyTurns, steady(turnMark, tenSeconds));
+    }
+    manyTurns.finish();
+    EXPECT_EQ(manyTurns.read(out.data(), out.size(), 0), StreamedPlayback::maxWaitingSamples);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 1001), 0) << "the oldest turn went";
+    for (const std::int16_t kept : {1002, 1007})
+        EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), kept)), whole) << kept;
+
+    StreamedPlayback oneLongTurn;
+    oneLongTurn.open(1.0f);
+    for (int i = 0; i < 7; ++i)
+        append(oneLongTurn, steady(1000, tenSeconds));
+    oneLongTurn.finish();
+    EXPECT_EQ(oneLongTurn.read(out.data(), out.size(), 0), StreamedPlayback::maxWaitingSamples);
+}
