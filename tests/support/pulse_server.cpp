@@ -425,7 +425,7 @@ ChildProcess startTonePlayer(const std::string& folder, const std::string& binar
 {
     constexpr int rate = 16000;
     constexpr int seconds = 120;
-    const fs::path tone = fs::path(folder) / (binary + ".raw");
+    const fs::path tone = fs::path(folder) / (binary + "-" + std::to_string(std::lrint(frequency)) + ".raw");
     if (!fs::exists(tone)) {
         std::ofstream out(tone, std::ios::binary);
         for (int i = 0; i < rate * seconds; ++i) {

@@ -704,3 +704,20 @@ TEST_F(PulseAudioTest, AChosenProgramMovedToAnotherOutputIsFollowed)
     audio_->stopCapture();
     EXPECT_THAT(sinkInputOfProcess(high.pid())->volume, IsVolume(1, 65536u));
 }
+
+// A program that plays two streams at once (two tabs, a game's music and its voices) is
+// heard whole: its streams are mixed.
+TEST_F(PulseAudioTest, TheStreamsOfAChosenProgramAreHeardTogether)
+{
+    auto low = startTonePlayer(server_->folder(), "twotones", 500);
+    auto high = startTonePlayer(server_->folder(), "twotones", 1500);
+    ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(low.pid()) && sinkInputOfProcess(high.pid()); }, 10s));
+    audio_->setCapturedProgram("twotones");
+    startCaptureAndWaitForAudio();
+
+    const std::size_t start = received_->sampleCount();
+    waitForCapturedSeconds(start, 1.0);
+    const std::string windows = toneWindows(received_->since(start));
+    EXPECT_GE(std::count(windows.begin(), windows.end(), 'X'), 40) << windows;
+    audio_->stopCapture();
+}
