@@ -153,29 +153,39 @@ QCoro::Task<> LiveDubbingEngine::start()
     try {
         if (isLivePath()) {
             liveSession_ = std::make_unique<GoogleAiStudioLiveSession>(
-                googleAiStudioApiKey_,
-                [this](const QByteArray& pcm) {
-                    UsageCounts received;
-                    received.liveSecondsReceived = static_cast<double>(pcm.size()) / 48000.0;
-                    reportUsage(received);
-                    enqueueStudioAudio(pcm);
-                },
-                [this](const QString& text) { onError_(text); }, [this](const QString& text) { onStatus_(text); },
-                [this](const QString& source, const QString& translated) { finishLiveTurn(source, translated); },
-                preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
-            liveSession_->setSentAudioCallback([this](qsizetype bytes) {
-                UsageCounts sent;
-                sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
-                reportUsage(sent);
-            });
-            // The live session ended for good and has said why: the session stops as if the
-            // user had stopped it, so that capture ends and the other programs get their volume
-            // back. stop() keeps the engine alive until it is done.
-            liveSession_->setTurnCompleteCallback([this] { finishDubStream(); });
-            liveSession_->setEndedCallback([this] {
-                if (running_)
-                    stop();
-            });
+                GoogleAiStudioLiveSession::Settings{.apiKey = googleAiStudioApiKey_,
+                                                    .preferences = &preferences_,
+                                                    .server = environment_.liveServer,
+                                                    .limits = environment_.liveLimits,
+                                                    .clock = clock_,
+                                                    .tls = environment_.liveTls},
+                GoogleAiStudioLiveSession::Callbacks{
+                    .onTranslatedAudio =
+                        [this](const QByteArray& pcm) {
+                            UsageCounts received;
+                            received.liveSecondsReceived = static_cast<double>(pcm.size()) / 48000.0;
+                            reportUsage(received);
+                            enqueueStudioAudio(pcm);
+                        },
+                    .onError = [this](const QString& text) { onError_(text); },
+                    .onStatus = [this](const QString& text) { onStatus_(text); },
+                    .onTranscript = [this](const QString& source,
+                                           const QString& translated) { finishLiveTurn(source, translated); },
+                    .onTurnComplete = [this] { finishDubStream(); },
+                    .onSentAudio =
+                        [this](qsizetype bytes) {
+                            UsageCounts sent;
+                            sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
+                            reportUsage(sent);
+                        },
+                    // The live session ended for good and has said why: the session stops as if
+                    // the user had stopped it, so that capture ends and the other programs get
+                    // their volume back. stop() keeps the engine alive until it is done.
+                    .onEnded =
+                        [this] {
+                            if (running_)
+                                stop();
+                        }});
             co_await liveSession_->start();
         } else {
             openServiceConnections();

@@ -1,38 +1,28 @@
 #include "app/live/google_ai_studio_live_session.h"
 
-#include <algorithm>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 #include <QObject>
-#include <QStringDecoder>
-#include <QStringList>
-#include <QUrlQuery>
 #include <QWebSocket>
-#include <nlohmann/json.hpp>
 
 #include "app/core/app_preferences.h"
 #include "app/core/clock.h"
 #include "app/core/exception.h"
 #include "app/core/failure_text.h"
-#include "app/core/google_models.h"
-#include "app/core/json_nesting.h"
 #include "app/core/key_mask.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/interface_texts.h"
 #include "app/i18n/persian_texts.h"
 #include "app/live/live_connection_failure.h"
 #include "app/live/one_shot_event.h"
+#include "app/live/studio_wire.h"
 #include "app/live/web_socket_error_signal.h"
 
 namespace quorlin {
 
 namespace {
-
-using nlohmann::json;
-using nlohmann::ordered_json;
 
 QString connectTimeoutText(std::chrono::milliseconds limit)
 {
@@ -40,95 +30,8 @@ QString connectTimeoutText(std::chrono::milliseconds limit)
         .arg(static_cast<double>(limit.count()) / 1000.0);
 }
 
-QString setupMessage(const QString& targetCode)
-{
-    ordered_json translationConfig;
-    translationConfig["targetLanguageCode"] = targetCode.toStdString();
-    translationConfig["echoTargetLanguage"] = false;
-    ordered_json generationConfig;
-    generationConfig["responseModalities"] = ordered_json::array({"AUDIO"});
-    generationConfig["translationConfig"] = std::move(translationConfig);
-    ordered_json setup;
-    setup["model"] = std::string("models/") + models::liveTranslation;
-    setup["generationConfig"] = std::move(generationConfig);
-    setup["inputAudioTranscription"] = ordered_json::object();
-    setup["outputAudioTranscription"] = ordered_json::object();
-    ordered_json message;
-    message["setup"] = std::move(setup);
-    return QString::fromStdString(message.dump());
-}
-
-QString audioMessage(const QByteArray& pcm)
-{
-    ordered_json chunk;
-    chunk["mimeType"] = "audio/pcm;rate=16000";
-    chunk["data"] = pcm.toBase64().toStdString();
-    ordered_json realtimeInput;
-    realtimeInput["mediaChunks"] = ordered_json::array({std::move(chunk)});
-    ordered_json message;
-    message["realtimeInput"] = std::move(realtimeInput);
-    return QString::fromStdString(message.dump());
-}
-
-// A value as text: a JSON string as itself, anything else as compact JSON.
-QString textForm(const json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    return QString::fromStdString(value.dump());
-}
-
-// The member under its camel-case name, or under its snake-case name when the former
-// is absent or null; nullptr when neither holds a value.
-const json* member(const json& object, const char* camelCase, const char* snakeCase)
-{
-    for (const char* name : {camelCase, snakeCase}) {
-        const auto found = object.find(name);
-        if (found != object.end() && !found->is_null())
-            return &*found;
-    }
-    return nullptr;
-}
-
-// The "text" of a transcription object when it has a non-empty text form.
-std::optional<QString> transcriptionText(const json* transcription)
-{
-    if (!transcription || !transcription->is_object())
-        return std::nullopt;
-    const auto text = transcription->find("text");
-    if (text == transcription->end() || text->is_null())
-        return std::nullopt;
-    QString value = textForm(*text);
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
-}
-
-bool isTrue(const json* value)
-{
-    return value && value->is_boolean() && value->get<bool>();
-}
-
 // Audio held while no connection can take it: enough for a slow reconnection.
 constexpr qsizetype longestHeldAudio = 10 * 32000;
-
-// How long the server keeps a connection after its goAway: a duration in seconds such as
-// "55s" or "1.5s"; a minute when it does not say.
-std::chrono::milliseconds timeLeftOf(const json& goAway)
-{
-    if (goAway.is_object()) {
-        if (const json* left = member(goAway, "timeLeft", "time_left"); left && left->is_string()) {
-            QString text = QString::fromStdString(left->get<std::string>()).trimmed();
-            if (text.endsWith(QLatin1Char('s')))
-                text.chop(1);
-            bool ok = false;
-            const double seconds = text.toDouble(&ok);
-            if (ok && seconds >= 0)
-                return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-        }
-    }
-    return std::chrono::minutes(1);
-}
 
 Clock& systemClock()
 {
@@ -143,18 +46,15 @@ QUrl GoogleAiStudioLiveSession::defaultServer()
     return QUrl(QStringLiteral("wss://generativelanguage.googleapis.com"));
 }
 
-GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio,
-                                                     TextCallback onError, TextCallback onStatus,
-                                                     TranscriptCallback onTranscript, const AppPreferences& preferences,
-                                                     QUrl server, LiveSessionLimits limits, Clock* clock,
-                                                     QSslConfiguration tls)
-    : apiKey_(std::move(apiKey)), onTranslatedAudio_(std::move(onTranslatedAudio)), onError_(std::move(onError)),
-      onStatus_(std::move(onStatus)), onTranscript_(std::move(onTranscript)), preferences_(&preferences),
-      server_(std::move(server)), limits_(limits), clock_(clock ? clock : &systemClock()), tls_(std::move(tls)),
-      context_(std::make_unique<QObject>())
+GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(Settings settings, Callbacks callbacks)
+    : settings_(std::move(settings)), callbacks_(std::move(callbacks)),
+      clock_(settings_.clock ? settings_.clock : &systemClock()), context_(std::make_unique<QObject>())
 {
-    transcriptTimer_ = clock_->createTimer(true, [this] { flushTranscript(); });
-    nextConnectTimer_ = clock_->createTimer(true, [this] { handoverFailed(connectTimeoutText(limits_.connect)); });
+    transcript_ = std::make_unique<StudioTranscript>(
+        *clock_, settings_.limits.transcriptQuiet,
+        [this](const QString& source, const QString& translated) { callbacks_.onTranscript(source, translated); });
+    nextConnectTimer_ =
+        clock_->createTimer(true, [this] { handoverFailed(connectTimeoutText(settings_.limits.connect)); });
     retireTimer_ = clock_->createTimer(true, [this] { retire(); });
     reconnectTimer_ = clock_->createTimer(true, [this] { reconnect(); });
 }
@@ -162,7 +62,7 @@ GoogleAiStudioLiveSession::GoogleAiStudioLiveSession(QString apiKey, AudioCallba
 GoogleAiStudioLiveSession::~GoogleAiStudioLiveSession()
 {
     stopListening();
-    transcriptTimer_.reset();
+    transcript_.reset();
     if (socket_)
         socket_->abort();
     context_.reset(); // deletes the socket
@@ -176,27 +76,17 @@ QString GoogleAiStudioLiveSession::targetLanguageCode(const QString& code)
 QString GoogleAiStudioLiveSession::safeError(const QString& text) const
 {
     // The key also travels percent-encoded in the address, which transport errors may quote.
-    return maskKeys(text, keyFormsToMask(endpoint(), apiKey_));
+    return maskKeys(text, keyFormsToMask(endpoint(), settings_.apiKey));
 }
 
-void GoogleAiStudioLiveSession::appendTranscript(QString& buffer, const QString& text)
+const GoogleAiStudioLiveSession::HeardTurn& GoogleAiStudioLiveSession::heardTurn() const
 {
-    if (text.isEmpty())
-        return;
-    if (!buffer.isEmpty() && !buffer.endsWith(QLatin1Char(' ')) && !text.startsWith(QLatin1Char(' ')))
-        buffer += QLatin1Char(' ');
-    buffer += text;
+    return transcript_->heardTurn();
 }
 
 QUrl GoogleAiStudioLiveSession::endpoint() const
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("wss"));
-    url.setHost(server_.host());
-    url.setPort(server_.port());
-    url.setPath(QStringLiteral("/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent"));
-    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)), QUrl::StrictMode);
-    return url;
+    return studioEndpoint(settings_.server, settings_.apiKey);
 }
 
 QCoro::Task<> GoogleAiStudioLiveSession::start()
@@ -204,7 +94,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     if (closed_ || socket_)
         co_return; // a session connects once
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
-    socket->setSslConfiguration(tls_);
+    socket->setSslConfiguration(settings_.tls);
     socket_ = socket;
 
     // 1. Connect, within the connect limit. Listening starts the moment the connection
@@ -226,7 +116,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         timedOut = true;
         opened.set();
     });
-    connectTimer->start(limits_.connect);
+    connectTimer->start(settings_.limits.connect);
     socket->open(endpoint());
     co_await opened;
     QObject::disconnect(onConnected);
@@ -239,7 +129,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     if (!connected) {
         QString failure;
         if (timedOut)
-            failure = connectTimeoutText(limits_.connect);
+            failure = connectTimeoutText(settings_.limits.connect);
         else
             failure = liveConnectionFailureText(socket->errorString());
         releaseSocket();
@@ -247,12 +137,12 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     }
 
     // 2. The setup, then the wait for its confirmation.
-    socket->sendTextMessage(setupMessage(targetLanguageCode(preferences_->targetLanguage)));
+    socket->sendTextMessage(studioSetupMessage(targetLanguageCode(settings_.preferences->targetLanguage)));
     if (setup_ == Setup::Pending) {
         OneShotEvent answered(context_.get());
         setupWaiter_ = &answered;
         auto setupTimer = clock_->createTimer(true, [&answered] { answered.set(); });
-        setupTimer->start(limits_.setupWait);
+        setupTimer->start(settings_.limits.setupWait);
         co_await answered;
         setupWaiter_ = nullptr;
     }
@@ -261,7 +151,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
     started_ = true;
-    onStatus_(texts::liveConnected());
+    callbacks_.onStatus(texts::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
@@ -283,18 +173,17 @@ void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
 
 void GoogleAiStudioLiveSession::sendAudioNow(const QByteArray& pcm)
 {
-    const QString message = audioMessage(pcm);
+    const QString message = studioAudioMessage(pcm);
     if (socket_->sendTextMessage(message) < message.size())
-        onError_(safeError(withoutCodeNames(socket_->errorString())));
-    if (onSentAudio_)
-        onSentAudio_(pcm.size());
+        callbacks_.onError(safeError(withoutCodeNames(socket_->errorString())));
+    if (callbacks_.onSentAudio)
+        callbacks_.onSentAudio(pcm.size());
 }
 
 QCoro::Task<> GoogleAiStudioLiveSession::close()
 {
     closed_ = true;
-    transcriptTimer_->stop();
-    flushTranscript();
+    transcript_->flush();
     stopListening();
     if (setupWaiter_)
         setupWaiter_->set(); // start() ends without a status
@@ -321,7 +210,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::close()
         const auto onEnded =
             QObject::connect(socket, &QWebSocket::disconnected, context_.get(), [&ended] { ended.set(); });
         auto closeTimer = clock_->createTimer(true, [&ended] { ended.set(); });
-        closeTimer->start(limits_.connect);
+        closeTimer->start(settings_.limits.connect);
         socket->close(QWebSocketProtocol::CloseCodeNormal);
         if (socket->state() != QAbstractSocket::UnconnectedState)
             co_await ended;
@@ -380,110 +269,62 @@ void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary, Q
     try {
         handleMessage(utf8, binary, from);
     } catch (const std::exception& failure) {
-        onError_(persian::liveUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
+        callbacks_.onError(persian::liveUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
     }
 }
 
 void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from)
 {
-    if (binary) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        [[maybe_unused]] const QString decoded = decoder.decode(utf8);
-        if (decoder.hasError())
-            throw std::runtime_error("the binary message is not valid UTF-8");
-    }
-    if (!jsonNestingWithinLimit(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
-        throw std::runtime_error("the message is nested too deeply");
-    const json message = json::parse(utf8.begin(), utf8.end());
-    if (!message.is_object())
+    const std::optional<StudioServerMessage> message = readStudioMessage(utf8, binary);
+    if (!message)
         return;
-
-    if (const json* error = member(message, "error", "error")) {
-        QString description;
-        if (error->is_object()) {
-            const json* text = member(*error, "message", "message");
-            description = text ? textForm(*text) : QStringLiteral("Google Live API error.");
-        } else {
-            description = textForm(*error);
-        }
+    if (message->error) {
         if (from == next_)
-            handoverFailed(description);
+            handoverFailed(*message->error);
         else
-            reportServerError(description);
+            reportServerError(*message->error);
         return;
     }
-
-    const bool setupAnswer = message.contains("setupComplete") || message.contains("setup_complete");
+    // Any other answer confirms the setup.
     if (from == next_)
-        switchOver(); // its first answer: the next connection is set up
+        switchOver();
     else
         confirmSetup();
-    if (setupAnswer)
+    if (message->setupComplete)
         return;
+    if (message->goAway)
+        goAway(*message->goAway, from);
+    else
+        handleContent(*message, from);
+}
 
-    if (const json* goAway = member(message, "goAway", "go_away")) {
-        if (from == socket_) {
-            goingAway_ = true;
-            retireAfter_ = timeLeftOf(*goAway);
-            beginHandover();
-        }
+void GoogleAiStudioLiveSession::goAway(std::chrono::milliseconds timeLeft, QWebSocket* from)
+{
+    if (from != socket_)
         return;
-    }
+    goingAway_ = true;
+    retireAfter_ = timeLeft;
+    beginHandover();
+}
 
-    const json* content = member(message, "serverContent", "server_content");
-    if (!content || !content->is_object())
-        return;
-
-    const auto input = transcriptionText(member(*content, "inputTranscription", "input_transcription"));
-    const auto output = transcriptionText(member(*content, "outputTranscription", "output_transcription"));
-    if (input) {
-        appendTranscript(inputTranscript_, *input);
-        if (!heardTurn_.open)
-            heardTurn_ = HeardTurn{heardTurn_.number + 1, clock_->now(), clock_->now(), true};
-        heardTurn_.until = clock_->now();
-    }
-    if (output)
-        appendTranscript(outputTranscript_, *output);
-    if (input || output)
-        transcriptTimer_->start(limits_.transcriptQuiet);
+void GoogleAiStudioLiveSession::handleContent(const StudioServerMessage& message, QWebSocket* from)
+{
+    transcript_->add(message.heard, message.spoken);
     bool& turnOpen = from == retiring_ ? retiringTurnOpen_ : turnOpen_;
-    if (input || output)
+    if (message.heard || message.spoken)
         turnOpen = true;
-
-    const json* turn = member(*content, "modelTurn", "model_turn");
-    if (turn && turn->is_object()) {
-        const auto parts = turn->find("parts");
-        if (parts != turn->end() && parts->is_array()) {
-            for (const json& part : *parts) {
-                if (!part.is_object())
-                    continue;
-                const json* inlineData = member(part, "inlineData", "inline_data");
-                if (!inlineData || !inlineData->is_object())
-                    continue;
-                const auto data = inlineData->find("data");
-                if (data == inlineData->end() || !data->is_string())
-                    continue;
-                const auto& base64 = data->get_ref<const std::string&>();
-                auto decoded = QByteArray::fromBase64Encoding(
-                    QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
-                    QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    throw std::runtime_error("the audio data is not valid base64");
-                turnOpen = true;
-                onTranslatedAudio_(*decoded);
-            }
-        }
+    for (const QByteArray& audio : message.audio) {
+        turnOpen = true;
+        callbacks_.onTranslatedAudio(audio);
     }
-
-    const auto turnComplete = content->find("turnComplete");
-    const auto turnCompleteSnake = content->find("turn_complete");
-    if ((turnComplete != content->end() && isTrue(&*turnComplete))
-        || (turnCompleteSnake != content->end() && isTrue(&*turnCompleteSnake))) {
-        flushTranscript();
-        onStatus_(texts::liveListening());
+    if (message.audioUnreadable)
+        throw std::runtime_error("the audio data is not valid base64");
+    if (message.turnComplete) {
+        transcript_->flush();
+        callbacks_.onStatus(texts::liveListening());
         turnOpen = false;
-        if (onTurnComplete_)
-            onTurnComplete_();
+        if (callbacks_.onTurnComplete)
+            callbacks_.onTurnComplete();
         if (from == retiring_)
             retire();
     }
@@ -492,7 +333,7 @@ void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binar
 void GoogleAiStudioLiveSession::reportServerError(const QString& text)
 {
     const QString masked = safeError(text);
-    onError_(masked);
+    callbacks_.onError(masked);
     failSetup(masked);
 }
 
@@ -508,7 +349,7 @@ void GoogleAiStudioLiveSession::onConnectionError(QWebSocket* socket)
     if (socket != socket_ || goingAway_ || started_)
         return;
     const QString text = safeError(withoutCodeNames(socket->errorString()));
-    onError_(text);
+    callbacks_.onError(text);
     failSetup(text);
 }
 
@@ -558,7 +399,7 @@ void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket, bool clos
     const QString message = safeError(persian::liveClosed(reason, code));
     if (!started_) {
         failSetup(message);
-        onError_(message);
+        callbacks_.onError(message);
         return;
     }
     socket_ = nullptr;
@@ -580,7 +421,7 @@ void GoogleAiStudioLiveSession::connectionLost(const QString& message, std::opti
         return;
     }
     reconnecting_ = true;
-    onStatus_(texts::liveReconnecting(std::chrono::duration_cast<std::chrono::seconds>(*pause).count()));
+    callbacks_.onStatus(texts::liveReconnecting(std::chrono::duration_cast<std::chrono::seconds>(*pause).count()));
     reconnectTimer_->start(*pause);
 }
 
@@ -596,9 +437,9 @@ void GoogleAiStudioLiveSession::endForGood(const QString& text)
     reconnectTimer_->stop();
     heldAudio_.clear();
     if (!text.isEmpty())
-        onError_(safeError(text));
-    if (onEnded_)
-        onEnded_();
+        callbacks_.onError(safeError(text));
+    if (callbacks_.onEnded)
+        callbacks_.onEnded();
 }
 
 void GoogleAiStudioLiveSession::beginHandover()
@@ -614,14 +455,14 @@ void GoogleAiStudioLiveSession::beginHandover()
 void GoogleAiStudioLiveSession::openNext()
 {
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_.get());
-    socket->setSslConfiguration(tls_);
+    socket->setSslConfiguration(settings_.tls);
     next_ = socket;
     listenTo(socket);
     QObject::connect(socket, &QWebSocket::connected, context_.get(), [this, socket] {
         if (socket == next_)
-            socket->sendTextMessage(setupMessage(targetLanguageCode(preferences_->targetLanguage)));
+            socket->sendTextMessage(studioSetupMessage(targetLanguageCode(settings_.preferences->targetLanguage)));
     });
-    nextConnectTimer_->start(limits_.connect + limits_.setupWait);
+    nextConnectTimer_->start(settings_.limits.connect + settings_.limits.setupWait);
     socket->open(endpoint());
 }
 
@@ -644,7 +485,7 @@ void GoogleAiStudioLiveSession::switchOver()
     else
         retire();
     if (std::exchange(reconnecting_, false))
-        onStatus_(texts::liveConnected());
+        callbacks_.onStatus(texts::liveConnected());
 }
 
 void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
@@ -660,7 +501,7 @@ void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
     if (reconnecting_ || !socket_)
         endForGood(text);
     else
-        onError_(safeError(text));
+        callbacks_.onError(safeError(text));
 }
 
 void GoogleAiStudioLiveSession::retire()
@@ -673,18 +514,6 @@ void GoogleAiStudioLiveSession::retire()
         else
             old->deleteLater();
     }
-}
-
-void GoogleAiStudioLiveSession::flushTranscript()
-{
-    transcriptTimer_->stop();
-    heardTurn_.open = false;
-    const QString source = inputTranscript_.trimmed();
-    const QString translated = outputTranscript_.trimmed();
-    inputTranscript_.clear();
-    outputTranscript_.clear();
-    if (!source.isEmpty() || !translated.isEmpty())
-        onTranscript_(source, translated);
 }
 
 void GoogleAiStudioLiveSession::confirmSetup()

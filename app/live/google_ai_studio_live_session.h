@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/live/live_reconnect_policy.h"
+#include "app/live/studio_transcript.h"
 
 class QObject;
 class QWebSocket;
@@ -23,6 +24,7 @@ namespace quorlin {
 struct AppPreferences;
 class Clock;
 class OneShotEvent;
+struct StudioServerMessage;
 class Timer;
 
 // The time limits of a live session.
@@ -53,22 +55,51 @@ struct LiveSessionLimits {
 //
 // Texts handed to the callbacks and the failures of start() never contain the API key:
 // it is replaced by the key mask, persian::keyMask().
+//
+// What goes over the wire is written and read by studio_wire.h; the turn's transcriptions
+// are gathered by StudioTranscript; the session itself keeps the connections.
 class GoogleAiStudioLiveSession {
 public:
     using AudioCallback = std::function<void(const QByteArray& pcm)>;
     using TextCallback = std::function<void(const QString& text)>;
     using TranscriptCallback = std::function<void(const QString& sourceText, const QString& translatedText)>;
-    using EndedCallback = std::function<void()>;
+    using HeardTurn = StudioHeardTurn;
 
     static QUrl defaultServer();
 
-    // `preferences` is shared with the caller and must outlive the session; it is read
-    // for the target language when start() runs. `server` gives the scheme, host and port
-    // of the Live API; `clock` must outlive the session (nullptr: the system clock).
-    GoogleAiStudioLiveSession(QString apiKey, AudioCallback onTranslatedAudio, TextCallback onError,
-                              TextCallback onStatus, TranscriptCallback onTranscript, const AppPreferences& preferences,
-                              QUrl server = defaultServer(), LiveSessionLimits limits = {}, Clock* clock = nullptr,
-                              QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+    // What the session connects with.
+    struct Settings {
+        QString apiKey;
+        // Shared with the caller and read for the target language whenever a connection
+        // is set up; required, and must outlive the session.
+        const AppPreferences* preferences = nullptr;
+        // The scheme, host and port of the Live API.
+        QUrl server = defaultServer();
+        LiveSessionLimits limits;
+        // Must outlive the session; nullptr: the system clock.
+        Clock* clock = nullptr;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    };
+
+    // Whom the session tells what happens; all run on the session's thread.
+    struct Callbacks {
+        // Translated speech as it arrives.
+        AudioCallback onTranslatedAudio;
+        TextCallback onError;
+        TextCallback onStatus;
+        // A turn's transcriptions, once the turn has ended or gone quiet.
+        TranscriptCallback onTranscript;
+        // The server says its turn is complete: no more translated speech of it will
+        // come. Optional.
+        std::function<void()> onTurnComplete;
+        // The size of every chunk of audio as it goes out on a connection. Optional.
+        std::function<void(qsizetype bytes)> onSentAudio;
+        // The session has ended for good without close() (see above); it may close the
+        // session from inside. Optional.
+        std::function<void()> onEnded;
+    };
+
+    GoogleAiStudioLiveSession(Settings settings, Callbacks callbacks);
     ~GoogleAiStudioLiveSession();
     GoogleAiStudioLiveSession(const GoogleAiStudioLiveSession&) = delete;
     GoogleAiStudioLiveSession& operator=(const GoogleAiStudioLiveSession&) = delete;
@@ -82,37 +113,15 @@ public:
     // Sends one chunk of 16-bit mono PCM at 16 kHz. Chunks are dropped until the
     // setup has been answered and after the connection has ended. Never throws.
     void sendAudio(const QByteArray& pcm);
-    // Hears the size of every chunk of audio as it goes out on a connection.
-    void setSentAudioCallback(std::function<void(qsizetype bytes)> onSent) { onSentAudio_ = std::move(onSent); }
 
     // Hands on a turn in progress, stops listening and closes the connection with
     // code 1000. Never throws.
     QCoro::Task<> close();
 
-    // Called once the session has ended for good without close() (see above); it may
-    // close the session from inside.
-    void setEndedCallback(EndedCallback onEnded) { onEnded_ = std::move(onEnded); }
-
-    // Called when the server says its turn is complete: no more translated speech of it
-    // will come.
-    void setTurnCompleteCallback(std::function<void()> onTurnComplete) { onTurnComplete_ = std::move(onTurnComplete); }
-
-    // The input transcription of the newest turn: its number (0 before the first), when
-    // its first and last fragments arrived on the session's clock, and whether more may come.
-    struct HeardTurn {
-        int number = 0;
-        std::chrono::milliseconds from{0};
-        std::chrono::milliseconds until{0};
-        bool open = false;
-    };
-    const HeardTurn& heardTurn() const { return heardTurn_; }
+    const HeardTurn& heardTurn() const;
 
     // The text with every occurrence of the API key masked.
     QString safeError(const QString& text) const;
-
-    // Appends a transcription fragment, with one space between fragments where
-    // neither side has one.
-    static void appendTranscript(QString& buffer, const QString& text);
 
     // The live API's code for an application language code.
     static QString targetLanguageCode(const QString& code);
@@ -129,10 +138,11 @@ private:
     void stopListening();
     void onMessage(const QByteArray& utf8, bool binary, QWebSocket* from);
     void handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from);
+    void goAway(std::chrono::milliseconds timeLeft, QWebSocket* from);
+    void handleContent(const StudioServerMessage& message, QWebSocket* from);
     void reportServerError(const QString& text);
     void onConnectionError(QWebSocket* socket);
     void onConnectionClosed(QWebSocket* socket, bool closingFrameSeen);
-    void flushTranscript();
     void confirmSetup();
     void failSetup(const QString& text);
     void releaseSocket();
@@ -147,18 +157,9 @@ private:
     void retire();
     void sendAudioNow(const QByteArray& pcm);
 
-    QString apiKey_;
-    AudioCallback onTranslatedAudio_;
-    TextCallback onError_;
-    TextCallback onStatus_;
-    TranscriptCallback onTranscript_;
-    EndedCallback onEnded_;
-    const AppPreferences* preferences_;
-    QUrl server_;
-    LiveSessionLimits limits_;
-    std::unique_ptr<Clock> ownClock_;
+    Settings settings_;
+    Callbacks callbacks_;
     Clock* clock_;
-    QSslConfiguration tls_;
 
     std::unique_ptr<QObject> context_; // parent of the socket; receiver of its signals
     QWebSocket* socket_ = nullptr;
@@ -185,12 +186,7 @@ private:
     bool reconnecting_ = false;
     std::unique_ptr<Timer> reconnectTimer_;
 
-    HeardTurn heardTurn_;
-    QString inputTranscript_;
-    QString outputTranscript_;
-    std::unique_ptr<Timer> transcriptTimer_;
-    std::function<void(qsizetype bytes)> onSentAudio_;
-    std::function<void()> onTurnComplete_;
+    std::unique_ptr<StudioTranscript> transcript_;
 };
 
 } // namespace quorlin

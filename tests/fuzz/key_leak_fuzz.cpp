@@ -136,9 +136,11 @@ void checkLive(const QString& key, const QByteArray& carrier)
     test::ManualClock clock;
     AppPreferences preferences;
     QStringList shown;
-    GoogleAiStudioLiveSession session(
-        key, [](const QByteArray&) {}, [&](const QString& failure) { shown << failure; }, [](const QString&) {},
-        [](const QString&, const QString&) {}, preferences, GoogleAiStudioLiveSession::defaultServer(), {}, &clock);
+    GoogleAiStudioLiveSession session({.apiKey = key, .preferences = &preferences, .clock = &clock},
+                                      {.onTranslatedAudio = [](const QByteArray&) {},
+                                       .onError = [&](const QString& failure) { shown << failure; },
+                                       .onStatus = [](const QString&) {},
+                                       .onTranscript = [](const QString&, const QString&) {}});
 
     nlohmann::json nested;
     nested["error"]["message"] = text.toStdString();

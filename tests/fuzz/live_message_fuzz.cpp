@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::ManualClock clock;
     AppPreferences preferences;
     qsizetype audioBytes = 0;
-    GoogleAiStudioLiveSession session(
-        key, [&](const QByteArray& pcm) { audioBytes += pcm.size(); }, noKey, [](const QString&) {},
-        [](const QString&, const QString&) {}, preferences, GoogleAiStudioLiveSession::defaultServer(), {}, &clock);
+    GoogleAiStudioLiveSession session({.apiKey = key, .preferences = &preferences, .clock = &clock},
+                                      {.onTranslatedAudio = [&](const QByteArray& pcm) { audioBytes += pcm.size(); },
+                                       .onError = noKey,
+                                       .onStatus = [](const QString&) {},
+                                       .onTranscript = [](const QString&, const QString&) {}});
 
     for (const QByteArray& piece : fuzz::bytes(data, size).split('\0')) {
         if (piece.startsWith('B')) {

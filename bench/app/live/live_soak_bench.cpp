@@ -231,10 +231,14 @@ int main(int argc, char** argv)
     qint64 dubBytesReceived = 0;
     int transcripts = 0;
     quorlin::GoogleAiStudioLiveSession session(
-        QStringLiteral("soak-key"), [&](const QByteArray& pcm) { dubBytesReceived += pcm.size(); },
-        [&](const QString& text) { errors.append(text); }, [](const QString&) {},
-        [&](const QString&, const QString&) { ++transcripts; }, preferences, server.url(), {}, nullptr,
-        quorlin::test::clientTlsConfigurationTrustingTestAuthority());
+        {.apiKey = QStringLiteral("soak-key"),
+         .preferences = &preferences,
+         .server = server.url(),
+         .tls = quorlin::test::clientTlsConfigurationTrustingTestAuthority()},
+        {.onTranslatedAudio = [&](const QByteArray& pcm) { dubBytesReceived += pcm.size(); },
+         .onError = [&](const QString& text) { errors.append(text); },
+         .onStatus = [](const QString&) {},
+         .onTranscript = [&](const QString&, const QString&) { ++transcripts; }});
 
     startSession(&session, &errors);
 

@@ -99,12 +99,18 @@ protected:
     GoogleAiStudioLiveSession& makeSession(const QString& key = kKey)
     {
         session = std::make_unique<GoogleAiStudioLiveSession>(
-            key, [this](const QByteArray& bytes) { audio << bytes; }, [this](const QString& text) { errors << text; },
-            [this](const QString& text) { statuses << text; },
-            [this](const QString& source, const QString& translated) { transcripts.emplace_back(source, translated); },
-            preferences, server.url(), LiveSessionLimits{}, &clock,
-            test::clientTlsConfigurationTrustingTestAuthority());
-        session->setEndedCallback([this] { ++endings; });
+            GoogleAiStudioLiveSession::Settings{.apiKey = key,
+                                                .preferences = &preferences,
+                                                .server = server.url(),
+                                                .clock = &clock,
+                                                .tls = test::clientTlsConfigurationTrustingTestAuthority()},
+            GoogleAiStudioLiveSession::Callbacks{
+                .onTranslatedAudio = [this](const QByteArray& bytes) { audio << bytes; },
+                .onError = [this](const QString& text) { errors << text; },
+                .onStatus = [this](const QString& text) { statuses << text; },
+                .onTranscript = [this](const QString& source,
+                                       const QString& translated) { transcripts.emplace_back(source, translated); },
+                .onEnded = [this] { ++endings; }});
         return *session;
     }
 
@@ -337,11 +343,13 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         if (c.refusalStatus == 429)
             failing.setRefusal(429, "Too Many Requests");
         errors.clear();
-        GoogleAiStudioLiveSession live(
-            kKey, {}, [this](const QString& text) { errors << text; },
-            [this](const QString& text) { statuses << text; }, {}, preferences,
-            c.listening ? failing.url() : addressNothingListensAt(), LiveSessionLimits{}, &clock,
-            test::clientTlsConfigurationTrustingTestAuthority());
+        GoogleAiStudioLiveSession live({.apiKey = kKey,
+                                        .preferences = &preferences,
+                                        .server = c.listening ? failing.url() : addressNothingListensAt(),
+                                        .clock = &clock,
+                                        .tls = test::clientTlsConfigurationTrustingTestAuthority()},
+                                       {.onError = [this](const QString& text) { errors << text; },
+                                        .onStatus = [this](const QString& text) { statuses << text; }});
 
         // The clock stands still, so the 20 s connection limit cannot run out: only the
         // socket's own failure can end the start.
@@ -403,10 +411,13 @@ TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
         failing.setHandshake(c.handshake);
         failing.onSetup = c.onSetup;
         errors.clear();
-        GoogleAiStudioLiveSession live(
-            kKey, {}, [this](const QString& text) { errors << text; },
-            [this](const QString& text) { statuses << text; }, {}, preferences, failing.url(), LiveSessionLimits{},
-            &clock, test::clientTlsConfigurationTrustingTestAuthority());
+        GoogleAiStudioLiveSession live({.apiKey = kKey,
+                                        .preferences = &preferences,
+                                        .server = failing.url(),
+                                        .clock = &clock,
+                                        .tls = test::clientTlsConfigurationTrustingTestAuthority()},
+                                       {.onError = [this](const QString& text) { errors << text; },
+                                        .onStatus = [this](const QString& text) { statuses << text; }});
 
         auto started = live.start();
         if (c.handshake == FakeLiveServer::Handshake::Stall) {

@@ -24,7 +24,7 @@ TEST(LiveTranscriptJoin, AddsOneSpaceOnlyWhereNeitherSideHasOne)
     };
     for (const auto& c : cases) {
         QString buffer = c.buffer;
-        GoogleAiStudioLiveSession::appendTranscript(buffer, c.text);
+        appendTranscript(buffer, c.text);
         EXPECT_EQ(buffer, c.expected) << '"' << c.buffer.toStdString() << "\" + \"" << c.text.toStdString() << '"';
     }
 }
@@ -46,8 +46,7 @@ TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
     test::ManualClock clock;
     AppPreferences preferences;
     for (const auto& c : cases) {
-        GoogleAiStudioLiveSession session(c.key, {}, {}, {}, {}, preferences,
-                                          GoogleAiStudioLiveSession::defaultServer(), {}, &clock);
+        GoogleAiStudioLiveSession session({.apiKey = c.key, .preferences = &preferences, .clock = &clock}, {});
         EXPECT_EQ(session.safeError(c.text), c.expected) << c.text.toStdString();
     }
 }
