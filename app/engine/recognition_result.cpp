@@ -4,6 +4,7 @@
 
 #include "app/core/exception.h"
 #include "app/core/json_member.h"
+#include "app/core/json_text.h"
 #include "app/engine/speaker_runs.h"
 
 namespace quorlin {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/core/json_member.h"
+#include "app/core/json_text.h"
 
 namespace quorlin {
 
@@ -95,15 +96,6 @@ bool isDecimalNumber(std::string_view text)
 }
 
 } // namespace
-
-QString jsonTextForm(const nlohmann::json* value)
-{
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>());
-    return QString::fromStdString(value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
 
 std::optional<qint64> timeOffsetMs(const nlohmann::json* value)
 {

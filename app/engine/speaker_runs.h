@@ -35,8 +35,4 @@ std::optional<qint64> timeOffsetMs(const nlohmann::json* value);
 // shorter than 400 bytes.
 QByteArrayView speakerAudio(QByteArrayView utterance, const SpeakerUtterance& run);
 
-// The JSON value as text: a string as it is, other values in their JSON form; null
-// and absent give "".
-QString jsonTextForm(const nlohmann::json* value);
-
 } // namespace quorlin

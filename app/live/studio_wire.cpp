@@ -4,12 +4,11 @@
 #include <string>
 #include <utility>
 
-#include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
 #include "app/core/google_models.h"
 #include "app/core/json_member.h"
-#include "app/core/json_nesting.h"
+#include "app/core/json_text.h"
 
 namespace quorlin {
 
@@ -17,14 +16,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-// A value as text: a JSON string as itself, anything else as compact JSON.
-QString textForm(const json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    return QString::fromStdString(value.dump());
-}
 
 // The member under its camel-case name, or under its snake-case name when the former
 // is absent or null; nullptr when neither holds a value.
@@ -37,10 +28,7 @@ const json* member(const json& object, const char* camelCase, const char* snakeC
 // The "text" of a transcription object when it has a non-empty text form.
 std::optional<QString> transcriptionText(const json* transcription)
 {
-    const json* text = transcription ? jsonMember(*transcription, "text") : nullptr;
-    if (!text)
-        return std::nullopt;
-    QString value = textForm(*text);
+    QString value = jsonTextForm(transcription ? jsonMember(*transcription, "text") : nullptr);
     if (value.isEmpty())
         return std::nullopt;
     return value;
@@ -137,15 +125,16 @@ QString studioAudioMessage(const QByteArray& pcm)
 
 std::optional<StudioServerMessage> readStudioMessage(const QByteArray& utf8, bool binary)
 {
-    if (binary) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        [[maybe_unused]] const QString decoded = decoder.decode(utf8);
-        if (decoder.hasError())
-            throw std::runtime_error("the binary message is not valid UTF-8");
-    }
-    if (!jsonNestingWithinLimit(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+    // Text messages arrive decoded already.
+    if (binary && !strictUtf8(utf8))
+        throw std::runtime_error("the binary message is not valid UTF-8");
+    const JsonReading reading =
+        readBoundedJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (reading.fault == JsonReading::Fault::TooDeep)
         throw std::runtime_error("the message is nested too deeply");
-    const json parsed = json::parse(utf8.begin(), utf8.end());
+    if (reading.fault == JsonReading::Fault::NotJson)
+        throw std::runtime_error(reading.parserMessage);
+    const json& parsed = reading.value;
     if (!parsed.is_object())
         return std::nullopt;
 
@@ -153,9 +142,9 @@ std::optional<StudioServerMessage> readStudioMessage(const QByteArray& utf8, boo
     if (const json* error = jsonMember(parsed, "error")) {
         if (error->is_object()) {
             const json* text = jsonMember(*error, "message");
-            message.error = text ? textForm(*text) : QStringLiteral("Google Live API error.");
+            message.error = text ? jsonTextForm(text) : QStringLiteral("Google Live API error.");
         } else {
-            message.error = textForm(*error);
+            message.error = jsonTextForm(error);
         }
         return message;
     }

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include <QStringDecoder>
 #include <QUrlQuery>
 
 #include "app/core/exception.h"
 #include "app/core/google_models.h"
 #include "app/core/json_member.h"
-#include "app/core/json_nesting.h"
+#include "app/core/json_text.h"
 #include "app/core/language_catalogue.h"
 #include "app/i18n/persian_texts.h"
 #include "app/services/markdown_text.h"
@@ -24,14 +23,6 @@ namespace {
 std::string utf8(const QString& text)
 {
     return text.toStdString();
-}
-
-// A value as text: a JSON string as itself, anything else as its JSON text.
-QString textForm(const json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    return QString::fromStdString(value.dump());
 }
 
 bool hasType(const json& element, const char* type)
@@ -289,21 +280,20 @@ json parseResponseBody(const QByteArray& body, const QString& host, int status)
         return Exception(host + QStringLiteral(" answered HTTP ") + QString::number(status) + QStringLiteral(" with ")
                          + QLatin1String(what) + QLatin1Char('.'));
     };
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
+    const std::optional<QString> text = strictUtf8(body);
+    if (!text)
         throw unreadable("a body that is not valid UTF-8");
-    if (text.isEmpty())
+    if (text->isEmpty())
         return json::object();
 
-    if (!jsonNestingWithinLimit(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))))
+    JsonReading reading = readBoundedJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    if (reading.fault == JsonReading::Fault::TooDeep)
         throw unreadable("JSON nested too deeply");
-    json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    if (reading.fault == JsonReading::Fault::NotJson)
         throw unreadable("a page that is not JSON");
-    if (!parsed.is_object())
+    if (!reading.value.is_object())
         throw unreadable("JSON that is not an object");
-    return parsed;
+    return std::move(reading.value);
 }
 
 QString errorMessageForStatus(int status, const json& response)
@@ -314,7 +304,7 @@ QString errorMessageForStatus(int status, const json& response)
     else
         found = jsonMember(response, "message");
     if (found)
-        return textForm(*found);
+        return jsonTextForm(found);
     return QStringLiteral("HTTP ") + QString::number(status);
 }
 
@@ -334,7 +324,7 @@ QString geminiTranslationText(const json& response)
     if (parts->empty())
         failResponse(QStringLiteral("the list \"parts\" is empty."));
     const json* text = jsonMember(parts->front(), "text");
-    return text ? withoutMarkdown(textForm(*text)).trimmed() : QString();
+    return withoutMarkdown(jsonTextForm(text)).trimmed();
 }
 
 QString chatCompletionsTranslationText(const json& response)
@@ -355,7 +345,7 @@ QString chatCompletionsTranslationText(const json& response)
     if (!message->is_object())
         failResponse(QStringLiteral("\"message\" is not an object."));
     const json* content = jsonMember(*message, "content");
-    return content ? withoutMarkdown(textForm(*content)).trimmed() : QString();
+    return withoutMarkdown(jsonTextForm(content)).trimmed();
 }
 
 namespace {
@@ -417,7 +407,7 @@ QString audioFromSteps(const json& response)
             if (!item->is_object() || !hasType(*item, "audio"))
                 continue;
             const json* data = jsonMember(*item, "data");
-            QString audio = data ? textForm(*data) : QString();
+            QString audio = jsonTextForm(data);
             if (!audio.isEmpty())
                 return audio;
         }
@@ -446,8 +436,7 @@ QByteArray synthesizedAudio(const json& response)
 {
     QString audio;
     if (const json* output = jsonMember(response, "output_audio"); output && output->is_object()) {
-        if (const json* data = jsonMember(*output, "data"))
-            audio = textForm(*data);
+        audio = jsonTextForm(jsonMember(*output, "data"));
     }
     if (audio.isEmpty())
         audio = audioFromSteps(response);

@@ -6,10 +6,10 @@
 
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
-#include "app/core/json_nesting.h"
+#include "app/core/json_member.h"
+#include "app/core/json_text.h"
 #include "app/i18n/interface_texts.h"
 #include "app/net/http_exchange.h"
 
@@ -69,52 +69,37 @@ QCoro::Task<UpdateCheckResult> check(UpdateConnection connection)
 // JSON form (the number 2 gives "2").
 std::optional<QString> textOf(const nlohmann::json& object, const char* key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    const nlohmann::json* value = jsonMember(object, key);
+    if (!value)
         return std::nullopt;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
-
-QString strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw CheckFailure{QStringLiteral("The response is not valid UTF-8.")};
-    return text;
+    return jsonTextForm(value);
 }
 
 // The object a text holds; nullopt when it holds no JSON or no object.
 std::optional<nlohmann::json> objectIn(const QString& text)
 {
-    const std::string utf8 = text.toStdString();
-    if (!jsonNestingWithinLimit(utf8))
+    JsonReading reading = readBoundedJson(text.toStdString());
+    if (reading.fault != JsonReading::Fault::None || !reading.value.is_object())
         return std::nullopt;
-    nlohmann::json value = nlohmann::json::parse(utf8, nullptr, false);
-    if (value.is_discarded() || !value.is_object())
-        return std::nullopt;
-    return value;
+    return std::move(reading.value);
 }
 
 UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
 {
     const QString unreadable = texts::updateUnreadable();
     std::optional<nlohmann::json> data;
-    const auto it = answer.find("data");
-    if (it != answer.end() && it->is_object())
-        data = *it;
-    else if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
-        data = objectIn(QString::fromStdString(it->get<std::string>()));
+    const nlohmann::json* member = jsonMember(answer, "data");
+    if (member && member->is_object())
+        data = *member;
+    else if (member && member->is_string() && !member->get_ref<const std::string&>().empty())
+        data = objectIn(QString::fromStdString(member->get<std::string>()));
     if (!data)
         return messageOnly(unreadable);
 
     UpdateCheckResult result;
     result.version = textOf(*data, "new_version").value_or(textOf(*data, "version").value_or(QString()));
     result.downloadLink = textOf(*data, "download_link").value_or(QString());
-    const auto sections = data->find("sections");
-    if (sections != data->end() && sections->is_object())
+    if (const nlohmann::json* sections = jsonMember(*data, "sections"); sections && sections->is_object())
         result.changelog = textOf(*sections, "changelog").value_or(QString());
     if (result.version.isEmpty())
         return messageOnly(texts::updateWithoutVersion());
@@ -176,16 +161,19 @@ UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray&
     if (status < 200 || status > 299)
         return messageOnly(texts::updateServerAnswered(status));
     try {
-        const std::string text = strictUtf8(body).trimmed().toStdString();
-        if (!jsonNestingWithinLimit(text))
+        const std::optional<QString> text = strictUtf8(body);
+        if (!text)
+            throw CheckFailure{QStringLiteral("The response is not valid UTF-8.")};
+        const JsonReading reading = readBoundedJson(text->trimmed().toStdString());
+        if (reading.fault == JsonReading::Fault::TooDeep)
             throw CheckFailure{QStringLiteral("The response is nested too deeply.")};
-        const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
-        if (answer.is_discarded())
+        if (reading.fault == JsonReading::Fault::NotJson)
             throw CheckFailure{QStringLiteral("The response is not valid JSON.")};
+        const nlohmann::json& answer = reading.value;
         if (!answer.is_object())
             throw CheckFailure{QStringLiteral("The response is not a JSON object.")};
-        const auto flag = answer.find("status");
-        if (flag != answer.end() && flag->is_boolean() && flag->get<bool>())
+        const nlohmann::json* flag = jsonMember(answer, "status");
+        if (flag && flag->is_boolean() && flag->get<bool>())
             return successfulAnswer(answer);
         return unsuccessfulAnswer(answer);
     } catch (const CheckFailure& failure) {
