@@ -140,7 +140,7 @@ void SettingsEditors::save()
     AppController* app = page_.controller();
     if (!app)
         return;
-    saveAll(QPointer<SettingsEditors>(this), app,
+    saveAll(QPointer<SettingsEditors>(this), QPointer<AppController>(app),
             {editor(Editor::GoogleCloudKey), editor(Editor::GoogleAiStudioKey), editor(Editor::CustomKey),
              editor(Editor::Endpoint), editor(Editor::Model), editor(Editor::Glossary), editor(Editor::DailyLimit),
              priceTexts_.value_or(std::map<std::string, QString>())});
@@ -149,10 +149,13 @@ void SettingsEditors::save()
 // The three keys, then the endpoint, the model, the glossary and the cost settings. A
 // failure to store a secret ends the save there: nothing else is applied and no
 // confirmation shows. A limit or price that is not a number leaves the stored one as it was.
-QCoro::Task<> SettingsEditors::saveAll(QPointer<SettingsEditors> editors, AppController* app, Texts texts)
+QCoro::Task<> SettingsEditors::saveAll(QPointer<SettingsEditors> editors, QPointer<AppController> app, Texts texts)
 {
     try {
         co_await app->saveApiKeys(texts.googleCloud, texts.googleAiStudio, texts.custom);
+        // The program may have ended while the keyring answered.
+        if (!app)
+            co_return;
         AppPreferences record = app->preferences();
         record.customEndpoint = texts.endpoint.trimmed();
         record.customModel = texts.model.trimmed();

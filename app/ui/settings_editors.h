@@ -100,7 +100,7 @@ private:
         QString dailyLimit;
         std::map<std::string, QString> prices;
     };
-    static QCoro::Task<> saveAll(QPointer<SettingsEditors> editors, AppController* app, Texts texts);
+    static QCoro::Task<> saveAll(QPointer<SettingsEditors> editors, QPointer<AppController> app, Texts texts);
     void finishSave();
 
     QString& editor(Editor which);
