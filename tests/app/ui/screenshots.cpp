@@ -77,9 +77,10 @@ void showCustomProviderAndUpdate(ViewHarness& harness)
         return;
     // The answer of a local stand-in for the update service.
     quorlin::test::FakeUpdateService service;
-    service.enqueue(200, R"({"status":true,"data":{"new_version":"1.2.0",)"
-                         R"("download_link":"https://quorlin.app/download/1.2.0",)"
-                         R"("sections":{"changelog":"<ul><li>Clearer female voice</li><li>Faster captions</li></ul>"}}})");
+    service.enqueue(200,
+                    R"({"status":true,"data":{"new_version":"1.2.0",)"
+                    R"("download_link":"https://quorlin.app/download/1.2.0",)"
+                    R"("sections":{"changelog":"<ul><li>Clearer female voice</li><li>Faster captions</li></ul>"}}})");
     quorlin::UpdateConnection connection;
     connection.address = service.address();
     connection.tlsConfiguration = quorlin::test::clientTlsConfigurationTrustingTestAuthority();

@@ -562,10 +562,11 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
 
     view.harness.host->on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "No browser."); });
     view.press("openUpdateButton");
-    ASSERT_TRUE(
-        processEventsUntil([&] { return view.state->updateCheck()->updateMessage().startsWith(QStringLiteral("The update link")); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view.state->updateCheck()->updateMessage().startsWith(QStringLiteral("The update link")); }));
     view.harness.settle();
-    EXPECT_EQ(view.state->updateCheck()->updateMessage().toStdString(), "The update link could not be opened: No browser.");
+    EXPECT_EQ(view.state->updateCheck()->updateMessage().toStdString(),
+              "The update link could not be opened: No browser.");
     EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
     EXPECT_TRUE(view.state->updateCheck()->updateAvailable());
 
