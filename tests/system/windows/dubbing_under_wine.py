@@ -8,9 +8,10 @@ restart the program reads them back and the fakes accept them.
 A dubbing session: espeak-ng speech played into a private PulseAudio server reaches
 Quorlin.exe through Wine's audio, Google's services faked by the Linux quorlin_fake_cloud
 under their real names (private namespaces, as in the Linux end-to-end test) recognise and
-translate it, and the dub is heard back on the server's output. The live service's
-WebSocket opens with the AI Studio key. No key shows in the program's output or in
-settings.json.
+translate it, a line appears on the transcript page (compared with the page before the
+session: Wine has no accessibility bridge for Qt to read it by), and the dub is heard back
+on the server's output. The live service's WebSocket opens with the AI Studio key. No key
+shows in the program's output or in settings.json.
 
 Wine offers no loopback of an output: the program is told to record the default recording
 device instead (QUORLIN_CAPTURE=input), which Wine's PulseAudio driver maps to the
@@ -19,7 +20,9 @@ session volumes and DWM need a real Windows machine.
 
 usage: dubbing_under_wine.py <deployed folder> <Wine prefix> <credential_tool.exe> <quorlin_fake_cloud (Linux)>
                              <artefact folder>
-The artefact folder keeps the logs of the program and the fakes. Exit code 77 when the namespaces cannot be made (not root) or the Linux fake is missing.
+The artefact folder keeps the logs of the program and the fakes and a screenshot of the
+transcript. Exit code 77 when the namespaces cannot be made (not root) or the Linux fake
+is missing.
 """
 import json
 import os
@@ -34,6 +37,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from e2e import namespace, sound  # noqa: E402
 from e2e.desktop import Desktop, run_cases  # noqa: E402
 from e2e.fake_cloud import FakeCloud  # noqa: E402
+from e2e.program import write_png  # noqa: E402
 from program_under_wine import (WAIT, choose_exit_in_tray_menu, credential_tool, fully_opaque,  # noqa: E402
                                 main_window, prepare_prefix, read_log, roaming_folder, store_credential, tray_icon,
                                 trust_test_authority, wait_for, wine_env)
@@ -53,6 +57,11 @@ HEARD_RMS = 300
 # accessibility bridge for Qt, so the test clicks where a user would.
 WINDOW_SIZE = (1272, 693)
 SETTINGS_ENTRY = (100, 272)
+TRANSCRIPT_ENTRY = (100, 189)
+PAGE_TITLE = (330, 32)
+# The page below the top bar, and on the transcript page the place of the first line.
+PAGE_MIDDLE, PAGE_SIZE = (757, 378), (960, 560)
+FIRST_LINE, LINE_SIZE = (751, 308), (960, 110)
 MODE_LIST = (700, 405)
 AI_STUDIO_IN_MODE_LIST = (700, 456)
 KEY_FIELD = (700, 488)
@@ -127,12 +136,17 @@ class Window:
 
     def pixels(self, point, size=(40, 20)):
         """What the window shows in a small area around a point."""
+        return self.image(point[0] - size[0] // 2, point[1] - size[1] // 2, size)
+
+    def image(self, x, y, size):
+        """The screen's pixels over an area of the window: Xvfb refuses to read some Wine
+        windows themselves (BadDrawable), never its root window."""
         from Xlib import X, display as xdisplay
         connection = xdisplay.Display(self.env["DISPLAY"])
         try:
-            window = connection.create_resource_object("window", int(self.window))
-            x, y = point[0] - size[0] // 2, point[1] - size[1] // 2
-            return window.get_image(x, y, size[0], size[1], X.ZPixmap, 0xFFFFFFFF).data
+            root = connection.screen().root
+            origin = connection.create_resource_object("window", int(self.window)).translate_coords(root, 0, 0)
+            return root.get_image(x - origin.x, y - origin.y, size[0], size[1], X.ZPixmap, 0xFFFFFFFF).data
         finally:
             connection.close()
 
@@ -142,12 +156,34 @@ class Window:
         before = self.pixels(point)
         action()
         wait_for(lambda: self.pixels(point) != before, what=what)
+        self.settle(point, what)
 
+    def settle(self, point, what, size=(40, 20)):
         def settled():
-            first = self.pixels(point)
+            first = self.pixels(point, size)
             time.sleep(0.5)  # a frame or more on a busy machine
-            return self.pixels(point) == first
+            return self.pixels(point, size) == first
         wait_for(settled, what=what + " settled")
+
+    def open_page(self, entry, what, title=None):
+        """Clicks a sidebar entry until the top bar shows another page's title (or `title`,
+        that page's title as this returned it before): a click reaching a window still busy
+        starting may be lost. Returns the title as shown."""
+        before = self.pixels(PAGE_TITLE)
+
+        def opened():
+            if title is not None and self.pixels(PAGE_TITLE) == title:
+                return True
+            self.click(entry)
+            time.sleep(1.0)  # time to draw the page, then look again
+            return self.pixels(PAGE_TITLE) != before
+        wait_for(opened, what=what)
+        self.settle(PAGE_TITLE, what)
+        self.settle(PAGE_MIDDLE, what, PAGE_SIZE)
+        return self.pixels(PAGE_TITLE)
+
+    def screenshot(self, path):
+        write_png(path, self.size[0], self.size[1], self.image(0, 0, self.size))
 
     def click(self, point):
         self.xdotool("mousemove", "--window", self.window, str(point[0]), str(point[1]), "click", "1")
@@ -215,7 +251,7 @@ def keys_saved_on_the_settings_page(desktop):
     env, process, log, window_id = start_program(desktop, "keys")
     try:
         window = Window(env, window_id)
-        window.changes(lambda: window.click(SETTINGS_ENTRY), KEY_FIELD, "the settings page")
+        window.open_page(SETTINGS_ENTRY, "the settings page")
         # Keys and clicks reach the program in the order they are sent: typing needs no wait.
         window.replace_text(KEY_FIELD, keys[CLOUD_TARGET])
         window.changes(lambda: window.click(MODE_LIST), AI_STUDIO_IN_MODE_LIST, "the mode list open")
@@ -255,8 +291,11 @@ def dubbing_session(desktop):
     fake = FakeCloud(desktop.fake_binary, desktop.folder, "cloud", cloud_script(key), name="cloud")
     recorder = sound.Recorder(desktop.linux.env, os.path.join(desktop.folder, "sink.raw"))
     try:
-        env, process, log, _ = start_program(desktop, "dubbing")
+        env, process, log, window_id = start_program(desktop, "dubbing")
         try:
+            window = Window(env, window_id)
+            transcript_title = window.open_page(TRANSCRIPT_ENTRY, "the transcript page")
+            no_line = window.pixels(FIRST_LINE, LINE_SIZE)
             # The session starts as a desktop shortcut starts it: a second start hands it over.
             started = subprocess.run(["wine", desktop.program, "--start"], env=env, capture_output=True, text=True,
                                      timeout=2 * WAIT)
@@ -282,6 +321,10 @@ def dubbing_session(desktop):
                 heard = sound.stretches(sound.read_samples(recorder.path), [DUB_TONE])
                 return any(stretch.kind == DUB_TONE and stretch.seconds >= 0.8 for stretch in heard)
             wait_for(dub_heard, what=f"the dub ({DUB_TONE} Hz) on the output's monitor")
+
+            window.open_page(TRANSCRIPT_ENTRY, "the transcript page", transcript_title)
+            window.screenshot(os.path.join(desktop.folder, "transcript.png"))
+            assert window.pixels(FIRST_LINE, LINE_SIZE) != no_line, "no line on the transcript page"
 
             exit_from_tray(env, process, log)
             check_no_key_written(desktop, log, [key])
