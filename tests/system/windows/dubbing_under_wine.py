@@ -74,7 +74,8 @@ class WineDesktop:
     sink) with the Wine prefix's server running on it."""
 
     def __init__(self, folder, artefacts, prefix, program, tool, fake_binary):
-        self.folder, self.prefix, self.program, self.tool, self.fake_binary = artefacts, prefix, program, tool, fake_binary
+        self.artefacts, self.prefix, self.program, self.tool = artefacts, prefix, program, tool
+        self.fake_binary = fake_binary
         # The keys the settings page saved, for the cases after it.
         self.keys = {}
         self.linux = Desktop(folder, full=False)
@@ -210,7 +211,7 @@ def start_program(desktop, name, **changes):
     with open(os.path.join(data, "settings.json"), "w", encoding="utf-8") as file:
         json.dump(dict(settings(), **changes), file, ensure_ascii=False)
     env = dict(desktop.env, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", QUORLIN_CAPTURE="input")
-    log = open(os.path.join(desktop.folder, name + ".log"), "w+")
+    log = open(os.path.join(desktop.artefacts, name + ".log"), "w+")
     process = subprocess.Popen(["wine", desktop.program], env=env, stdout=log, stderr=log)
     try:
         window = wait_for(lambda: process.poll() is not None or main_window(env), what="the program's window")
@@ -287,9 +288,9 @@ def dubbing_session(desktop):
     """Speech played into the server is recognised, translated and dubbed, with the Cloud
     key read back from the Credential Manager after a restart."""
     key = key_of(desktop, CLOUD_TARGET)
-    speech = sound.speech_file(desktop.folder, "speech", "en+m3", TEXT)
-    fake = FakeCloud(desktop.fake_binary, desktop.folder, "cloud", cloud_script(key), name="cloud")
-    recorder = sound.Recorder(desktop.linux.env, os.path.join(desktop.folder, "sink.raw"))
+    speech = sound.speech_file(desktop.artefacts, "speech", "en+m3", TEXT)
+    fake = FakeCloud(desktop.fake_binary, desktop.artefacts, "cloud", cloud_script(key), name="cloud")
+    recorder = sound.Recorder(desktop.linux.env, os.path.join(desktop.artefacts, "sink.raw"))
     try:
         env, process, log, window_id = start_program(desktop, "dubbing")
         try:
@@ -323,7 +324,7 @@ def dubbing_session(desktop):
             wait_for(dub_heard, what=f"the dub ({DUB_TONE} Hz) on the output's monitor")
 
             window.open_page(TRANSCRIPT_ENTRY, "the transcript page", transcript_title)
-            window.screenshot(os.path.join(desktop.folder, "transcript.png"))
+            window.screenshot(os.path.join(desktop.artefacts, "transcript.png"))
             assert window.pixels(FIRST_LINE, LINE_SIZE) != no_line, "no line on the transcript page"
 
             exit_from_tray(env, process, log)
@@ -338,7 +339,7 @@ def dubbing_session(desktop):
 def live_connection(desktop):
     """The AI Studio key read back after a restart opens the live service's WebSocket."""
     key = key_of(desktop, STUDIO_TARGET)
-    fake = FakeCloud(desktop.fake_binary, desktop.folder, "live", {"key": key, "live": {"quietMs": 700, "turns": []}},
+    fake = FakeCloud(desktop.fake_binary, desktop.artefacts, "live", {"key": key, "live": {"quietMs": 700, "turns": []}},
                      name="live")
     try:
         env, process, log, _ = start_program(desktop, "live", googleMode="aiStudio")
