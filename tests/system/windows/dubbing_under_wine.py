@@ -368,6 +368,10 @@ def main():
             return SKIP
         return namespace.enter(280)
     namespace.set_up()
+    # X sockets of this namespace's own: an X server in another process namespace may take
+    # the same display number and replace the socket file there, which python-xlib prefers
+    # to the abstract socket xdotool and Wine use.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
     prefix = os.path.abspath(prefix)
     prepare_prefix(prefix)
     trust_test_authority(prefix)
