@@ -188,25 +188,31 @@ void SettingsPageState::setEditor(Editor which, const QString& text)
     emit editorTextChanged();
 }
 
-template <typename Value>
-void SettingsPageState::change(Value AppPreferences::*field, Value value)
+template <typename Edit>
+void SettingsPageState::editPreferences(Edit edit)
 {
     AppController* app = controller();
     if (!app)
         return;
     AppPreferences record = app->preferences();
-    record.*field = std::move(value);
+    edit(record);
     app->updatePreferences(std::move(record));
+}
+
+template <typename Value>
+void SettingsPageState::change(Value AppPreferences::*field, Value value)
+{
+    editPreferences([&](AppPreferences& record) { record.*field = std::move(value); });
 }
 
 void SettingsPageState::setProvider(const QString& provider)
 {
-    change(&AppPreferences::provider, provider);
+    editPreferences([&](AppPreferences& record) { record.setProviderWord(provider); });
 }
 
 void SettingsPageState::setGoogleMode(const QString& mode)
 {
-    change(&AppPreferences::googleMode, mode);
+    editPreferences([&](AppPreferences& record) { record.setGoogleModeWord(mode); });
 }
 
 void SettingsPageState::setSourceLanguage(const QString& code)
