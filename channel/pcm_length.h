@@ -45,8 +45,8 @@ constexpr std::chrono::milliseconds pcmDuration(std::int64_t bytes, std::int32_t
 // Halves away from zero.
 inline std::chrono::milliseconds pcmDurationRounded(std::int64_t bytes, std::int32_t sampleRate)
 {
-    return std::chrono::milliseconds(std::llround(static_cast<double>(bytes) * 1000.0
-                                                  / static_cast<double>(sampleRate * pcmBytesPerFrame)));
+    return std::chrono::milliseconds(
+        std::llround(static_cast<double>(bytes) * 1000.0 / static_cast<double>(sampleRate * pcmBytesPerFrame)));
 }
 
 } // namespace quorlin::channel

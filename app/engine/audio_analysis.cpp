@@ -151,9 +151,9 @@ QString estimateGender(QByteArrayView pcm)
 
 std::optional<double> estimatePitchHz(QByteArrayView pcm)
 {
-    constexpr std::size_t frame = 640;    // 40 ms
-    constexpr std::size_t step = 320;     // 20 ms
-    constexpr std::size_t reach = 228;    // the longest lag looks this far past a frame
+    constexpr std::size_t frame = 640; // 40 ms
+    constexpr std::size_t step = 320;  // 20 ms
+    constexpr std::size_t reach = 228; // the longest lag looks this far past a frame
     constexpr qsizetype searched = channel::pcmFrames(6s, channel::audioSampleRate);
     constexpr std::size_t fewestVoiced = 5;
     const qsizetype n = std::min(pcm.size() / 2, searched);

@@ -353,7 +353,8 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
 void LiveDubbingEngine::reportSkipped(qsizetype bytes)
 {
     skippedBytes_ += bytes;
-    onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(channel::pcmSeconds(skippedBytes_, channel::audioSampleRate)))));
+    onStatus_(texts::speechSkipped(
+        std::max<qint64>(1, std::llround(channel::pcmSeconds(skippedBytes_, channel::audioSampleRate)))));
 }
 
 void LiveDubbingEngine::openServiceConnections()

@@ -70,7 +70,8 @@ inline QByteArray sinePcm(double hertz, int samples, double amplitude)
 {
     QByteArray out;
     for (int i = 0; i < samples; ++i) {
-        const int s = static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / channel::audioSampleRate));
+        const int s =
+            static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / channel::audioSampleRate));
         out.append(static_cast<char>(s & 0xFF));
         out.append(static_cast<char>((s >> 8) & 0xFF));
     }

@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {{Step::Wait, 30}, {Step::Loud, second}, {Step::Wait, 1070}},
                          {second}},
         SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 2 * second}, {Step::Wait, 2000}}, {}},
-        SegmentationCase{"an odd-length chunk is buffered whole", {{Step::Loud, second + 1}, {Step::Wait, 1100}}, {second + 1}},
+        SegmentationCase{
+            "an odd-length chunk is buffered whole", {{Step::Loud, second + 1}, {Step::Wait, 1100}}, {second + 1}},
         SegmentationCase{"speech under a second is dropped",
                          {{Step::Loud, second - 2}, {Step::Wait, 1100}, {Step::Loud, second}, {Step::Wait, 1100}},
                          {second}},
@@ -238,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {Step::Loud, 30000},
                           {Step::Loud, 30000}},
                          {330000}},
-        SegmentationCase{"ten seconds of quiet are discarded",
-                         {{Step::Quiet, 5 * second}, {Step::Quiet, 5 * second}, {Step::Loud, second}, {Step::Wait, 1100}},
-                         {second}}));
+        SegmentationCase{
+            "ten seconds of quiet are discarded",
+            {{Step::Quiet, 5 * second}, {Step::Quiet, 5 * second}, {Step::Loud, second}, {Step::Wait, 1100}},
+            {second}}));
 
 // ---- the cloud pipeline ---------------------------------------------------------------
 
@@ -510,11 +512,11 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
     startCloudEngine();
     capture(loud(second));
     clock.advance(1100ms); // the first utterance goes to the pipeline at 1,100 ms
-    capture(loud(second));  // the next speech starts at once
+    capture(loud(second)); // the next speech starts at once
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
     clock.advance(500ms);
     capture(loud(second)); // during the guard: dropped
-    clock.advance(400ms); // the check at 1,980 ms finds 880 ms since the last loud chunk kept
+    clock.advance(400ms);  // the check at 1,980 ms finds 880 ms since the last loud chunk kept
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
 }
@@ -536,7 +538,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     startCloudEngine();
     capture(loud(second));
     clock.advance(1100ms);
-    clock.advance(500ms); // past the echo guard of the first dub
+    clock.advance(500ms);  // past the echo guard of the first dub
     capture(loud(second)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !errors.empty() && recognitionCount() == 2; }));
@@ -562,7 +564,8 @@ TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
         google.enqueue(FakeEndpoint::GeminiGenerateContent,
                        FakeResponse::json(shapes::geminiText(translation)).after(clock, 300ms));
         google.enqueue(FakeEndpoint::GeminiInteractions,
-                       FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), '\x01'))).after(clock, 500ms));
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), '\x01')))
+                           .after(clock, 500ms));
     }
     std::vector<std::chrono::milliseconds> handedOver;
     host.on("playPcm", [&](const channel::Value&) {

@@ -327,7 +327,8 @@ TEST_F(GoogleAiServiceTest, EachRequestIsCountedWhenSentAndCorrectedByItsAnswer)
     EXPECT_FALSE(failureOf(translateOnce(service())).empty());
     EXPECT_EQ(total.custom, (TranslationUsage{2, 30, 2, instruction + hello, 0}));
 
-    fake.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), 1))));
+    fake.enqueue(FakeEndpoint::GeminiInteractions,
+                 FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), 1))));
     fake.enqueue(
         FakeEndpoint::GeminiInteractions,
         FakeResponse::json(shapes::error(429, QStringLiteral("quota"), QStringLiteral("RESOURCE_EXHAUSTED")), 429));
@@ -401,7 +402,8 @@ TEST_F(GoogleAiServiceTest, MissingKeysAndMalformedEndpointFailWithoutSending)
         {"Gemini translate", Provider::Google, "", "", kCustomKey, translateOnce, googleMissing},
         {"custom translate", Provider::Custom, fake.origin().toString(), kGoogleKey, "", translateOnce,
          "کلید API اختصاصی را در تنظیمات وارد کنید."},
-        {"synthesize", Provider::Google, "", "", kCustomKey, synthesizeOnce, "برای صدای دوبله، کلید Google API لازم است."},
+        {"synthesize", Provider::Google, "", "", kCustomKey, synthesizeOnce,
+         "برای صدای دوبله، کلید Google API لازم است."},
         {"malformed endpoint", Provider::Custom, "https://exa mple.com/v1", kGoogleKey, kCustomKey, translateOnce,
          QUrl("https://exa mple.com/v1/chat/completions", QUrl::StrictMode).errorString().toStdString()},
     };
