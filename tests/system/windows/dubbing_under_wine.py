@@ -140,8 +140,8 @@ class Window:
         return self.image(point[0] - size[0] // 2, point[1] - size[1] // 2, size)
 
     def image(self, x, y, size):
-        """The screen's pixels over an area of the window: Xvfb refuses to read some Wine
-        windows themselves (BadDrawable), never its root window."""
+        """The screen's pixels over an area of the window, read from the root window: what
+        the user sees there, whatever window draws it."""
         from Xlib import X, display as xdisplay
         connection = xdisplay.Display(self.env["DISPLAY"])
         try:
