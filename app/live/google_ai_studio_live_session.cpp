@@ -19,6 +19,7 @@
 #include "app/live/one_shot_event.h"
 #include "app/live/studio_wire.h"
 #include "app/live/web_socket_error_signal.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin {
 
@@ -31,7 +32,7 @@ QString connectTimeoutText(std::chrono::milliseconds limit)
 }
 
 // Audio held while no connection can take it: enough for a slow reconnection.
-constexpr qsizetype longestHeldAudio = 10 * 32000;
+constexpr qsizetype longestHeldAudio = channel::pcmBytes(std::chrono::seconds(10), channel::audioSampleRate);
 
 Clock& systemClock()
 {
