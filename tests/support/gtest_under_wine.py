@@ -79,30 +79,10 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 840
     program = os.path.splitext(os.path.basename(program_path))[0]
     left_out = exclusions(program)
-    with tempfile.TemporaryDirectory() as folder:
-        report = os.path.join(folder, "report.xml")
-        command = ["wine", program_path, f"--gtest_output=xml:Z:{report}"]
-        if left_out:
-            command.append("--gtest_filter=-" + ":".join(pattern for pattern, _ in left_out))
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                   errors="replace")
-        try:
-            output, _ = process.communicate(timeout=seconds)
-            why = f"the program ended with {process.returncode}"
-        except subprocess.TimeoutExpired:
-            process.kill()
-            output, _ = process.communicate()
-            why = f"the program did not end within {seconds:.0f} s"
-        sys.stdout.write(output)
-        try:
-            cases = cases_from_report(report) if os.path.exists(report) else None
-        except ElementTree.ParseError:
-            cases = None
-        if cases is None:
-            cases = cases_from_output(output, why)
-        elif process.returncode != 0 and not any(verdict == "FAIL" for verdict, _, _ in cases):
-            cases.append(("FAIL", "(the program)", [why]))
-
+    if any(pattern == "*" for pattern, _ in left_out):
+        cases = []  # the whole program is left out: no Wine start for nothing
+    else:
+        cases = run(program_path, left_out, seconds)
     lines = [f"{verdict} {name}" + "".join(f"  -- {message}" for message in messages)
              for verdict, name, messages in cases]
     lines += [f"EXCLUDED {pattern}  -- {reason}" for pattern, reason in left_out]
@@ -112,6 +92,38 @@ def main():
     with open(os.path.join(lists_folder, program + ".txt"), "w", encoding="utf-8") as listing:
         listing.write("\n".join(lines) + "\n")
     return 1 if any(verdict == "FAIL" for verdict, _, _ in cases) else 0
+
+
+def run(program_path, left_out, seconds):
+    """The program's cases, run in one Wine process."""
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "report.xml")
+        command = ["wine", program_path, f"--gtest_output=xml:Z:{report}"]
+        if left_out:
+            command.append("--gtest_filter=-" + ":".join(pattern for pattern, _ in left_out))
+        # The output goes to a file, not a pipe: Wine's own processes started on the way
+        # (explorer.exe for the desktop) inherit it and would keep a pipe open after the end.
+        with open(os.path.join(folder, "output"), "w+", errors="replace") as log:
+            process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
+            try:
+                process.wait(timeout=seconds)
+                why = f"the program ended with {process.returncode}"
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                why = f"the program did not end within {seconds:.0f} s"
+            log.seek(0)
+            output = log.read()
+        sys.stdout.write(output)
+        try:
+            cases = cases_from_report(report) if os.path.exists(report) else None
+        except ElementTree.ParseError:
+            cases = None
+        if cases is None:
+            cases = cases_from_output(output, why)
+        elif process.returncode != 0 and not any(verdict == "FAIL" for verdict, _, _ in cases):
+            cases.append(("FAIL", "(the program)", [why]))
+    return cases
 
 
 if __name__ == "__main__":
