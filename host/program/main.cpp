@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/net/tls_library.h"
 #include "app/ui/quorlin_app.h"
 #include "app/ui/quorlin_app_state.h"
 #include "app/ui/session_remote.h"
@@ -130,6 +131,7 @@ void connectSessionRemote(quorlin::ui::SessionRemote& remote, quorlin::host::Tra
 
 int main(int argc, char** argv)
 {
+    quorlin::net::keepTlsLibraryUntilProcessEnd();
     // On Windows: output reaches the console the program was started from; COM on this thread.
     const auto nativeProcess = quorlin::host::prepareNativeProcess();
     // Answered before anything else: no display, settings, keyring or running instance is needed.

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <gmock/gmock.h>
 
+#include "app/net/tls_library.h"
+
 int main(int argc, char** argv)
 {
+    quorlin::net::keepTlsLibraryUntilProcessEnd();
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -51,20 +51,20 @@ Rectangle {
             objectName: "originalVolumeRow"
             iconName: "volumeDown"
             label: qsTranslate("Quorlin", "Original audio")
-            value: card.session.originalVolume
+            value: card.session.controls.originalVolume
             accent: Theme.captionColour
             Layout.fillWidth: true
-            onVolumeMoved: value => card.session.changeOriginalVolume(value)
+            onVolumeMoved: value => card.session.controls.changeOriginalVolume(value)
         }
 
         VolumeRow {
             objectName: "dubbedVolumeRow"
             iconName: "speaker"
             label: qsTranslate("Quorlin", "Dubbed voice")
-            value: card.session.dubbedVolume
+            value: card.session.controls.dubbedVolume
             accent: Theme.accent
             Layout.fillWidth: true
-            onVolumeMoved: value => card.session.changeDubbedVolume(value)
+            onVolumeMoved: value => card.session.controls.changeDubbedVolume(value)
         }
 
         Label {

@@ -126,7 +126,7 @@ Rectangle {
             objectName: "sourceLanguageRow"
             iconName: "ear"
             label: qsTranslate("Quorlin", "SOURCE")
-            value: card.session.sourceLanguageLabel
+            value: card.session.controls.sourceLanguageLabel
             Layout.fillWidth: true
         }
 
@@ -134,7 +134,7 @@ Rectangle {
             objectName: "targetLanguageRow"
             iconName: "translate"
             label: qsTranslate("Quorlin", "DUB / CAPTION")
-            value: card.session.targetLanguageLabel
+            value: card.session.controls.targetLanguageLabel
             Layout.fillWidth: true
         }
 
@@ -145,8 +145,8 @@ Rectangle {
             SmallToggle {
                 objectName: "dubToggle"
                 label: qsTranslate("Quorlin", "Voice dub")
-                on: card.session.dubbingEnabled
-                onSwitched: checked => card.session.setDubbingEnabled(checked)
+                on: card.session.controls.dubbingEnabled
+                onSwitched: checked => card.session.controls.setDubbingEnabled(checked)
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }
@@ -154,8 +154,8 @@ Rectangle {
             SmallToggle {
                 objectName: "captionsToggle"
                 label: qsTranslate("Quorlin", "Captions")
-                on: card.session.subtitlesEnabled
-                onSwitched: checked => card.session.setSubtitlesEnabled(checked)
+                on: card.session.controls.subtitlesEnabled
+                onSwitched: checked => card.session.controls.setSubtitlesEnabled(checked)
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }

@@ -132,7 +132,7 @@ Item {
                     objectName: "statLanguage"
                     iconName: "translate"
                     label: qsTranslate("Quorlin", "Dubbing language")
-                    value: page.session.targetLanguageLabel
+                    value: page.session.controls.targetLanguageLabel
                     accent: Theme.accent
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -154,7 +154,7 @@ Item {
                     objectName: "statCaptions"
                     iconName: "captions"
                     label: qsTranslate("Quorlin", "Live captions")
-                    value: page.session.subtitlesEnabled ? qsTranslate("Quorlin", "On") : qsTranslate("Quorlin", "Off")
+                    value: page.session.controls.subtitlesEnabled ? qsTranslate("Quorlin", "On") : qsTranslate("Quorlin", "Off")
                     accent: Theme.captionColour
                     Layout.preferredWidth: stats.cardWidth
                     Layout.fillWidth: true
@@ -214,7 +214,7 @@ Item {
             // An estimate from the price table, never the services' bill.
             Label {
                 objectName: "usageSummary"
-                text: page.session.usageSummary
+                text: page.session.usage.summary
                 color: Theme.mutedText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft

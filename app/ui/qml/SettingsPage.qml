@@ -17,9 +17,14 @@ Item {
     // shown without a session.
     property ListenToChoice listenTo: null
     readonly property SettingsPageState pageState: settingsState
-    readonly property bool google: settingsState.provider === "google"
-    readonly property bool custom: settingsState.provider === "custom"
-    readonly property bool cloud: settingsState.googleMode === "cloud"
+    // The parts of the page's state, one concern each.
+    readonly property SettingsChoices choices: settingsState.choices
+    readonly property SettingsEditors editors: settingsState.editors
+    readonly property SystemOptions systemOptions: settingsState.systemOptions
+    readonly property UpdateCheckState updateCheck: settingsState.updateCheck
+    readonly property bool google: page.choices.provider === "google"
+    readonly property bool custom: page.choices.provider === "custom"
+    readonly property bool cloud: page.choices.googleMode === "cloud"
 
     SettingsPageState {
         id: settingsState
@@ -84,7 +89,7 @@ Item {
                     iconName: "sparkle"
                     accentColor: "#4f8df7"
                     selected: page.google
-                    onClicked: settingsState.setProvider("google")
+                    onClicked: page.choices.setProvider("google")
                     Layout.fillWidth: true
                 }
 
@@ -94,7 +99,7 @@ Item {
                     iconName: "code"
                     accentColor: "#2fbf8f"
                     selected: page.custom
-                    onClicked: settingsState.setProvider("custom")
+                    onClicked: page.choices.setProvider("custom")
                     Layout.fillWidth: true
                 }
 
@@ -106,8 +111,8 @@ Item {
                         { value: "aiStudio", label: qsTranslate("Quorlin", "Google AI Studio · Live Translate") },
                         { value: "cloud", label: qsTranslate("Quorlin", "Google Cloud · Speech services") }
                     ]
-                    value: settingsState.googleMode
-                    onSelected: value => settingsState.setGoogleMode(value)
+                    value: page.choices.googleMode
+                    onSelected: value => page.choices.setGoogleMode(value)
                     Layout.fillWidth: true
                 }
 
@@ -117,26 +122,26 @@ Item {
                     visible: page.custom || page.cloud
                     label: qsTranslate("Quorlin", "Google Cloud API key")
                     help: qsTranslate("Quorlin", "Used for Cloud Speech-to-Text and dubbed speech.")
-                    text: visible ? settingsState.googleCloudKeyText : ""
-                    revealed: settingsState.showGoogleKeys
+                    text: visible ? page.editors.googleCloudKeyText : ""
+                    revealed: page.editors.showGoogleKeys
                     showText: qsTranslate("Quorlin", "Show the key")
                     hideText: qsTranslate("Quorlin", "Hide the key")
-                    onEdited: text => settingsState.googleCloudKeyText = text
-                    onEyePressed: settingsState.toggleGoogleKeys()
+                    onEdited: text => page.editors.googleCloudKeyText = text
+                    onEyePressed: page.editors.toggleGoogleKeys()
                     Layout.fillWidth: true
                 }
 
                 KeyField {
                     objectName: "googleAiStudioKey"
-                    visible: page.google && settingsState.googleMode === "aiStudio"
+                    visible: page.google && page.choices.googleMode === "aiStudio"
                     label: qsTranslate("Quorlin", "Google AI Studio API key")
                     help: qsTranslate("Quorlin", "Uses gemini-3.5-live-translate-preview for live audio translation.")
-                    text: visible ? settingsState.googleAiStudioKeyText : ""
-                    revealed: settingsState.showGoogleKeys
+                    text: visible ? page.editors.googleAiStudioKeyText : ""
+                    revealed: page.editors.showGoogleKeys
                     showText: googleCloudField.showText
                     hideText: googleCloudField.hideText
-                    onEdited: text => settingsState.googleAiStudioKeyText = text
-                    onEyePressed: settingsState.toggleGoogleKeys()
+                    onEdited: text => page.editors.googleAiStudioKeyText = text
+                    onEyePressed: page.editors.toggleGoogleKeys()
                     Layout.fillWidth: true
                 }
 
@@ -146,8 +151,8 @@ Item {
                     secret: false
                     label: qsTranslate("Quorlin", "API URL")
                     hint: "https://api.example.com/v1/chat/completions"
-                    text: visible ? settingsState.endpointText : ""
-                    onEdited: text => settingsState.endpointText = text
+                    text: visible ? page.editors.endpointText : ""
+                    onEdited: text => page.editors.endpointText = text
                     Layout.fillWidth: true
                 }
 
@@ -165,12 +170,12 @@ Item {
                         anchors.right: modelField.left
                         anchors.rightMargin: 12
                         label: qsTranslate("Quorlin", "Provider API key")
-                        text: visible ? settingsState.customKeyText : ""
-                        revealed: settingsState.showCustomKey
+                        text: visible ? page.editors.customKeyText : ""
+                        revealed: page.editors.showCustomKey
                         showText: googleCloudField.showText
                         hideText: googleCloudField.hideText
-                        onEdited: text => settingsState.customKeyText = text
-                        onEyePressed: settingsState.toggleCustomKey()
+                        onEdited: text => page.editors.customKeyText = text
+                        onEyePressed: page.editors.toggleCustomKey()
                     }
 
                     KeyField {
@@ -181,8 +186,8 @@ Item {
                         secret: false
                         label: qsTranslate("Quorlin", "Model")
                         hint: "model-name"
-                        text: visible ? settingsState.modelText : ""
-                        onEdited: text => settingsState.modelText = text
+                        text: visible ? page.editors.modelText : ""
+                        onEdited: text => page.editors.modelText = text
                     }
                 }
 
@@ -214,27 +219,27 @@ Item {
                         objectName: "sourceLanguageList"
                         width: languageRow.listWidth
                         label: qsTranslate("Quorlin", "Source audio")
-                        items: settingsState.languageItems(value)
-                        value: settingsState.sourceLanguage
-                        onSelected: value => settingsState.setSourceLanguage(value)
+                        items: page.choices.languageItems(value)
+                        value: page.choices.sourceLanguage
+                        onSelected: value => page.choices.setSourceLanguage(value)
                     }
 
                     SettingsDropdown {
                         objectName: "targetLanguageList"
                         width: languageRow.listWidth
                         label: qsTranslate("Quorlin", "Dub & captions")
-                        items: settingsState.languageItems(value)
-                        value: settingsState.targetLanguage
-                        onSelected: value => settingsState.setTargetLanguage(value)
+                        items: page.choices.languageItems(value)
+                        value: page.choices.targetLanguage
+                        onSelected: value => page.choices.setTargetLanguage(value)
                     }
 
                     SettingsDropdown {
                         objectName: "appLanguageList"
                         width: languageRow.listWidth
                         label: qsTranslate("Quorlin", "App language")
-                        items: settingsState.interfaceLanguageItems(value)
-                        value: settingsState.interfaceLanguage
-                        onSelected: value => settingsState.setInterfaceLanguage(value)
+                        items: page.choices.interfaceLanguageItems(value)
+                        value: page.choices.interfaceLanguage
+                        onSelected: value => page.choices.setInterfaceLanguage(value)
                     }
                 }
             }
@@ -259,7 +264,7 @@ Item {
                     objectName: "glossaryField"
                     // The user's own terms: with no alignment set, each line follows its own
                     // first strong character, whatever the interface language.
-                    text: settingsState.glossaryText
+                    text: page.editors.glossaryText
                     placeholderText: "term = translation"
                     color: Theme.text
                     placeholderTextColor: Theme.mutedText
@@ -268,7 +273,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 96
                     Accessible.name: qsTranslate("Quorlin", "Glossary")
-                    onTextChanged: settingsState.glossaryText = text
+                    onTextChanged: page.editors.glossaryText = text
                     background: Rectangle {
                         radius: Theme.smallRadius
                         color: Theme.surfaceRaised
@@ -290,8 +295,8 @@ Item {
                     objectName: "contextSwitch"
                     title: qsTranslate("Quorlin", "Translate with the sentences before")
                     subtitle: qsTranslate("Quorlin", "Each translation request also carries the last three lines of this session, so it costs more.")
-                    value: settingsState.translationContext
-                    onSwitched: on => settingsState.setTranslationContext(on)
+                    value: page.choices.translationContext
+                    onSwitched: on => page.choices.setTranslationContext(on)
                     Layout.fillWidth: true
                 }
             }
@@ -308,14 +313,14 @@ Item {
                     label: qsTranslate("Quorlin", "Daily limit in US dollars (empty: none)")
                     help: qsTranslate("Quorlin", "When today's estimate reaches it, the session stops before its next request.")
                     hint: "5.00"
-                    text: settingsState.dailyLimitText
-                    onEdited: text => settingsState.dailyLimitText = text
+                    text: page.editors.dailyLimitText
+                    onEdited: text => page.editors.dailyLimitText = text
                     Layout.fillWidth: true
                 }
 
                 Repeater {
                     objectName: "priceFields"
-                    model: settingsState.priceItems()
+                    model: page.editors.priceItems()
 
                     KeyField {
                         required property var modelData
@@ -324,7 +329,7 @@ Item {
                         label: modelData.label
                         hint: modelData.price
                         text: modelData.text
-                        onEdited: text => settingsState.setPriceText(modelData.key, text)
+                        onEdited: text => page.editors.setPriceText(modelData.key, text)
                         Layout.fillWidth: true
                     }
                 }
@@ -352,24 +357,24 @@ Item {
                     objectName: "dubbingSwitch"
                     title: qsTranslate("Quorlin", "Dub the translated voice")
                     subtitle: qsTranslate("Quorlin", "Turn captions on without voice dubbing if you prefer.")
-                    value: settingsState.dubbingEnabled
-                    onSwitched: on => settingsState.setDubbingEnabled(on)
+                    value: page.choices.dubbingEnabled
+                    onSwitched: on => page.choices.setDubbingEnabled(on)
                     Layout.fillWidth: true
                 }
 
                 SettingsSwitch {
                     objectName: "captionsSwitch"
                     title: qsTranslate("Quorlin", "Show live captions")
-                    value: settingsState.subtitlesEnabled
-                    onSwitched: on => settingsState.setSubtitlesEnabled(on)
+                    value: page.choices.subtitlesEnabled
+                    onSwitched: on => page.choices.setSubtitlesEnabled(on)
                     Layout.fillWidth: true
                 }
 
                 SettingsSwitch {
                     objectName: "genderSwitch"
                     title: qsTranslate("Quorlin", "Choose male / female voice automatically")
-                    value: settingsState.automaticGender
-                    onSwitched: on => settingsState.setAutomaticGender(on)
+                    value: page.choices.automaticGender
+                    onSwitched: on => page.choices.setAutomaticGender(on)
                     Layout.fillWidth: true
                 }
 
@@ -377,8 +382,8 @@ Item {
                     objectName: "voicePerSpeakerSwitch"
                     title: qsTranslate("Quorlin", "A voice for each speaker")
                     subtitle: qsTranslate("Quorlin", "Low, middle and high speakers get different voices, chosen by the pitch of their speech.")
-                    value: settingsState.voicePerSpeaker
-                    onSwitched: on => settingsState.setVoicePerSpeaker(on)
+                    value: page.choices.voicePerSpeaker
+                    onSwitched: on => page.choices.setVoicePerSpeaker(on)
                     Layout.fillWidth: true
                 }
 
@@ -386,8 +391,8 @@ Item {
                     objectName: "catchUpSwitch"
                     title: qsTranslate("Quorlin", "Catch up when the dub falls behind")
                     subtitle: qsTranslate("Quorlin", "More than 3 seconds behind, the dub plays up to 25% faster, at the same pitch, until it has caught up.")
-                    value: settingsState.catchUp
-                    onSwitched: on => settingsState.setCatchUp(on)
+                    value: page.choices.catchUp
+                    onSwitched: on => page.choices.setCatchUp(on)
                     Layout.fillWidth: true
                 }
             }
@@ -404,8 +409,8 @@ Item {
                     // Linux starts programs when the user logs in, not with the system.
                     title: Qt.platform.os === "windows" ? qsTranslate("Quorlin", "Run when Windows starts")
                                                         : qsTranslate("Quorlin", "Start Quorlin when I log in")
-                    value: settingsState.launchAtStartup
-                    onSwitched: on => settingsState.setLaunchAtStartup(on)
+                    value: page.systemOptions.launchAtStartup
+                    onSwitched: on => page.systemOptions.setLaunchAtStartup(on)
                     Layout.fillWidth: true
                 }
 
@@ -413,8 +418,8 @@ Item {
                     objectName: "traySwitch"
                     moveOnlyWhenAccepted: true
                     title: qsTranslate("Quorlin", "Keep running in the system tray when closed")
-                    value: settingsState.closeToTray
-                    onSwitched: on => settingsState.setCloseToTray(on)
+                    value: page.systemOptions.closeToTray
+                    onSwitched: on => page.systemOptions.setCloseToTray(on)
                     Layout.fillWidth: true
                 }
             }
@@ -427,7 +432,7 @@ Item {
 
                 Label {
                     objectName: "currentVersion"
-                    text: qsTranslate("Quorlin", "Current version: %1").arg(settingsState.appVersion)
+                    text: qsTranslate("Quorlin", "Current version: %1").arg(page.updateCheck.appVersion)
                     color: Theme.text
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
@@ -441,18 +446,18 @@ Item {
                         objectName: "checkUpdateButton"
                         text: qsTranslate("Quorlin", "Check for updates")
                         iconName: "refresh"
-                        busy: settingsState.checkingUpdate
-                        enabled: !settingsState.checkingUpdate
-                        onClicked: settingsState.checkForUpdates()
+                        busy: page.updateCheck.checkingUpdate
+                        enabled: !page.updateCheck.checkingUpdate
+                        onClicked: page.updateCheck.checkForUpdates()
                     }
 
                     ActionButton {
                         objectName: "openUpdateButton"
-                        visible: settingsState.updateAvailable && settingsState.downloadLink !== ""
+                        visible: page.updateCheck.updateAvailable && page.updateCheck.downloadLink !== ""
                         text: qsTranslate("Quorlin", "Open update")
                         iconName: "download"
                         look: "accent"
-                        onClicked: settingsState.openUpdate()
+                        onClicked: page.updateCheck.openUpdate()
                     }
                 }
 
@@ -460,9 +465,9 @@ Item {
                     objectName: "updateMessage"
                     // Text from outside the view: with no alignment set, it is aligned and ordered by
                     // its own first strong character, whatever the interface language.
-                    visible: settingsState.hasUpdateResult
-                    text: settingsState.updateMessage
-                    color: settingsState.updateAvailable ? Theme.accent : Theme.mutedText
+                    visible: page.updateCheck.hasUpdateResult
+                    text: page.updateCheck.updateMessage
+                    color: page.updateCheck.updateAvailable ? Theme.accent : Theme.mutedText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
@@ -472,7 +477,7 @@ Item {
                     // Text from outside the view: with no alignment set, it is aligned and ordered by
                     // its own first strong character, whatever the interface language.
                     visible: text !== ""
-                    text: settingsState.changelog
+                    text: page.updateCheck.changelog
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.smallSize
@@ -482,7 +487,7 @@ Item {
 
                 Label {
                     objectName: "noLinkNote"
-                    visible: settingsState.updateAvailable && settingsState.downloadLink === ""
+                    visible: page.updateCheck.updateAvailable && page.updateCheck.downloadLink === ""
                     text: qsTranslate("Quorlin", "No download link is registered for this update yet.")
                     color: Theme.mutedText
                     font.pixelSize: Theme.smallSize
@@ -499,10 +504,10 @@ Item {
 
                 ActionButton {
                     objectName: "saveButton"
-                    text: settingsState.saved ? qsTranslate("Quorlin", "Saved") : qsTranslate("Quorlin", "Save settings")
-                    iconName: settingsState.saved ? "check" : "save"
+                    text: page.editors.saved ? qsTranslate("Quorlin", "Saved") : qsTranslate("Quorlin", "Save settings")
+                    iconName: page.editors.saved ? "check" : "save"
                     look: "accent"
-                    onClicked: settingsState.save()
+                    onClicked: page.editors.save()
                 }
 
                 Label {

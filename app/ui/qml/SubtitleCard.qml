@@ -14,7 +14,7 @@ Rectangle {
     required property ShellState shell
     required property LiveSessionState session
     required property CaptionOverlayState overlay
-    readonly property bool captionsOn: card.session.subtitlesEnabled
+    readonly property bool captionsOn: card.session.controls.subtitlesEnabled
 
     implicitHeight: column.implicitHeight + 40
     radius: Theme.radius

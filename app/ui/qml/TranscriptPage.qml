@@ -41,7 +41,7 @@ Item {
         // What each day's sessions asked of the services, as estimated from the price table.
         Flow {
             objectName: "usageDays"
-            visible: page.session.usageDays.length > 0
+            visible: page.session.usage.days.length > 0
             spacing: 14
             Layout.fillWidth: true
             Layout.topMargin: 8
@@ -53,7 +53,7 @@ Item {
             }
 
             Repeater {
-                model: page.session.usageDays
+                model: page.session.usage.days
 
                 Label {
                     required property var modelData
@@ -76,7 +76,7 @@ Item {
                 objectName: "saveTranscriptButton"
                 text: qsTranslate("Quorlin", "Save transcript…")
                 iconName: "save"
-                enabled: page.session.canExport
+                enabled: page.session.transcriptExport.canExport
                 onClicked: saveDialog.open()
             }
 
@@ -84,20 +84,20 @@ Item {
                 objectName: "copyTranscriptButton"
                 text: qsTranslate("Quorlin", "Copy")
                 iconName: "copy"
-                enabled: page.session.canExport
-                onClicked: page.session.copyTranscript()
+                enabled: page.session.transcriptExport.canExport
+                onClicked: page.session.transcriptExport.copyTranscript()
             }
 
             Label {
                 objectName: "exportNotice"
-                text: page.session.exportNotice
-                color: page.session.exportFailed ? Theme.errorText : Theme.mutedText
+                text: page.session.transcriptExport.exportNotice
+                color: page.session.transcriptExport.exportFailed ? Theme.errorText : Theme.mutedText
                 font.pixelSize: Theme.smallSize
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 Accessible.role: Accessible.StaticText
-                Accessible.name: page.session.exportNotice
+                Accessible.name: page.session.transcriptExport.exportNotice
             }
         }
 
@@ -160,6 +160,6 @@ Item {
         // The order is the format index that saveTranscript takes.
         nameFilters: [qsTranslate("Quorlin", "Plain text (*.txt)"), qsTranslate("Quorlin", "SubRip subtitles (*.srt)"),
             qsTranslate("Quorlin", "WebVTT subtitles (*.vtt)")]
-        onAccepted: page.session.saveTranscript(saveDialog.selectedFile, saveDialog.selectedNameFilter.index)
+        onAccepted: page.session.transcriptExport.saveTranscript(saveDialog.selectedFile, saveDialog.selectedNameFilter.index)
     }
 }

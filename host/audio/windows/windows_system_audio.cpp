@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "host/audio/native_audio.h"
 #include "host/audio/system_audio.h"
@@ -38,8 +39,23 @@ fs::path fromUtf8(const std::string& text)
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
+// QUORLIN_CAPTURE=input records the default recording device instead of the output's
+// loopback: for audio stacks without loopback (Wine, whose default recording device on
+// PulseAudio is the output's monitor) and for routing through a virtual cable.
+audio::windows::CaptureEndpoint captureEndpointOfEnvironment()
+{
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QUORLIN_CAPTURE", value, 16);
+    if (length > 0 && length < 16 && std::wstring_view(value) == L"input")
+        return {eCapture, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, false};
+    return {};
+}
+
 struct WindowsParts {
-    explicit WindowsParts(const fs::path& recordFile) : streams(audio::VolumeRecordFile(recordFile), &capture) {}
+    explicit WindowsParts(const fs::path& recordFile)
+        : capture(captureEndpointOfEnvironment()), streams(audio::VolumeRecordFile(recordFile), &capture)
+    {
+    }
 
     audio::windows::WasapiCaptureDevice capture;
     audio::windows::PlaySoundPlayer player;

@@ -523,7 +523,7 @@ TEST_F(LivePage, EverySliderStepIsStoredInOrderAndReachesAPresentEngine)
     QTest::keyClick(harness.window, Qt::Key_Right);
     QTest::keyClick(harness.window, Qt::Key_Right);
     QTest::keyClick(harness.window, Qt::Key_Right);
-    EXPECT_NEAR(session().originalVolume(), 0.64, 1e-9);
+    EXPECT_NEAR(session().controls()->originalVolume(), 0.64, 1e-9);
     EXPECT_EQ(text(ViewHarness::findIn(find("originalVolumeRow"), QStringLiteral("volumePercent"))),
               QStringLiteral("64%"));
     ASSERT_TRUE(processEventsUntil([&] { return callCount("setDubVolume") == 3; }));

@@ -12,6 +12,7 @@
 #include "app/ui/quorlin_app.h"
 #include "app/ui/settings_page_state.h"
 #include "tests/app/ui/view_harness.h"
+#include "tests/support/fake_update_service.h"
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 
@@ -74,9 +75,19 @@ void showCustomProviderAndUpdate(ViewHarness& harness)
         page ? qobject_cast<quorlin::ui::SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
     if (!state)
         return;
-    state->finishUpdateCheck({true, QStringLiteral("نسخهٔ 1.2.0 آمادهٔ دریافت است."), QStringLiteral("1.2.0"),
-                              QStringLiteral("https://quorlin.app/download/1.2.0"),
-                              QStringLiteral("<ul><li>Clearer female voice</li><li>Faster captions</li></ul>")});
+    // The answer of a local stand-in for the update service.
+    quorlin::test::FakeUpdateService service;
+    service.enqueue(200,
+                    R"({"status":true,"data":{"new_version":"1.2.0",)"
+                    R"("download_link":"https://quorlin.app/download/1.2.0",)"
+                    R"("sections":{"changelog":"<ul><li>Clearer female voice</li><li>Faster captions</li></ul>"}}})");
+    quorlin::UpdateConnection connection;
+    connection.address = service.address();
+    connection.tlsConfiguration = quorlin::test::clientTlsConfigurationTrustingTestAuthority();
+    quorlin::ui::UpdateCheckState& update = *state->updateCheck();
+    update.setUpdateConnection(connection);
+    update.checkForUpdates();
+    quorlin::test::processEventsUntil([&] { return !update.checkingUpdate(); });
     harness.settle();
 }
 

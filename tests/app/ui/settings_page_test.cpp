@@ -42,7 +42,7 @@ public:
         state = page ? qobject_cast<SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
         ready = state != nullptr;
         if (ready)
-            state->setClock(&clock);
+            state->editors()->setClock(&clock);
     }
 
     void set(const char* provider, const char* mode)
@@ -136,7 +136,7 @@ TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
 
     // A card press writes the provider, also when the card is already selected.
     view.storing([&] { view.press("providerGoogle"); });
-    EXPECT_EQ(view.state->provider(), QStringLiteral("google"));
+    EXPECT_EQ(view.state->choices()->provider(), QStringLiteral("google"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
 }
 
@@ -175,7 +175,7 @@ TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
     view.type("modelField", QStringLiteral(" "));
 
     view.press("saveButton");
-    ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
     view.harness.settle();
     const auto& secrets = view.harness.host->secrets;
     EXPECT_EQ(secrets.at("google_ai_studio_api_key"), "studio-key");
@@ -189,7 +189,7 @@ TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
     EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Saved"));
 
     view.clock.advance(1999ms);
-    EXPECT_TRUE(view.state->saved());
+    EXPECT_TRUE(view.state->editors()->saved());
     view.clock.advance(1ms);
     view.harness.settle();
     EXPECT_EQ(text(view.harness.find(QStringLiteral("saveButton"))), QStringLiteral("Save settings"));
@@ -232,7 +232,7 @@ TEST(SettingsPage, GlossaryIsStoredWhenSavedInBothLanguages)
             << "not stored before saving";
 
         view.press("saveButton");
-        ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
         EXPECT_EQ(view.settingsFile().value(QStringLiteral("glossary")).toString(), QStringLiteral("Ada = X\nBo = Y"));
     }
 }
@@ -250,14 +250,14 @@ TEST(SettingsPage, CostSettingsAreStoredWhenSaved)
     view.type("price_recognitionPerMinute", QStringLiteral("0.016"));
     view.type("price_liveInputPerMinute", QStringLiteral("x"));
     view.press("saveButton");
-    ASSERT_TRUE(processEventsUntil([&] { return view.state->saved(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
     QJsonObject file = view.settingsFile();
     EXPECT_EQ(file.value(QStringLiteral("dailyLimit")).toDouble(), 2.5);
     EXPECT_EQ(file.value(QStringLiteral("priceOverrides")).toObject(),
               QJsonObject({{QStringLiteral("recognitionPerMinute"), 0.016}}));
 
-    view.state->setPriceText(QStringLiteral("recognitionPerMinute"), QString());
-    view.state->setDailyLimitText(QStringLiteral("lots"));
+    view.state->editors()->setPriceText(QStringLiteral("recognitionPerMinute"), QString());
+    view.state->editors()->setDailyLimitText(QStringLiteral("lots"));
     view.press("saveButton");
     ASSERT_TRUE(processEventsUntil(
         [&] { return view.settingsFile().value(QStringLiteral("priceOverrides")).toObject().isEmpty(); }));
@@ -277,13 +277,41 @@ TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)
     view.press("saveButton");
     ASSERT_TRUE(processEventsUntil([&] { return view.harness.host->methodNames().back() == "writeSecret"; }));
     view.harness.settle();
-    EXPECT_FALSE(view.state->saved());
+    EXPECT_FALSE(view.state->editors()->saved());
     EXPECT_EQ(view.harness.state->controller().preferences().customEndpoint,
               QStringLiteral("https://api.openai.com/v1/chat/completions"));
     EXPECT_EQ(view.harness.state->controller().preferences().customModel, QStringLiteral("gpt-4o-mini"));
     EXPECT_EQ(view.harness.session().error(), QString());
     // The typed text stays for another try.
     EXPECT_EQ(text(view.input("modelField")), QStringLiteral("gpt-4o-mini-large"));
+}
+
+// A save waits for the host's keyring before it reads the record again. The program may
+// end in between, taking the page, the shell and the controller with it: the save ends
+// quietly then, without touching any of them.
+TEST(SettingsPage, ASaveWaitingForTheKeyringWhenTheProgramEndsEndsQuietly)
+{
+    QTemporaryDir folder;
+    channel::Messenger messenger{channel::qtMainThreadExecutor(QCoreApplication::instance())};
+    FakePlatformHost host{messenger, folder.path().toStdString()};
+    auto controller = std::make_unique<AppController>(messenger);
+    runTask(controller->initialize());
+    auto shell = std::make_unique<ShellState>(*controller, messenger);
+    auto page = std::make_unique<SettingsPageState>();
+    page->setShell(shell.get());
+    page->editors()->setEndpointText(QStringLiteral("https://example.com/v1"));
+
+    host.holding.insert("writeSecret");
+    page->editors()->save();
+    ASSERT_TRUE(processEventsUntil([&] { return !host.held.empty(); }));
+    page.reset();
+    shell.reset();
+    controller.reset();
+    const size_t calls = host.calls.size();
+    host.held.front().send(channel::success());
+    // The answer is a posted event: one pass delivers it and runs the save to its end.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.calls.size(), calls) << "nothing more is asked of the host";
 }
 
 TEST(SettingsPage, OneEyeRevealsBothGoogleKeysButNotTheCustomKey)
@@ -343,7 +371,7 @@ TEST(SettingsPage, AppLanguageSwitchesTheWholeInterfaceAtOnce)
     EXPECT_EQ(text(view.harness.find(QStringLiteral("topBarTitle"))), QStringLiteral("Settings"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("English"));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("interfaceLanguage")).toString(), QStringLiteral("en"));
-    EXPECT_FALSE(view.state->saved());
+    EXPECT_FALSE(view.state->editors()->saved());
 }
 
 TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
@@ -359,7 +387,7 @@ TEST(SettingsPage, LanguageListsShowAStoredCodeTheCatalogueLacks)
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("xx-YY"));
     EXPECT_EQ(box->property("count").toInt(), 14);
     view.storing([&] { QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0)); });
-    EXPECT_EQ(view.state->sourceLanguage(), QString::fromLatin1(languageCatalogue()[0].code));
+    EXPECT_EQ(view.state->choices()->sourceLanguage(), QString::fromLatin1(languageCatalogue()[0].code));
     EXPECT_EQ(box->property("count").toInt(), 13);
 }
 
@@ -477,13 +505,13 @@ public:
         connection.connectTimeout = 2s;
         connection.responseStartTimeout = 300ms;
         connection.tlsConfiguration = clientTlsConfigurationTrustingTestAuthority();
-        state->setUpdateConnection(connection);
+        state->updateCheck()->setUpdateConnection(connection);
     }
 
     void check()
     {
         press("checkUpdateButton");
-        ASSERT_TRUE(processEventsUntil([&] { return !state->checkingUpdate(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !state->updateCheck()->checkingUpdate(); }));
         harness.settle();
     }
 
@@ -502,10 +530,10 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
     // A stalled service: the button is disabled with a spinner until the limit expires.
     view.service.enqueue(FakeUpdateService::Response::stalled());
     view.press(checkButton);
-    EXPECT_TRUE(view.state->checkingUpdate());
+    EXPECT_TRUE(view.state->updateCheck()->checkingUpdate());
     EXPECT_FALSE(checkButton->isEnabled());
     EXPECT_TRUE(ViewHarness::findIn(checkButton, QStringLiteral("busyIndicator"))->isVisible());
-    ASSERT_TRUE(processEventsUntil([&] { return !view.state->checkingUpdate(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !view.state->updateCheck()->checkingUpdate(); }));
     view.harness.settle();
     EXPECT_TRUE(checkButton->isEnabled());
     EXPECT_EQ(text(view.harness.find(QStringLiteral("updateMessage"))),
@@ -534,12 +562,13 @@ TEST(SettingsPage, UpdateCheckShowsItsResultsAndOpensTheLink)
 
     view.harness.host->on("openUrl", [](const channel::Value&) { return channel::error("OPEN_URL", "No browser."); });
     view.press("openUpdateButton");
-    ASSERT_TRUE(
-        processEventsUntil([&] { return view.state->updateMessage().startsWith(QStringLiteral("The update link")); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view.state->updateCheck()->updateMessage().startsWith(QStringLiteral("The update link")); }));
     view.harness.settle();
-    EXPECT_EQ(view.state->updateMessage().toStdString(), "The update link could not be opened: No browser.");
+    EXPECT_EQ(view.state->updateCheck()->updateMessage().toStdString(),
+              "The update link could not be opened: No browser.");
     EXPECT_TRUE(shown(view.harness, "openUpdateButton"));
-    EXPECT_TRUE(view.state->updateAvailable());
+    EXPECT_TRUE(view.state->updateCheck()->updateAvailable());
 
     // An up-to-date answer replaces it all.
     view.service.enqueue(200, R"({"status":false,"msg":"No update found"})");

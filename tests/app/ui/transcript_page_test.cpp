@@ -145,7 +145,7 @@ TEST_F(TranscriptPage, SavesAndCopiesTheSessionsLines)
     harness.settle();
     EXPECT_TRUE(save->isEnabled());
     const auto exported = [&](ui::TranscriptFormat format) {
-        return ui::exportTranscript(harness.session().sessionLines().lines(), format);
+        return ui::exportTranscript(harness.session().transcriptExport()->sessionLines().lines(), format);
     };
 
     QMetaObject::invokeMethod(copy, "clicked");
@@ -167,7 +167,7 @@ TEST_F(TranscriptPage, SavesAndCopiesTheSessionsLines)
     EXPECT_EQ(saved.readAll(), exported(ui::TranscriptFormat::SubRip));
     EXPECT_TRUE(saved.fileName().endsWith(QStringLiteral(".srt")));
     EXPECT_EQ(text(harness.find(QStringLiteral("exportNotice"))), QStringLiteral("Saved to session.srt"));
-    EXPECT_FALSE(harness.session().exportFailed());
+    EXPECT_FALSE(harness.session().transcriptExport()->exportFailed());
 
     // A folder that is not there: the notice says so, in the interface language.
     harness.setLanguage("fa");
@@ -175,7 +175,7 @@ TEST_F(TranscriptPage, SavesAndCopiesTheSessionsLines)
     chooseFile(dialog, harness.folder() + QStringLiteral("/missing"), QStringLiteral("t.vtt"));
     QMetaObject::invokeMethod(dialog, "accept");
     harness.settle();
-    EXPECT_TRUE(harness.session().exportFailed());
+    EXPECT_TRUE(harness.session().transcriptExport()->exportFailed());
     EXPECT_TRUE(text(harness.find(QStringLiteral("exportNotice"))).startsWith(QStringLiteral("متن ذخیره نشد: ")));
     EXPECT_FALSE(QFile::exists(harness.folder() + QStringLiteral("/missing/t.vtt")));
     EXPECT_EQ(text(save), QStringLiteral("ذخیرهٔ متن…"));

@@ -4,12 +4,14 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <gmock/gmock.h>
 
+#include "app/net/tls_library.h"
 #include "app/ui/quorlin_app.h"
 
 Q_IMPORT_QML_PLUGIN(QuorlinPlugin)
 
 int main(int argc, char** argv)
 {
+    quorlin::net::keepTlsLibraryUntilProcessEnd();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     quorlin::ui::prepareApplication();

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/net/tls_library.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/fake_live_server.h"
 #include "tests/system/fake_cloud/cloud_answers.h"
@@ -131,6 +132,7 @@ int cannotListen(const Arguments& arguments, const QString& reason)
 
 int main(int argc, char** argv)
 {
+    quorlin::net::keepTlsLibraryUntilProcessEnd();
     EventLog log;
     std::string error;
     const std::optional<Arguments> arguments = parseArguments(argc, argv, error);

@@ -13,9 +13,12 @@ The prefix is made on the first run (about 20 s) and kept; it is not the prefix 
 other Windows tests, which run without a display.
 """
 import glob
+import hashlib
 import json
 import os
 import shutil
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +30,7 @@ from e2e.desktop import run_cases  # noqa: E402
 from e2e.x11 import TITLE, fully_opaque, viewable  # noqa: E402
 
 WAIT = 60.0  # Wine starts slowly on a busy machine
+CERTS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "certs"))
 
 
 def wait_for(condition, limit=WAIT, what="condition"):
@@ -63,6 +67,37 @@ def prepare_prefix(prefix):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     subprocess.run(["wineserver", "-w"], env=env, timeout=120)
     open(marker, "w").close()
+
+
+def trust_test_authority(prefix):
+    """The test certificate authority among the prefix's trusted roots: Wine's Schannel
+    finds issuers only among the system's authorities."""
+    der = ssl.PEM_cert_to_DER_cert(open(os.path.join(CERTS, "test-ca.pem")).read())
+    blob = struct.pack("<III", 32, 1, len(der)) + der  # the certificate as a serialized store element
+    with tempfile.NamedTemporaryFile("w", suffix=".reg", delete=False) as out:
+        out.write("Windows Registry Editor Version 5.00\n\n")
+        out.write("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+                  + hashlib.sha1(der).hexdigest().upper() + "]\n")
+        out.write('"Blob"=hex:' + ",".join(f"{b:02x}" for b in blob) + "\n")
+    env = dict(wine_env(prefix), DISPLAY="")
+    try:
+        subprocess.run(["wine", "regedit", "/S", out.name], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+    finally:
+        os.unlink(out.name)
+
+
+def credential_tool(env, tool, command, target, value):
+    """Runs the credential tool with the value on its standard input; returns what it printed."""
+    result = subprocess.run(["wine", tool, command, target], env=env, input=value, capture_output=True, text=True,
+                            timeout=WAIT)
+    return result.stdout.strip()
+
+
+def store_credential(env, tool, target, value):
+    printed = credential_tool(env, tool, "store", target, value)
+    if printed != "stored":
+        raise AssertionError(f"the credential tool could not store {target}: {printed!r}")
 
 
 class Desktop:
