@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Start-up figures of the Windows build under Wine beside the Linux build, in one run on one
 private X server (with trayer as the tray): the time from starting the process to the
-program's "first frame" milestone (logging category quorlin.startup, written when the window
-has presented its first frame), and the resident memory of the program's process once the
-shell is up. The two programs take turns, each start with fresh settings; the median of the
+window titled "کورلین | Quorlin" showing its first frame (the window is shown fully opaque
+once the first frame is drawn, as the system tests check), and the resident memory of the
+program's process once the shell is up. The two programs take turns, each start with fresh settings; the median of the
 runs after the first is printed, and the first run apart.
 
 usage: bench/windows_program_startup.py <linux quorlin> <deployed Windows folder> <Wine prefix> [runs]
 
-Both times are taken the same way, from outside: the moment the milestone's line appears in
-the program's log (polled every 10 ms) against the moment the process was started. Under
+Both times are taken the same way, from outside, through the X server (polled with xdotool and
+xprop, a few tens of milliseconds a round on this machine), against the moment the process was
+started. Under
 Wine that includes Wine's loader (the Wine server is already running, as on a desktop where
 another Windows program ran) and the memory is that of the Quorlin.exe process alone, not of
 Wine's server and services beside it. Wine is not Windows: these figures say how the build
@@ -24,9 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "system", "windows"))
-from program_under_wine import Desktop, prepare_prefix, roaming_folder  # noqa: E402
-
-MILESTONE = "quorlin.startup: first frame"
+import program_under_wine  # noqa: E402
+from e2e import x11  # noqa: E402
 
 
 def resident_kib(pid):
@@ -37,26 +37,22 @@ def resident_kib(pid):
     return 0
 
 
-def log_has_milestone(path):
-    with open(path, errors="replace") as log:
-        return MILESTONE in log.read()
-
-
-def one_start(command, env, log_path):
+def one_start(command, env, log_path, find_window):
     """(seconds to the first frame, resident MB a second later) of one start."""
-    env = dict(env, QT_LOGGING_RULES="quorlin.startup.debug=true", QT_FORCE_STDERR_LOGGING="1")
     with open(log_path, "w") as log:
         started = time.monotonic()
         process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
     try:
         first_frame = None
         while time.monotonic() < started + 60 and process.poll() is None:
-            if log_has_milestone(log_path):
+            window = find_window(process.pid)
+            if window and x11.fully_opaque(env, window):
                 first_frame = time.monotonic() - started
                 break
-            time.sleep(0.01)
+            time.sleep(0.005)
         if first_frame is None:
-            raise RuntimeError(f"no first frame from {command[-1]} within 60 s; see {log_path}")
+            with open(log_path, errors="replace") as log:
+                raise RuntimeError(f"no first frame from {command[-1]} within 60 s: {log.read()[-2000:]}")
         time.sleep(1.0)  # let the shell settle after start-up
         memory = resident_kib(process.pid)
     finally:
@@ -71,14 +67,13 @@ def linux_start(program, env, folder, index):
     os.makedirs(runtime, mode=0o700)
     run_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=runtime,
                    XDG_CACHE_HOME=os.path.join(folder, "cache"), QT_QPA_PLATFORM="xcb")
-    return one_start([program], run_env, os.path.join(home, "log"))
+    return one_start([program], run_env, os.path.join(home, "log"), lambda pid: x11.main_window(run_env, pid))
 
 
 def wine_start(program, env, prefix, folder, index):
-    shutil.rmtree(os.path.join(roaming_folder(prefix), "Quorlin"), ignore_errors=True)
-    result = one_start(["wine", program], env, os.path.join(folder, f"wine{index}.log"))
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)  # the process is gone before the next start
-    return result
+    shutil.rmtree(os.path.join(program_under_wine.roaming_folder(prefix), "Quorlin"), ignore_errors=True)
+    return one_start(["wine", program], env, os.path.join(folder, f"wine{index}.log"),
+                     lambda pid: program_under_wine.main_window(env))
 
 
 def summary(name, results):
@@ -92,13 +87,13 @@ def summary(name, results):
 
 def main():
     linux_program = sys.argv[1]
-    windows_program = os.path.join(sys.argv[2], "Quorlin.exe")
+    windows_program = os.path.abspath(os.path.join(sys.argv[2], "Quorlin.exe"))
     prefix = os.path.abspath(sys.argv[3])
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
-    prepare_prefix(prefix)
+    program_under_wine.prepare_prefix(prefix)
     linux, wine = [], []
     with tempfile.TemporaryDirectory(prefix="quorlin-bench-") as folder:
-        desktop = Desktop(prefix)
+        desktop = program_under_wine.Desktop(prefix)
         try:
             for index in range(runs):
                 linux.append(linux_start(linux_program, desktop.env, folder, index))
