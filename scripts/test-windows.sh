@@ -12,7 +12,7 @@
 #                                                        the program deployed into a runnable folder,
 #                                                        packaged (installer and zip), started under
 #                                                        Wine on a private X server, installed and
-#                                                        uninstalled
+#                                                        uninstalled; what scripts/test.sh runs
 # --program needs the Qt for Windows archive (QUORLIN_QT_MINGW_ARCHIVE, by default
 # ../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst beside the checkout); without it the
 # whole program is skipped with a message and the host without Qt is tested instead.
