@@ -15,6 +15,8 @@ namespace quorlin::channel {
 
 inline constexpr const char* platformChannelName = "quorlin/platform";
 inline constexpr const char* audioChannelName = "quorlin/audio";
+// The rate of the captured audio on "quorlin/audio".
+inline constexpr std::int32_t audioSampleRate = 16000;
 
 namespace platform {
 

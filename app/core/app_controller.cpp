@@ -163,9 +163,9 @@ QCoro::Task<QString> AppController::readKeyAtStartup(QString name)
 
 QString AppController::activeGoogleKey() const
 {
-    if (preferences_.provider == QLatin1String("custom"))
+    if (preferences_.provider == Provider::Custom)
         return googleCloudApiKey_;
-    if (preferences_.googleMode == QLatin1String("aiStudio"))
+    if (preferences_.googleMode == GoogleMode::AiStudio)
         return googleAiStudioApiKey_;
     return googleCloudApiKey_;
 }

@@ -60,7 +60,63 @@ nlohmann::ordered_json wholeOrNull(const std::optional<int>& value)
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+template <typename Choice>
+struct ChoiceWord {
+    Choice choice;
+    QLatin1StringView word;
+};
+
+constexpr ChoiceWord<Provider> providerWords[] = {{Provider::Google, QLatin1StringView("google")},
+                                                  {Provider::Custom, QLatin1StringView("custom")}};
+constexpr ChoiceWord<GoogleMode> googleModeWords[] = {{GoogleMode::Cloud, QLatin1StringView("cloud")},
+                                                      {GoogleMode::AiStudio, QLatin1StringView("aiStudio")}};
+
+template <typename Choice, std::size_t count>
+QString wordOf(const ChoiceWord<Choice> (&words)[count], Choice choice, const QString& unrecognised)
+{
+    for (const ChoiceWord<Choice>& known : words) {
+        if (known.choice == choice)
+            return known.word;
+    }
+    return unrecognised;
+}
+
+// Words compare exactly, as they always have: "Custom" is not "custom".
+template <typename Choice, std::size_t count>
+void setFromWord(const ChoiceWord<Choice> (&words)[count], const QString& word, Choice& choice, QString& unrecognised)
+{
+    for (const ChoiceWord<Choice>& known : words) {
+        if (known.word == word) {
+            choice = known.choice;
+            unrecognised.clear();
+            return;
+        }
+    }
+    choice = Choice::Unrecognised;
+    unrecognised = word;
+}
+
 } // namespace
+
+QString AppPreferences::providerWord() const
+{
+    return wordOf(providerWords, provider, unrecognisedProvider);
+}
+
+QString AppPreferences::googleModeWord() const
+{
+    return wordOf(googleModeWords, googleMode, unrecognisedGoogleMode);
+}
+
+void AppPreferences::setProviderWord(const QString& word)
+{
+    setFromWord(providerWords, word, provider, unrecognisedProvider);
+}
+
+void AppPreferences::setGoogleModeWord(const QString& word)
+{
+    setFromWord(googleModeWords, word, googleMode, unrecognisedGoogleMode);
+}
 
 AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
 {
@@ -68,8 +124,12 @@ AppPreferences AppPreferences::fromJson(const nlohmann::json& object)
     readText(object, "interfaceLanguage", p.interfaceLanguage);
     readText(object, "sourceLanguage", p.sourceLanguage);
     readText(object, "targetLanguage", p.targetLanguage);
-    readText(object, "provider", p.provider);
-    readText(object, "googleMode", p.googleMode);
+    QString word = p.providerWord();
+    readText(object, "provider", word);
+    p.setProviderWord(word);
+    word = p.googleModeWord();
+    readText(object, "googleMode", word);
+    p.setGoogleModeWord(word);
     readText(object, "customEndpoint", p.customEndpoint);
     readText(object, "customModel", p.customModel);
     readFlag(object, "subtitlesEnabled", p.subtitlesEnabled);
@@ -103,8 +163,8 @@ nlohmann::ordered_json AppPreferences::toJson() const
     object["interfaceLanguage"] = interfaceLanguage.toStdString();
     object["sourceLanguage"] = sourceLanguage.toStdString();
     object["targetLanguage"] = targetLanguage.toStdString();
-    object["provider"] = provider.toStdString();
-    object["googleMode"] = googleMode.toStdString();
+    object["provider"] = providerWord().toStdString();
+    object["googleMode"] = googleModeWord().toStdString();
     object["customEndpoint"] = customEndpoint.toStdString();
     object["customModel"] = customModel.toStdString();
     object["subtitlesEnabled"] = subtitlesEnabled;

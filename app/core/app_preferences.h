@@ -9,14 +9,22 @@
 
 namespace quorlin {
 
+// Who translates: Google (by `GoogleMode`) or a chat-completions endpoint of the user's
+// choice. Unrecognised is a stored word this version does not know; it is not Custom, so
+// Google's services translate, but it does not choose the studio path either.
+enum class Provider { Google, Custom, Unrecognised };
+// How Google dubs: through its Cloud speech services (the cloud path) or the Gemini Live
+// API with an AI Studio key (the studio path). Unrecognised acts as Cloud.
+enum class GoogleMode { Cloud, AiStudio, Unrecognised };
+
 // Every user choice that outlives a run; also the keys of settings.json. Fields are
 // public and are not validated: a value outside the usual ones is kept as it is.
 struct AppPreferences {
     QString interfaceLanguage = QStringLiteral("fa");
     QString sourceLanguage = QStringLiteral("en-US");
     QString targetLanguage = QStringLiteral("fa-XA");
-    QString provider = QStringLiteral("google");
-    QString googleMode = QStringLiteral("cloud");
+    Provider provider = Provider::Google;
+    GoogleMode googleMode = GoogleMode::Cloud;
     QString customEndpoint = QStringLiteral("https://api.openai.com/v1/chat/completions");
     QString customModel = QStringLiteral("gpt-4o-mini");
     bool subtitlesEnabled = true;
@@ -55,6 +63,17 @@ struct AppPreferences {
     // computer plays.
     QString listenTo;
     QString listenToName;
+    // The words stored for a provider or mode this version does not know, written back
+    // unchanged; empty for a known choice.
+    QString unrecognisedProvider;
+    QString unrecognisedGoogleMode;
+
+    // The two choices as settings.json stores them ("google", "custom"; "cloud",
+    // "aiStudio"), and set from such a word (one not known is kept as Unrecognised).
+    QString providerWord() const;
+    QString googleModeWord() const;
+    void setProviderWord(const QString& word);
+    void setGoogleModeWord(const QString& word);
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown

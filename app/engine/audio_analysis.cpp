@@ -6,9 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
+
 namespace quorlin {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 inline std::int16_t sampleAt(QByteArrayView pcm, qsizetype index)
 {
@@ -24,8 +29,8 @@ inline std::int16_t sampleAt(QByteArrayView pcm, qsizetype index)
 qsizetype pitchSpanStart(QByteArrayView pcm, qsizetype span)
 {
     constexpr qsizetype step = 320;
-    constexpr qsizetype searched = 16000;
-    const qsizetype samples = pcm.size() / 2;
+    constexpr qsizetype searched = channel::pcmFrames(1s, channel::audioSampleRate);
+    const qsizetype samples = channel::pcmFrames(pcm.size());
     qsizetype onset = 0;
     while (onset + step <= samples && rms(pcm.sliced(onset * 2, step * 2)) <= speechLoudness)
         onset += step;
@@ -73,7 +78,7 @@ std::optional<double> framePitchHz(const std::vector<double>& samples, std::size
     for (std::size_t lag = shortestLag + 1; lag < longestLag; ++lag) {
         const double r = correlation[lag];
         if (r >= 0.9 * best && r >= correlation[lag - 1] && r >= correlation[lag + 1])
-            return 16000.0 / static_cast<double>(lag);
+            return channel::audioSampleRate / static_cast<double>(lag);
     }
     return std::nullopt;
 }
@@ -95,7 +100,7 @@ double rms(QByteArrayView pcm)
 
 QString estimateGender(QByteArrayView pcm)
 {
-    constexpr qsizetype maxSamples = 16000;
+    constexpr qsizetype maxSamples = channel::pcmFrames(1s, channel::audioSampleRate);
     constexpr qsizetype minSamples = 200;
     constexpr qsizetype maxProductSpan = 1200;
     // The products span only 75 ms: at the very start of a speaker's audio they would
@@ -140,16 +145,16 @@ QString estimateGender(QByteArrayView pcm)
             }
         }
     }
-    const double pitch = 16000.0 / bestLag;
+    const double pitch = static_cast<double>(channel::audioSampleRate) / bestLag;
     return pitch < lowestFemalePitchHz ? QStringLiteral("MALE") : QStringLiteral("FEMALE");
 }
 
 std::optional<double> estimatePitchHz(QByteArrayView pcm)
 {
-    constexpr std::size_t frame = 640;    // 40 ms
-    constexpr std::size_t step = 320;     // 20 ms
-    constexpr std::size_t reach = 228;    // the longest lag looks this far past a frame
-    constexpr qsizetype searched = 96000; // six seconds
+    constexpr std::size_t frame = 640; // 40 ms
+    constexpr std::size_t step = 320;  // 20 ms
+    constexpr std::size_t reach = 228; // the longest lag looks this far past a frame
+    constexpr qsizetype searched = channel::pcmFrames(6s, channel::audioSampleRate);
     constexpr std::size_t fewestVoiced = 5;
     const qsizetype n = std::min(pcm.size() / 2, searched);
     std::vector<double> samples(static_cast<std::size_t>(std::max<qsizetype>(n, 0)));

@@ -10,8 +10,8 @@
 #include "app/engine/tempo_stretch.h"
 #include "app/engine/wave_header.h"
 #include "app/i18n/interface_texts.h"
-#include "app/services/google_ai_wire.h"
 #include "channel/contract.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin {
 
@@ -22,11 +22,11 @@ namespace {
 
 constexpr auto silenceCheckInterval = 220ms;
 constexpr auto pauseAfterSpeech = 850ms;
-constexpr qsizetype shortestUtterance = 32000; // one second
-constexpr qsizetype longestUtterance = 320000; // ten seconds
+constexpr qsizetype shortestUtterance = channel::pcmBytes(1s, channel::audioSampleRate);
+constexpr qsizetype longestUtterance = channel::pcmBytes(10s, channel::audioSampleRate);
 constexpr auto echoGuardMargin = 400ms;
 // Speech that may wait for the services; older waiting utterances are dropped beyond it.
-constexpr qsizetype longestBacklog = 30 * 32000;
+constexpr qsizetype longestBacklog = channel::pcmBytes(30s, channel::audioSampleRate);
 // Lines of the session that a translation request carries as context when asked to.
 constexpr std::size_t contextLines = 3;
 
@@ -54,17 +54,14 @@ channel::Value playPcmArguments(const QByteArray& pcm, double volume)
                              {PlayPcm::volumeKey, volume}};
 }
 
-// How long captured audio (16-bit mono at 16 kHz) lasts.
 std::chrono::milliseconds captureLength(qsizetype bytes)
 {
-    return std::chrono::milliseconds(bytes / 32);
+    return channel::pcmDuration(bytes, channel::audioSampleRate);
 }
 
-// How long a synthesised clip plays at 24 kHz, rounded to whole milliseconds (halves away
-// from zero).
 std::chrono::milliseconds clipLength(qsizetype synthesisedBytes)
 {
-    return std::chrono::milliseconds(std::llround(static_cast<double>(synthesisedBytes) * 1000.0 / 48000.0));
+    return channel::pcmDurationRounded(synthesisedBytes, PlayPcm::dubSampleRate);
 }
 
 } // namespace
@@ -137,7 +134,7 @@ bool LiveDubbingEngine::mayAskServices()
 
 bool LiveDubbingEngine::isLivePath() const
 {
-    return preferences_.provider == QLatin1String("google") && preferences_.googleMode == QLatin1String("aiStudio");
+    return preferences_.provider == Provider::Google && preferences_.googleMode == GoogleMode::AiStudio;
 }
 
 QCoro::Task<> LiveDubbingEngine::start()
@@ -156,7 +153,7 @@ QCoro::Task<> LiveDubbingEngine::start()
                 googleAiStudioApiKey_,
                 [this](const QByteArray& pcm) {
                     UsageCounts received;
-                    received.liveSecondsReceived = static_cast<double>(pcm.size()) / 48000.0;
+                    received.liveSecondsReceived = channel::pcmSeconds(pcm.size(), StreamPcm::sampleRate);
                     reportUsage(received);
                     enqueueStudioAudio(pcm);
                 },
@@ -165,7 +162,7 @@ QCoro::Task<> LiveDubbingEngine::start()
                 preferences_, environment_.liveServer, environment_.liveLimits, clock_, environment_.liveTls);
             liveSession_->setSentAudioCallback([this](qsizetype bytes) {
                 UsageCounts sent;
-                sent.liveSecondsSent = static_cast<double>(bytes) / 32000.0;
+                sent.liveSecondsSent = channel::pcmSeconds(bytes, channel::audioSampleRate);
                 reportUsage(sent);
             });
             // The live session ended for good and has said why: the session stops as if the
@@ -356,7 +353,8 @@ void LiveDubbingEngine::queueUtterance(Utterance utterance)
 void LiveDubbingEngine::reportSkipped(qsizetype bytes)
 {
     skippedBytes_ += bytes;
-    onStatus_(texts::speechSkipped(std::max<qint64>(1, std::llround(static_cast<double>(skippedBytes_) / 32000.0))));
+    onStatus_(texts::speechSkipped(
+        std::max<qint64>(1, std::llround(channel::pcmSeconds(skippedBytes_, channel::audioSampleRate)))));
 }
 
 void LiveDubbingEngine::openServiceConnections()
@@ -367,7 +365,7 @@ void LiveDubbingEngine::openServiceConnections()
     const GoogleAiConnection& services = environment_.services;
     // A connection for each request that may be in flight.
     serviceClient_->warmUp(services.speechOrigin, services.tlsConfiguration, requestsPerService);
-    if (isCustomProvider(preferences_.provider)) {
+    if (preferences_.provider == Provider::Custom) {
         serviceClient_->warmUp(QUrl(preferences_.customEndpoint.trimmed()), services.tlsConfiguration,
                                requestsPerService);
         serviceClient_->warmUp(services.geminiOrigin, services.tlsConfiguration, requestsPerService);

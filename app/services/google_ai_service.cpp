@@ -9,6 +9,7 @@
 #include "app/i18n/persian_texts.h"
 #include "app/net/http_exchange.h"
 #include "app/services/google_ai_wire.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin {
 
@@ -148,7 +149,7 @@ QCoro::Task<nlohmann::json> GoogleAiService::recognize(QByteArray audio) const
         recognizeRequestBody(audio, preferences_->sourceLanguage, glossaryTerms(parseGlossary(preferences_->glossary)));
     UsageCounts sent;
     sent.recognitionRequests = 1;
-    sent.recognitionSeconds = static_cast<double>(audio.size()) / 32000.0;
+    sent.recognitionSeconds = channel::pcmSeconds(audio.size(), channel::audioSampleRate);
     report(connection_.onUsage, sent);
     nlohmann::json response = co_await sendJson(connection_, url, payload, QString(), QString());
     co_return response;
@@ -160,7 +161,7 @@ QCoro::Task<QString> GoogleAiService::translate(QString text, QList<TranslationT
     const QString instruction =
         instructionWithAids(translationInstruction(preferences.sourceLanguage, preferences.targetLanguage),
                             parseGlossary(preferences.glossary), !earlier.isEmpty());
-    if (isCustomProvider(preferences.provider)) {
+    if (preferences.provider == Provider::Custom) {
         if (customApiKey_.isEmpty())
             throw Exception(persian::missingCustomKey());
         const QUrl url = chatCompletionsUrl(preferences.customEndpoint);
@@ -196,7 +197,7 @@ QCoro::Task<QByteArray> GoogleAiService::synthesize(QString text, QString gender
     const nlohmann::json response = co_await sendJson(connection_, url, payload, googleCloudApiKey_, QString());
     QByteArray audio = synthesizedAudio(response);
     UsageCounts spoken;
-    spoken.synthesisSeconds = static_cast<double>(audio.size()) / 48000.0;
+    spoken.synthesisSeconds = channel::pcmSeconds(audio.size(), channel::platform::PlayPcm::dubSampleRate);
     report(onUsage, spoken);
     co_return audio;
 }

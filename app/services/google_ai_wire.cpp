@@ -13,6 +13,7 @@
 #include "app/i18n/persian_texts.h"
 #include "app/services/markdown_text.h"
 #include "app/services/prebuilt_voices.h"
+#include "channel/contract.h"
 
 namespace quorlin {
 
@@ -97,7 +98,7 @@ QByteArray recognizeRequestBody(const QByteArray& audio, const QString& language
 
     ordered_json config = ordered_json::object();
     config["encoding"] = "LINEAR16";
-    config["sampleRateHertz"] = 16000;
+    config["sampleRateHertz"] = channel::audioSampleRate;
     config["languageCode"] = utf8(languageCode);
     config["enableAutomaticPunctuation"] = true;
     config["enableWordTimeOffsets"] = true;
@@ -153,11 +154,6 @@ QString instructionWithAids(const QString& instruction, const QList<GlossaryEntr
             text += QLatin1Char('\n') + entry.term + QStringLiteral(" = ") + entry.translation;
     }
     return text;
-}
-
-bool isCustomProvider(const QString& provider)
-{
-    return provider == QLatin1String("custom");
 }
 
 QUrl chatCompletionsUrl(const QString& endpoint)
@@ -260,7 +256,7 @@ ordered_json synthesizeRequest(const QString& text, const QString& gender, const
     ordered_json responseFormat = ordered_json::object();
     responseFormat["type"] = "audio";
     responseFormat["mime_type"] = "audio/l16";
-    responseFormat["sample_rate"] = 24000;
+    responseFormat["sample_rate"] = channel::platform::PlayPcm::dubSampleRate;
 
     ordered_json speechConfig = ordered_json::object();
     speechConfig["voice"] = utf8(voice.isEmpty() ? standardVoice(gender) : voice);

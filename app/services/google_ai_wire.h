@@ -47,9 +47,6 @@ QString translationInstruction(const QString& sourceLanguage, const QString& tar
 // Without either, `instruction` unchanged.
 QString instructionWithAids(const QString& instruction, const QList<GlossaryEntry>& glossary, bool withContext);
 
-// True when the preference `provider` selects the chat-completions endpoint.
-bool isCustomProvider(const QString& provider);
-
 // The chat-completions address for the user's endpoint: trimmed, and unless it already
 // ends with "/chat/completions", without trailing slashes and with that path appended.
 // A malformed address raises the URL parser's text.

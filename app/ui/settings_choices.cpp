@@ -28,25 +28,31 @@ const AppPreferences& SettingsChoices::preferences() const
     return page_.preferences();
 }
 
-template <typename Value>
-void SettingsChoices::change(Value AppPreferences::*field, Value value)
+template <typename Edit>
+void SettingsChoices::editPreferences(Edit edit)
 {
     AppController* app = page_.controller();
     if (!app)
         return;
     AppPreferences record = app->preferences();
-    record.*field = std::move(value);
+    edit(record);
     app->updatePreferences(std::move(record));
+}
+
+template <typename Value>
+void SettingsChoices::change(Value AppPreferences::*field, Value value)
+{
+    editPreferences([&](AppPreferences& record) { record.*field = std::move(value); });
 }
 
 void SettingsChoices::setProvider(const QString& provider)
 {
-    change(&AppPreferences::provider, provider);
+    editPreferences([&](AppPreferences& record) { record.setProviderWord(provider); });
 }
 
 void SettingsChoices::setGoogleMode(const QString& mode)
 {
-    change(&AppPreferences::googleMode, mode);
+    editPreferences([&](AppPreferences& record) { record.setGoogleModeWord(mode); });
 }
 
 void SettingsChoices::setSourceLanguage(const QString& code)

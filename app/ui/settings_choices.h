@@ -35,8 +35,8 @@ class SettingsChoices : public QObject {
 public:
     explicit SettingsChoices(SettingsPageState& page);
 
-    QString provider() const { return preferences().provider; }
-    QString googleMode() const { return preferences().googleMode; }
+    QString provider() const { return preferences().providerWord(); }
+    QString googleMode() const { return preferences().googleModeWord(); }
     QString sourceLanguage() const { return preferences().sourceLanguage; }
     QString targetLanguage() const { return preferences().targetLanguage; }
     QString interfaceLanguage() const { return preferences().interfaceLanguage; }
@@ -72,6 +72,9 @@ private:
     // Stores the record with one field changed.
     template <typename Value>
     void change(Value AppPreferences::*field, Value value);
+    // Stores the record as `edit` changes it.
+    template <typename Edit>
+    void editPreferences(Edit edit);
 
     SettingsPageState& page_;
 };

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "channel/contract.h"
+
 namespace quorlin::host::audio {
 
 // Captured audio leaves the host as signed 16-bit little-endian mono at this rate.
-inline constexpr std::uint32_t captureOutputRate = 16000;
+inline constexpr std::uint32_t captureOutputRate = channel::audioSampleRate;
 
 enum class SampleKind { Float, Integer };
 

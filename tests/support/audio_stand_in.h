@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
 
 #include <QByteArray>
 
+#include "channel/contract.h"
 #include "channel/messenger.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin::test {
 
@@ -39,6 +42,16 @@ public:
     int cancels = 0;
 };
 
+// The bytes of captured audio and of dub audio that last `length`.
+constexpr qsizetype capturedBytes(std::chrono::milliseconds length)
+{
+    return channel::pcmBytes(length, channel::audioSampleRate);
+}
+constexpr qsizetype dubBytes(std::chrono::milliseconds length)
+{
+    return channel::pcmBytes(length, channel::platform::PlayPcm::dubSampleRate);
+}
+
 // 16-bit little-endian samples alternating between +level and -level: loud (or quiet,
 // with level 0) by their rms alone. 1000 is speech to the engine's loudness rule.
 inline QByteArray alternatingPcm(qsizetype bytes, int level)
@@ -52,12 +65,13 @@ inline QByteArray alternatingPcm(qsizetype bytes, int level)
     return out;
 }
 
-// A sine tone of `samples` 16-bit little-endian samples at 16 kHz.
+// A sine tone of `samples` 16-bit little-endian samples at the capture rate.
 inline QByteArray sinePcm(double hertz, int samples, double amplitude)
 {
     QByteArray out;
     for (int i = 0; i < samples; ++i) {
-        const int s = static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0));
+        const int s =
+            static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / channel::audioSampleRate));
         out.append(static_cast<char>(s & 0xFF));
         out.append(static_cast<char>((s >> 8) & 0xFF));
     }

@@ -13,18 +13,20 @@
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
 #include "app/engine/wave_header.h"
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "channel/value.h"
 
 namespace {
 
-constexpr qsizetype oneSecond = 32000;
+constexpr qsizetype oneSecond = quorlin::channel::pcmBytes(std::chrono::seconds(1), quorlin::channel::audioSampleRate);
 constexpr qsizetype chunkBytes = 640; // 20 ms, a typical capture packet
 
 QByteArray speechLike(qsizetype bytes)
 {
     QByteArray pcm(bytes, '\0');
     for (qsizetype i = 0; i + 1 < bytes; i += 2) {
-        const double t = static_cast<double>(i / 2) / 16000.0;
+        const double t = static_cast<double>(i / 2) / quorlin::channel::audioSampleRate;
         const auto s = static_cast<qint16>(6000 * std::sin(2 * std::numbers::pi * 130 * t)
                                            + 2000 * std::sin(2 * std::numbers::pi * 390 * t));
         pcm[i] = static_cast<char>(s & 0xFF);

@@ -90,8 +90,8 @@ std::vector<Minute> runSession(QCoreApplication& app, int minutes, double recogn
     }
     google.setHandler(FakeEndpoint::SpeechRecognize, [&](const quorlin::test::RecordedRequest& request) {
         const auto content = nlohmann::json::parse(request.body.toStdString())["audio"]["content"].get<std::string>();
-        const double seconds =
-            static_cast<double>(QByteArray::fromBase64(QByteArray::fromStdString(content)).size()) / 32000.0;
+        const double seconds = quorlin::channel::pcmSeconds(
+            QByteArray::fromBase64(QByteArray::fromStdString(content)).size(), quorlin::channel::audioSampleRate);
         const auto thinking = std::chrono::milliseconds(std::llround(recognitionPerTenSeconds * seconds * 100.0));
         return FakeResponse::json(denseRecognition(seconds)).after(clock, thinking);
     });

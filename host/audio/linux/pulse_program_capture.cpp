@@ -17,7 +17,7 @@ namespace {
 // conversion takes it to 16 kHz as it does the whole output.
 constexpr pa_sample_spec mixSpec{PA_SAMPLE_FLOAT32LE, 48000, 1};
 constexpr pa_usec_t fragmentTime = 50 * PA_USEC_PER_MSEC;
-constexpr std::size_t mixLag = 48000 / 10; // 100 ms
+constexpr std::size_t mixLag = 48000 * 3 / 10; // 300 ms
 
 class ProgramCaptureStream final : public CaptureStream, private PulseCaptureLoop {
 public:

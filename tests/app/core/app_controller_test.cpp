@@ -429,8 +429,8 @@ TEST_P(ActiveGoogleKeyTest, FollowsTheChosenSpeechPath)
     host.secrets["google_ai_studio_api_key"] = c.studioKey.toStdString();
     runTask(controller().initialize());
     AppPreferences record = controller().preferences();
-    record.provider = c.provider;
-    record.googleMode = c.mode;
+    record.setProviderWord(c.provider);
+    record.setGoogleModeWord(c.mode);
     runTask(controller().updatePreferences(record));
     EXPECT_EQ(controller().activeGoogleKey(), c.expected);
 }

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"integer volume", R"({"originalVolume":1})", [](AppPreferences& p) { p.originalVolume = 1.0; }},
         ReadCase{"volume out of range kept", R"({"dubbedVolume":3.5})",
                  [](AppPreferences& p) { p.dubbedVolume = 3.5; }},
-        ReadCase{"empty provider kept", R"({"provider":""})", [](AppPreferences& p) { p.provider = ""; }},
+        ReadCase{"empty provider kept", R"({"provider":""})", [](AppPreferences& p) { p.setProviderWord(""); }},
         ReadCase{"unknown code kept", R"({"targetLanguage":"sv-SE"})",
                  [](AppPreferences& p) { p.targetLanguage = "sv-SE"; }},
         ReadCase{"every field", R"({"interfaceLanguage":"en","sourceLanguage":"de-DE","targetLanguage":"ja-JP",
@@ -55,9 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
         "customModel":"llama","subtitlesEnabled":false,"dubbingEnabled":false,"automaticGender":false,
         "launchAtStartup":true,"closeToTray":false,"originalVolume":0,"dubbedVolume":0.5,"theme":"dark"})",
                  [](AppPreferences& p) {
-                     p = {"en",    "de-DE", "ja-JP", "custom", "aiStudio", "http://localhost:8000/v1/chat/completions",
-                          "llama", false,   false,   false,    true,       false,
-                          0.0,     0.5};
+                     p = {"en",
+                          "de-DE",
+                          "ja-JP",
+                          Provider::Custom,
+                          GoogleMode::AiStudio,
+                          "http://localhost:8000/v1/chat/completions",
+                          "llama",
+                          false,
+                          false,
+                          false,
+                          true,
+                          false,
+                          0.0,
+                          0.5};
                  }},
         ReadCase{"the caption overlay's keys; whole numbers rounded, a place may be negative",
                  R"({"captionOverlayShown":true,"captionOverlayX":-1200,"captionOverlayY":40.6,)"
@@ -103,6 +114,34 @@ TEST(AppPreferencesTest, AChosenProgramIsWrittenLastAndReadBack)
     const auto written = chosen.toJson();
     EXPECT_THAT(written.dump(), testing::EndsWith(R"("listenTo":"vlc","listenToName":"VLC media player"})"));
     EXPECT_EQ(AppPreferences::fromJson(json::parse(written.dump())), chosen);
+}
+
+// The two choices are read by their exact words; any other word is kept as written, acts
+// as neither Custom nor the studio path, and goes back to the file unchanged.
+TEST(AppPreferencesTest, ChoicesAreReadByTheirWordsAndUnknownWordsWrittenBack)
+{
+    struct Case {
+        const char* provider;
+        const char* googleMode;
+        Provider expectedProvider;
+        GoogleMode expectedMode;
+    };
+    for (const Case& c : {Case{"custom", "aiStudio", Provider::Custom, GoogleMode::AiStudio},
+                          Case{"google", "cloud", Provider::Google, GoogleMode::Cloud},
+                          Case{"Custom", "AiStudio", Provider::Unrecognised, GoogleMode::Unrecognised},
+                          Case{"", "live", Provider::Unrecognised, GoogleMode::Unrecognised}}) {
+        SCOPED_TRACE(std::string(c.provider) + " " + c.googleMode);
+        const json stored = {{"provider", c.provider}, {"googleMode", c.googleMode}};
+        const AppPreferences read = AppPreferences::fromJson(stored);
+        EXPECT_EQ(read.provider, c.expectedProvider);
+        EXPECT_EQ(read.googleMode, c.expectedMode);
+        const auto written = read.toJson();
+        EXPECT_EQ(written["provider"], c.provider);
+        EXPECT_EQ(written["googleMode"], c.googleMode);
+        AppPreferences chosenAgain = read;
+        chosenAgain.setProviderWord(QStringLiteral("google"));
+        EXPECT_TRUE(chosenAgain.unrecognisedProvider.isEmpty()) << "a known choice keeps no stale word";
+    }
 }
 
 TEST(AppPreferencesTest, WritingBackKeepsValuesAndDropsUnknownKeys)

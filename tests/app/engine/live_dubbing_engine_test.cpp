@@ -37,6 +37,8 @@ const QString recognising = QStringLiteral("Recognising and translating speech")
 const QString stopped = QStringLiteral("Stopped");
 const QString ready = QStringLiteral("Ready for the next speech");
 
+constexpr qsizetype second = test::capturedBytes(1s);
+
 QByteArray loud(qsizetype bytes)
 {
     return test::alternatingPcm(bytes, 1000);
@@ -210,19 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The silence check runs every 220 ms from the start: at 880 ms a chunk from 30 ms
         // ago is exactly 850 ms old, one from 29 ms 851 ms old.
-        SegmentationCase{"850 ms is not yet a pause", {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 850}}, {}},
-        SegmentationCase{"851 ms is", {{Step::Wait, 29}, {Step::Loud, 32000}, {Step::Wait, 851}}, {32000}},
+        SegmentationCase{"850 ms is not yet a pause", {{Step::Wait, 30}, {Step::Loud, second}, {Step::Wait, 850}}, {}},
+        SegmentationCase{"851 ms is", {{Step::Wait, 29}, {Step::Loud, second}, {Step::Wait, 851}}, {second}},
         SegmentationCase{"850 ms pause closes at the next check",
-                         {{Step::Wait, 30}, {Step::Loud, 32000}, {Step::Wait, 1070}},
-                         {32000}},
-        SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 64000}, {Step::Wait, 2000}}, {}},
-        SegmentationCase{"an odd-length chunk is buffered whole", {{Step::Loud, 32001}, {Step::Wait, 1100}}, {32001}},
+                         {{Step::Wait, 30}, {Step::Loud, second}, {Step::Wait, 1070}},
+                         {second}},
+        SegmentationCase{"rms of exactly 260 is not speech", {{Step::AtThreshold, 2 * second}, {Step::Wait, 2000}}, {}},
+        SegmentationCase{
+            "an odd-length chunk is buffered whole", {{Step::Loud, second + 1}, {Step::Wait, 1100}}, {second + 1}},
         SegmentationCase{"speech under a second is dropped",
-                         {{Step::Loud, 31998}, {Step::Wait, 1100}, {Step::Loud, 32000}, {Step::Wait, 1100}},
-                         {32000}},
+                         {{Step::Loud, second - 2}, {Step::Wait, 1100}, {Step::Loud, second}, {Step::Wait, 1100}},
+                         {second}},
         SegmentationCase{"quiet audio before speech is its head",
-                         {{Step::Quiet, 16000}, {Step::Loud, 32000}, {Step::Wait, 1100}},
-                         {48000}},
+                         {{Step::Quiet, second / 2}, {Step::Loud, second}, {Step::Wait, 1100}},
+                         {second * 3 / 2}},
         SegmentationCase{"ten seconds of speech are cut with the crossing chunk",
                          {{Step::Loud, 30000},
                           {Step::Loud, 30000},
@@ -236,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {Step::Loud, 30000},
                           {Step::Loud, 30000}},
                          {330000}},
-        SegmentationCase{"ten seconds of quiet are discarded",
-                         {{Step::Quiet, 160000}, {Step::Quiet, 160000}, {Step::Loud, 32000}, {Step::Wait, 1100}},
-                         {32000}}));
+        SegmentationCase{
+            "ten seconds of quiet are discarded",
+            {{Step::Quiet, 5 * second}, {Step::Quiet, 5 * second}, {Step::Loud, second}, {Step::Wait, 1100}},
+            {second}}));
 
 // ---- the cloud pipeline ---------------------------------------------------------------
 
@@ -307,7 +311,7 @@ TEST_F(CloudPipelineTest, EachSpeakerRunIsTranslatedShownAndSpokenInTurn)
     startCloudEngine();
     // Opened at the start: one for each request that may be in flight, two per service.
     ASSERT_TRUE(processEventsUntil([&] { return google.encryptedConnectionCount() == 6; }));
-    capture(loud(48000));
+    capture(loud(test::capturedBytes(1500ms)));
     clock.advance(1100ms);
     preferences.dubbedVolume = 0.5; // read at each use
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
@@ -436,7 +440,7 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
@@ -448,22 +452,22 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
 TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
 {
     // 48,000 bytes of synthesised audio play for one second: the intake is deaf for 1,400 ms.
-    answerOneUtterance({{"Hello", 0.1, 0.4, 1}}, {"salam"}, QByteArray(48000, '\x01'));
+    answerOneUtterance({{"Hello", 0.1, 0.4, 1}}, {"salam"}, QByteArray(test::dubBytes(1s), '\x01'));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
     const auto dubbedAt = clock.now();
 
     clock.advance(1399ms);
-    capture(loud(32000)); // the dub echoing back: dropped, and not speech either
+    capture(loud(second)); // the dub echoing back: dropped, and not speech either
     clock.advance(1ms);
     ASSERT_EQ(clock.now(), dubbedAt + 1400ms);
-    capture(loud(32000)); // exactly at the end of the guard: kept
+    capture(loud(second)); // exactly at the end of the guard: kept
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
 }
 
 TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
@@ -476,23 +480,23 @@ TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         google.enqueue(FakeEndpoint::GeminiInteractions,
-                       FakeResponse::json(shapes::interactionsAudio(QByteArray(48000, '\x01'))));
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(1s), '\x01'))));
     }
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
     const auto dubbedAt = clock.now();
 
     clock.advance(3399ms);
-    capture(loud(32000)); // the third clip echoing back: dropped
+    capture(loud(second)); // the third clip echoing back: dropped
     clock.advance(1ms);
     ASSERT_EQ(clock.now(), dubbedAt + 3400ms);
-    capture(loud(32000)); // after the last clip and the margin: kept
+    capture(loud(second)); // after the last clip and the margin: kept
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
 }
 
 TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
@@ -503,18 +507,18 @@ TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
                    FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions,
-                   FakeResponse::json(shapes::interactionsAudio(QByteArray(48000, 1))).slowly(3, 200ms));
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(1s), 1))).slowly(3, 200ms));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms); // the first utterance goes to the pipeline at 1,100 ms
-    capture(loud(32000));  // the next speech starts at once
+    capture(loud(second)); // the next speech starts at once
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
     clock.advance(500ms);
-    capture(loud(32000)); // during the guard: dropped
-    clock.advance(400ms); // the check at 1,980 ms finds 880 ms since the last loud chunk kept
+    capture(loud(second)); // during the guard: dropped
+    clock.advance(400ms);  // the check at 1,980 ms finds 880 ms since the last loud chunk kept
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(32000, 32000));
+    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
 }
 
 TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
@@ -532,10 +536,10 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
     });
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
-    clock.advance(500ms); // past the echo guard of the first dub
-    capture(loud(32000)); // the next utterance, ended quietly after the failure
+    clock.advance(500ms);  // past the echo guard of the first dub
+    capture(loud(second)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !errors.empty() && recognitionCount() == 2; }));
     ASSERT_EQ(errors.size(), 1u);
@@ -560,7 +564,8 @@ TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
         google.enqueue(FakeEndpoint::GeminiGenerateContent,
                        FakeResponse::json(shapes::geminiText(translation)).after(clock, 300ms));
         google.enqueue(FakeEndpoint::GeminiInteractions,
-                       FakeResponse::json(shapes::interactionsAudio(QByteArray(24000, '\x01'))).after(clock, 500ms));
+                       FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), '\x01')))
+                           .after(clock, 500ms));
     }
     std::vector<std::chrono::milliseconds> handedOver;
     host.on("playPcm", [&](const channel::Value&) {
@@ -576,7 +581,7 @@ TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
             5s);
     };
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(requests(2, 0)) << "no more than two translations at once";
     const auto start = clock.now();
@@ -622,7 +627,7 @@ TEST_F(CloudPipelineTest, UtterancesOverlapButLinesAndDubsKeepTheirOrder)
     startCloudEngine();
     // Closed at 1,100 ms, 2,200 ms and 3,300 ms; the first two are sent at once.
     for (std::size_t utterance = 0; utterance < 3; ++utterance) {
-        capture(loud(32000));
+        capture(loud(second));
         clock.advance(1100ms);
         ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
     }
@@ -649,7 +654,7 @@ TEST_F(CloudPipelineTest, SpeechThatWaitsTooLongIsLeftOutUnsent)
     startCloudEngine();
     for (int utterance = 0; utterance < 6; ++utterance) {
         for (int chunk = 0; chunk < 9; ++chunk)
-            capture(loud(32000));
+            capture(loud(second));
         capture(loud(28800 + 2 * utterance)); // 9.9 s and a mark
         clock.advance(1100ms);
     }
@@ -659,12 +664,12 @@ TEST_F(CloudPipelineTest, SpeechThatWaitsTooLongIsLeftOutUnsent)
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
     clock.advance(std::chrono::minutes(2));
     ASSERT_TRUE(processEventsUntil([&] { return statuses.back().startsWith("40 "); })) << statuses.back().toStdString();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 3; }));
     const auto sizes = recognisedSizes(); // the first two went out together, in either order
     EXPECT_THAT(std::vector(sizes.begin(), sizes.begin() + 2), testing::UnorderedElementsAre(316800, 316802));
-    EXPECT_EQ(sizes.back(), 32000) << "fresh speech is sent again";
+    EXPECT_EQ(sizes.back(), second) << "fresh speech is sent again";
     EXPECT_TRUE(errors.empty());
 }
 
@@ -678,11 +683,11 @@ TEST_F(CloudPipelineTest, SpeechBehindALongQueuedDubIsLeftOut)
         google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()).after(clock, 10s));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions,
-                   FakeResponse::json(shapes::interactionsAudio(QByteArray(25 * 48000, '\x01'))));
+                   FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(25s), '\x01'))));
     startCloudEngine();
     // Closed at 880 ms, 1,980 ms, 3,080 ms and 4,180 ms; the first two are sent at once.
     for (std::size_t utterance = 0; utterance < 4; ++utterance) {
-        capture(loud(32000));
+        capture(loud(second));
         clock.advance(1100ms);
         ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
     }
@@ -730,7 +735,7 @@ protected:
         engine->setCatchUpCallback([this](bool on) { catchingUp.emplace_back(on, clock.now()); });
         // Closed at 1.1 s, 2.2 s and 3.3 s; the third is sent when the first is answered.
         for (std::size_t utterance = 0; utterance < 3; ++utterance) {
-            capture(loud(32000));
+            capture(loud(second));
             clock.advance(1100ms);
             ASSERT_TRUE(
                 processEventsUntil([&] { return recognitionCount() == std::min<std::size_t>(utterance + 1, 2); }));
@@ -755,7 +760,9 @@ TEST_F(CatchUpTest, ClipsBehindMoreThanThreeSecondsPlayFasterUntilLessThanOneWai
     for (const HandOver& handOver : handedOver)
         sizes.push_back(handOver.bytes);
     // 2 s waiting: as synthesised; from 4 s waiting on: 1.25x, still at 2.1 s waiting.
-    EXPECT_THAT(sizes, ElementsAre(96000, 96000, 76800, 76800, 76800, 96000));
+    const qsizetype twoSeconds = test::dubBytes(2s);
+    const qsizetype faster = test::dubBytes(1600ms);
+    EXPECT_THAT(sizes, ElementsAre(twoSeconds, twoSeconds, faster, faster, faster, twoSeconds));
     // Catching up ends when less than a second of the queue is left.
     std::chrono::milliseconds queueEnds = handedOver[0].at;
     for (std::size_t i = 0; i < 5; ++i)
@@ -784,14 +791,14 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].gender, "MALE");
     EXPECT_TRUE(google.requestsTo(FakeEndpoint::GeminiInteractions).empty());
     EXPECT_TRUE(callsOf("playPcm").empty());
-    capture(loud(32000)); // no echo guard: kept at once
+    capture(loud(second)); // no echo guard: kept at once
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
 }
@@ -814,7 +821,7 @@ TEST_F(CloudPipelineTest, TranslationContextCarriesTheSessionsLastThreeLines)
         for (const char* translation : {"1", "2", "", "3", "4", "5"})
             google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         startCloudEngine();
-        capture(loud(48000));
+        capture(loud(test::capturedBytes(1500ms)));
         clock.advance(1100ms);
         ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1 || !errors.empty(); }));
         ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
@@ -878,7 +885,7 @@ TEST_F(CloudPipelineTest, UsageIsCountedAndTheLimitStopsBeforeTheNextRequest)
     // the second run's synthesis is not.
     usageLimit = [](const UsageCounts& counts) { return counts.synthesisRequests >= 1; };
     startCloudEngine();
-    capture(loud(48000));
+    capture(loud(test::capturedBytes(1500ms)));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !errors.empty(); }));
     ASSERT_TRUE(processEventsUntil([&] { return !engine->running() && countOf(stopped) == 1; }));
@@ -906,7 +913,7 @@ TEST_F(CloudPipelineTest, FailedRequestsCountAndTheLimitHoldsBackQueuedSpeech)
     usageLimit = [](const UsageCounts& counts) { return counts.recognitionRequests >= 2; };
     startCloudEngine();
     for (int utterance = 0; utterance < 3; ++utterance) {
-        capture(loud(32000));
+        capture(loud(second));
         clock.advance(1100ms);
         QCoreApplication::processEvents();
     }
@@ -918,7 +925,7 @@ TEST_F(CloudPipelineTest, FailedRequestsCountAndTheLimitHoldsBackQueuedSpeech)
     EXPECT_EQ(recognitionCount(), 2u);
     EXPECT_EQ(usage.recognitionRequests, 2);
     const std::vector<qsizetype> sizes = recognisedSizes();
-    EXPECT_NEAR(usage.recognitionSeconds, static_cast<double>(sizes[0] + sizes[1]) / 32000.0, 1e-9);
+    EXPECT_NEAR(usage.recognitionSeconds, channel::pcmSeconds(sizes[0] + sizes[1], channel::audioSampleRate), 1e-9);
 }
 
 TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
@@ -929,7 +936,7 @@ TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
@@ -943,7 +950,7 @@ TEST_F(CloudPipelineTest, SpeechPendingAtStopIsStillProcessedAfterwards)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
     startCloudEngine();
-    capture(loud(32000));
+    capture(loud(second));
     runTask(engine->stop());
     EXPECT_FALSE(engine->running());
     std::weak_ptr<LiveDubbingEngine> weak = engine;
@@ -1043,7 +1050,7 @@ protected:
         ASSERT_TRUE(live.listen());
         live.setExpectedApiKey("studio-key");
         live.setExpectedTargetCode("fa");
-        preferences.googleMode = "aiStudio";
+        preferences.googleMode = GoogleMode::AiStudio;
     }
 
     void serverSendsAudio(const QByteArray& pcm24k)
@@ -1086,7 +1093,7 @@ TEST_F(LivePathTest, StreamedAudioIsCountedAcrossAHandoverUntilTheLimit)
     qsizetype sent = 0;
     for (const QByteArray& chunk : live.audioChunks())
         sent += chunk.size();
-    EXPECT_NEAR(usage.liveSecondsSent, static_cast<double>(sent) / 32000.0, 1e-9);
+    EXPECT_NEAR(usage.liveSecondsSent, channel::pcmSeconds(sent, channel::audioSampleRate), 1e-9);
     EXPECT_NEAR(usage.liveSecondsReceived, 0.1, 1e-9);
 
     usageLimit = [](const UsageCounts&) { return true; };

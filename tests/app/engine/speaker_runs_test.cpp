@@ -3,9 +3,12 @@
 #include "app/core/exception.h"
 #include "app/engine/recognition_result.h"
 #include "app/engine/speaker_runs.h"
+#include "tests/support/audio_stand_in.h"
 
 namespace quorlin {
 namespace {
+
+using namespace std::chrono_literals;
 
 using nlohmann::json;
 
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SpeakerAudioTest, SlicesWithMarginsOrFallsBackToTheWholeUtterance)
 {
-    const QByteArray utterance(32000 * 3, '\1'); // three seconds
+    const QByteArray utterance(test::capturedBytes(3s), '\1');
     const auto whole = QByteArrayView(utterance);
 
     const auto slice = speakerAudio(whole, {"1", "x", 1000, 2000});

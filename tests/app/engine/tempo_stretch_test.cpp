@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "app/engine/tempo_stretch.h"
+#include "channel/contract.h"
 
 namespace quorlin {
 namespace {
 
-constexpr int rate = 24000;
+constexpr int rate = channel::platform::PlayPcm::dubSampleRate;
 
 // A tone of `hz` at full scale over its whole length: its ends are not silent.
 QByteArray tone(double hz, double seconds)

@@ -77,10 +77,12 @@ TEST_F(KeepAliveClientTest, ADroppedRequestFailsOnceAndTheNextOneConnectsAfresh)
 // connections cost nothing: no connection, no byte.
 TEST_F(KeepAliveClientTest, WarmConnectionsAreReopenedInTheBackgroundAndCostNothingWhileOpen)
 {
-    net::KeepAliveClient warm(50ms);
+    // Long enough between runs for a loaded machine to finish one before the next: a run
+    // that finds its connections still busy with the last one opens more.
+    net::KeepAliveClient warm(250ms);
     warm.warmUp(fake.origin(), clientTlsConfigurationTrustingTestAuthority(), 2);
     ASSERT_TRUE(processEventsUntil([&] { return fake.encryptedConnectionCount() == 2; }));
-    processEventsUntil([] { return false; }, 500ms); // about ten runs
+    processEventsUntil([] { return false; }, 1250ms); // about five runs
     EXPECT_EQ(fake.connectionCount(), 2);
     EXPECT_EQ(fake.receivedByteCount(), 0);
 

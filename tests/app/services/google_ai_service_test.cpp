@@ -12,6 +12,7 @@
 
 #include "app/core/exception.h"
 #include "app/services/google_ai_service.h"
+#include "tests/support/audio_stand_in.h"
 #include "tests/support/fake_google_services.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_tls.h"
@@ -187,7 +188,7 @@ TEST_F(GoogleAiServiceTest, GeminiTranslateSendsTheInstructionAndText)
 
 TEST_F(GoogleAiServiceTest, CustomTranslateSendsBearerToTheNormalisedEndpoint)
 {
-    preferences.provider = QStringLiteral("custom");
+    preferences.provider = Provider::Custom;
     preferences.customModel = QStringLiteral("my-model");
     preferences.customEndpoint = QStringLiteral("  ") + fake.origin().toString() + QStringLiteral("/openai/v1//\n");
     fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::json(shapes::chatCompletion(" Hola ")));
@@ -273,12 +274,12 @@ TEST_F(GoogleAiServiceTest, TranslationCarriesTheGlossaryAndEarlierLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         preferences.glossary = c.glossary;
-        preferences.provider = QStringLiteral("google");
+        preferences.provider = Provider::Google;
         fake.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("سلام")));
         EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello"), c.earlier)), QStringLiteral("سلام"));
         EXPECT_EQ(fake.requests().back().body.toStdString(), c.geminiBody);
 
-        preferences.provider = QStringLiteral("custom");
+        preferences.provider = Provider::Custom;
         fake.enqueue(FakeEndpoint::ChatCompletions, FakeResponse::json(shapes::chatCompletion("سلام")));
         EXPECT_EQ(runTask(service().translate(QStringLiteral("Hello"), c.earlier)), QStringLiteral("سلام"));
         EXPECT_EQ(fake.requests().back().body.toStdString(), c.chatBody);
@@ -302,7 +303,7 @@ TEST_F(GoogleAiServiceTest, EachRequestIsCountedWhenSentAndCorrectedByItsAnswer)
 
     fake.enqueue(FakeEndpoint::SpeechRecognize,
                  FakeResponse::json(shapes::error(500, QStringLiteral("Internal"), QStringLiteral("INTERNAL")), 500));
-    EXPECT_FALSE(failureOf(service().recognize(QByteArray(48000, '\0'))).empty());
+    EXPECT_FALSE(failureOf(service().recognize(QByteArray(test::capturedBytes(1500ms), '\0'))).empty());
     EXPECT_EQ(total.recognitionRequests, 1);
     EXPECT_EQ(total.recognitionSeconds, 1.5);
 
@@ -316,7 +317,7 @@ TEST_F(GoogleAiServiceTest, EachRequestIsCountedWhenSentAndCorrectedByItsAnswer)
     runTask(translateOnce(service()));
     EXPECT_EQ(total.gemini, (TranslationUsage{2, 40, 12, instruction + hello, 4}));
 
-    preferences.provider = QStringLiteral("custom");
+    preferences.provider = Provider::Custom;
     preferences.customEndpoint = fake.origin().toString();
     nlohmann::json chat = shapes::chatCompletion(QStringLiteral("Hola"));
     chat["usage"] = {{"prompt_tokens", 30}, {"completion_tokens", 2}, {"total_tokens", 32}};
@@ -326,7 +327,8 @@ TEST_F(GoogleAiServiceTest, EachRequestIsCountedWhenSentAndCorrectedByItsAnswer)
     EXPECT_FALSE(failureOf(translateOnce(service())).empty());
     EXPECT_EQ(total.custom, (TranslationUsage{2, 30, 2, instruction + hello, 0}));
 
-    fake.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(24000, 1))));
+    fake.enqueue(FakeEndpoint::GeminiInteractions,
+                 FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(500ms), 1))));
     fake.enqueue(
         FakeEndpoint::GeminiInteractions,
         FakeResponse::json(shapes::error(429, QStringLiteral("quota"), QStringLiteral("RESOURCE_EXHAUSTED")), 429));
@@ -387,7 +389,7 @@ TEST_F(GoogleAiServiceTest, MissingKeysAndMalformedEndpointFailWithoutSending)
 {
     struct Case {
         const char* name;
-        QString provider;
+        Provider provider;
         QString endpoint;
         QString googleKey;
         QString customKey;
@@ -396,12 +398,13 @@ TEST_F(GoogleAiServiceTest, MissingKeysAndMalformedEndpointFailWithoutSending)
     };
     const std::string googleMissing = "کلید Google API را در تنظیمات وارد کنید.";
     const std::vector<Case> cases{
-        {"recognize", "google", "", "", kCustomKey, recognizeOnce, googleMissing},
-        {"Gemini translate", "google", "", "", kCustomKey, translateOnce, googleMissing},
-        {"custom translate", "custom", fake.origin().toString(), kGoogleKey, "", translateOnce,
+        {"recognize", Provider::Google, "", "", kCustomKey, recognizeOnce, googleMissing},
+        {"Gemini translate", Provider::Google, "", "", kCustomKey, translateOnce, googleMissing},
+        {"custom translate", Provider::Custom, fake.origin().toString(), kGoogleKey, "", translateOnce,
          "کلید API اختصاصی را در تنظیمات وارد کنید."},
-        {"synthesize", "google", "", "", kCustomKey, synthesizeOnce, "برای صدای دوبله، کلید Google API لازم است."},
-        {"malformed endpoint", "custom", "https://exa mple.com/v1", kGoogleKey, kCustomKey, translateOnce,
+        {"synthesize", Provider::Google, "", "", kCustomKey, synthesizeOnce,
+         "برای صدای دوبله، کلید Google API لازم است."},
+        {"malformed endpoint", Provider::Custom, "https://exa mple.com/v1", kGoogleKey, kCustomKey, translateOnce,
          QUrl("https://exa mple.com/v1/chat/completions", QUrl::StrictMode).errorString().toStdString()},
     };
     for (const auto& c : cases) {
@@ -479,7 +482,7 @@ TEST_F(GoogleAiServiceTest, KeysSentInHeadersAreMaskedToo)
     EXPECT_EQ(failureOf(service().synthesize(QStringLiteral("سلام"), QStringLiteral("FEMALE"))),
               "Key [کلید API] is blocked");
 
-    preferences.provider = QStringLiteral("custom");
+    preferences.provider = Provider::Custom;
     preferences.customEndpoint = fake.origin().toString() + QStringLiteral("/v1");
     fake.enqueue(FakeEndpoint::ChatCompletions,
                  FakeResponse::json({{"error", {{"message", "Incorrect API key: " + kCustomKey.toStdString()}}}}, 401));
@@ -563,14 +566,14 @@ TEST_F(GoogleAiServiceTest, ADroppedConnectionFailsAndNothingIsSentTwice)
     struct Case {
         const char* name;
         FakeEndpoint endpoint;
-        QString provider;
+        Provider provider;
         std::function<QCoro::Task<>(const GoogleAiService&)> operation;
     };
     const std::vector<Case> cases{
-        {"recognize", FakeEndpoint::SpeechRecognize, "google", recognizeOnce},
-        {"Gemini translate", FakeEndpoint::GeminiGenerateContent, "google", translateOnce},
-        {"chat completions", FakeEndpoint::ChatCompletions, "custom", translateOnce},
-        {"synthesize", FakeEndpoint::GeminiInteractions, "google", synthesizeOnce},
+        {"recognize", FakeEndpoint::SpeechRecognize, Provider::Google, recognizeOnce},
+        {"Gemini translate", FakeEndpoint::GeminiGenerateContent, Provider::Google, translateOnce},
+        {"chat completions", FakeEndpoint::ChatCompletions, Provider::Custom, translateOnce},
+        {"synthesize", FakeEndpoint::GeminiInteractions, Provider::Google, synthesizeOnce},
     };
     preferences.customEndpoint = fake.origin().toString() + QStringLiteral("/v1");
     for (const auto& c : cases) {

@@ -107,7 +107,7 @@ protected:
         live.acceptAnyApiKey();
         live.acceptAnyTargetCode();
         setPreferences([](AppPreferences& p) {
-            p.googleMode = QStringLiteral("aiStudio");
+            p.googleMode = GoogleMode::AiStudio;
             p.dubbingEnabled = false;
         });
         session().toggleLive();
@@ -145,7 +145,7 @@ TEST_F(LivePage, VoiceDubWithoutTheModesKeyLeadsToSettingsAndStartsNothing)
     for (const Case c : {Case{"cloud", false}, Case{"aiStudio", true}}) {
         SCOPED_TRACE(c.mode);
         runTask(controller().saveApiKeys(c.cloudKey ? QStringLiteral("cloud-key") : QString(), {}, {}));
-        setPreferences([&](AppPreferences& p) { p.googleMode = QString::fromLatin1(c.mode); });
+        setPreferences([&](AppPreferences& p) { p.setGoogleModeWord(QString::fromLatin1(c.mode)); });
         shell().go(ShellState::Live);
         harness.settle();
         click(find("startButton"));
@@ -186,7 +186,7 @@ TEST_F(LivePage, SessionRunsThroughConnectingRunningAndStopped)
     // session goes on and the banner shows the text without "Exception: ".
     ASSERT_TRUE(audio->sink);
     // One second of speech to the engine's loudness rule.
-    audio->capture(alternatingPcm(32000, 1000));
+    audio->capture(alternatingPcm(test::capturedBytes(1s), 1000));
     QCoreApplication::processEvents();
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !session().error().isEmpty(); }));
@@ -306,7 +306,7 @@ TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
         server.send(R"({"error":{"code":400,"message":"Request contains an invalid argument."}})");
     };
     setPreferences([](AppPreferences& p) {
-        p.googleMode = QStringLiteral("aiStudio");
+        p.googleMode = GoogleMode::AiStudio;
         p.dubbingEnabled = false;
     });
     click(find("startButton"));
@@ -391,13 +391,13 @@ TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
     live.setExpectedApiKey(QStringLiteral("studio-key"));
     live.setExpectedTargetCode(QStringLiteral("fa"));
     runTask(controller().saveApiKeys(QStringLiteral("cloud-key"), QStringLiteral("studio-key"), {}));
-    setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("aiStudio"); });
+    setPreferences([](AppPreferences& p) { p.googleMode = GoogleMode::AiStudio; });
     session().toggleLive();
     ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     ASSERT_TRUE(session().live()) << session().error().toStdString();
     const auto first = session().engine();
 
-    setPreferences([](AppPreferences& p) { p.googleMode = QStringLiteral("cloud"); });
+    setPreferences([](AppPreferences& p) { p.googleMode = GoogleMode::Cloud; });
     session().toggleLive();
     ASSERT_TRUE(session().stopping());
     // Idle look during the stop; a press now starts, disabled until the new start ends.

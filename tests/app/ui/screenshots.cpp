@@ -58,7 +58,7 @@ void addSampleDelays(LiveSessionState& session)
         session.addDelay(sampleLineId + static_cast<quint64>(i), std::chrono::milliseconds(delays[i]));
 }
 
-void setProvider(ViewHarness& harness, const QString& provider)
+void setProvider(ViewHarness& harness, quorlin::Provider provider)
 {
     AppPreferences preferences = harness.state->controller().preferences();
     preferences.provider = provider;
@@ -69,7 +69,7 @@ void setProvider(ViewHarness& harness, const QString& provider)
 // The custom provider's fields and the answer of an update check with a newer version.
 void showCustomProviderAndUpdate(ViewHarness& harness)
 {
-    setProvider(harness, QStringLiteral("custom"));
+    setProvider(harness, quorlin::Provider::Custom);
     QQuickItem* page = harness.find(QStringLiteral("settingsPage"));
     auto* state =
         page ? qobject_cast<quorlin::ui::SettingsPageState*>(page->property("pageState").value<QObject*>()) : nullptr;
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
             shoot(language, width, QStringLiteral("settings"), 2100);
             showCustomProviderAndUpdate(harness);
             shoot(language, width, QStringLiteral("settings-custom"), 2100);
-            setProvider(harness, QStringLiteral("google"));
+            setProvider(harness, quorlin::Provider::Google);
         }
     }
 

@@ -48,8 +48,8 @@ public:
     void set(const char* provider, const char* mode)
     {
         AppPreferences preferences = harness.state->controller().preferences();
-        preferences.provider = QString::fromLatin1(provider);
-        preferences.googleMode = QString::fromLatin1(mode);
+        preferences.setProviderWord(QString::fromLatin1(provider));
+        preferences.setGoogleModeWord(QString::fromLatin1(mode));
         runTask(harness.state->controller().updatePreferences(preferences));
         harness.settle();
     }
