@@ -9,11 +9,12 @@
 
 #include "app/core/exception.h"
 #include "app/engine/audio_analysis.h"
-#include "app/engine/live_dubbing_engine.h"
+#include "app/engine/cloud_path.h"
 #include "app/engine/recognition_result.h"
 #include "app/engine/wave_header.h"
 #include "app/i18n/interface_texts.h"
 #include "app/services/prebuilt_voices.h"
+#include "channel/contract.h"
 
 namespace quorlin {
 
@@ -51,16 +52,26 @@ RunVoice chooseRunVoice(QByteArrayView runAudio, const AppPreferences& preferenc
     return chosen;
 }
 
+// Built outside the coroutine: g++ 12 mishandles braced maps with string literals
+// inside them.
+channel::Value playPcmArguments(const QByteArray& pcm, double volume)
+{
+    using channel::platform::PlayPcm;
+    return channel::ValueMap{{PlayPcm::dataKey, channel::Bytes(pcm.begin(), pcm.end())},
+                             {PlayPcm::sampleRateKey, PlayPcm::dubSampleRate},
+                             {PlayPcm::volumeKey, volume}};
+}
+
 } // namespace
 
-GoogleAiService LiveDubbingEngine::makeService() const
+GoogleAiService CloudPath::makeService() const
 {
-    return GoogleAiService(preferences_, googleCloudApiKey_, customApiKey_, serviceConnection());
+    return GoogleAiService(session_.preferences(), googleCloudApiKey_, customApiKey_, serviceConnection());
 }
 
 // Each call may start requests whose ends call it again; a call from inside another
 // (a request that failed at once) only asks the running one for another round.
-void LiveDubbingEngine::advancePipeline()
+void CloudPath::advancePipeline()
 {
     if (advancing_) {
         advanceAgain_ = true;
@@ -79,14 +90,14 @@ void LiveDubbingEngine::advancePipeline()
 
 // Before anything is sent: the speech ended too long ago, or the dubs already queued
 // for the host play too long for this one's to start in time.
-bool LiveDubbingEngine::tooLateToDub(const UtteranceTimes& times) const
+bool CloudPath::tooLateToDub(const UtteranceTimes& times) const
 {
-    const auto now = clock_->now();
+    const auto now = session_.clock().now();
     const auto dubStartsAt = queuedDubEndsAt_ ? std::max(now, *queuedDubEndsAt_) : now;
-    return dubStartsAt - (sessionStart_ + times.speechUntil) > longestDubDelay;
+    return dubStartsAt - (session_.startedAt() + times.speechUntil) > longestDubDelay;
 }
 
-void LiveDubbingEngine::sendUtterances()
+void CloudPath::sendUtterances()
 {
     while (recognitionsInFlight_ < requestsPerService && !pendingUtterances_.empty()) {
         Utterance utterance = std::move(pendingUtterances_.front());
@@ -102,13 +113,13 @@ void LiveDubbingEngine::sendUtterances()
         job->utterance = std::move(utterance);
         jobs_.push_back(job);
         ++recognitionsInFlight_;
-        recognizeJob(shared_from_this(), job);
+        recognizeJob(held(), job);
     }
 }
 
 // Translations go out in the order of the runs, across utterances; an utterance whose
 // recognition has not come back holds back the ones after it.
-void LiveDubbingEngine::startTranslations()
+void CloudPath::startTranslations()
 {
     for (const Job& job : jobs_) {
         if (translationsInFlight_ >= requestsPerService || !job->recognised)
@@ -122,16 +133,16 @@ void LiveDubbingEngine::startTranslations()
                 return;
             run.translating = true;
             ++translationsInFlight_;
-            translateRun(shared_from_this(), job, index);
+            translateRun(held(), job, index);
         }
     }
 }
 
 // Syntheses go out in the order of the runs too: a run still being translated holds
 // back the ones after it.
-void LiveDubbingEngine::startSyntheses()
+void CloudPath::startSyntheses()
 {
-    if (!preferences_.dubbingEnabled)
+    if (!session_.preferences().dubbingEnabled)
         return;
     for (const Job& job : jobs_) {
         if (!job->recognised)
@@ -149,19 +160,19 @@ void LiveDubbingEngine::startSyntheses()
                 return;
             run.synthesising = true;
             ++synthesesInFlight_;
-            synthesizeRun(shared_from_this(), job, index);
+            synthesizeRun(held(), job, index);
         }
     }
 }
 
 // Hands out the next line, dub, failure or end of an utterance, in the order of the speech.
-void LiveDubbingEngine::handOverInOrder()
+void CloudPath::handOverInOrder()
 {
     while (!handingOver_ && !jobs_.empty()) {
         const Job job = jobs_.front();
         if (job->failure) {
             jobs_.pop_front();
-            onError_(*job->failure);
+            session_.reports().onError(*job->failure);
             continue;
         }
         if (!job->recognised)
@@ -175,7 +186,7 @@ void LiveDubbingEngine::handOverInOrder()
                 break;
             }
             if (!run.translation) {
-                if (stoppedByUsage_ && !run.translating) {
+                if (session_.stoppedByUsage() && !run.translating) {
                     abandoned = true;
                     break;
                 }
@@ -186,50 +197,50 @@ void LiveDubbingEngine::handOverInOrder()
                 continue;
             }
             if (!run.lineShown) {
-                TranscriptLine line = makeLine(run.run.text, *run.translation, texts::speaker(run.run.label),
-                                               run.gender, clock_->currentDateTime(), run.spokenFrom, run.spokenUntil);
+                TranscriptLine line = session_.makeLine(run.run.text, *run.translation, texts::speaker(run.run.label),
+                                                        run.gender, run.spokenFrom, run.spokenUntil);
                 line.voice = run.voice;
                 run.lineShown = true;
                 run.lineId = line.id;
-                onLine_(line);
+                session_.reports().onLine(line);
             }
             if (run.failure) {
                 failed = true;
                 break;
             }
             if (!run.dub) {
-                if (stoppedByUsage_ && !run.synthesising && preferences_.dubbingEnabled) {
+                if (session_.stoppedByUsage() && !run.synthesising && session_.preferences().dubbingEnabled) {
                     abandoned = true;
                     break;
                 }
-                if (run.synthesising || preferences_.dubbingEnabled)
+                if (run.synthesising || session_.preferences().dubbingEnabled)
                     return;
                 ++job->handedOver; // dubbing is off
                 continue;
             }
-            if (!preferences_.dubbingEnabled) {
+            if (!session_.preferences().dubbingEnabled) {
                 ++job->handedOver;
                 continue;
             }
             QByteArray pcm = paceDub(stripWaveHeader(*run.dub));
             muteUntilQueuedDubEnds(pcm.size());
             if (job->utterance.times.closedAt)
-                reportDelay(run.lineId, clock_->now() - *job->utterance.times.closedAt);
+                session_.reportDelay(run.lineId, session_.clock().now() - *job->utterance.times.closedAt);
             handingOver_ = true;
-            handOverRun(shared_from_this(), job, job->handedOver, std::move(pcm));
+            handOverRun(held(), job, job->handedOver, std::move(pcm));
             return;
         }
         jobs_.pop_front();
         if (failed)
-            onError_(*job->runs[job->handedOver].failure);
+            session_.reports().onError(*job->runs[job->handedOver].failure);
         else if (!abandoned && !job->runs.empty())
-            onStatus_(texts::readyStatus());
+            session_.reports().onStatus(texts::readyStatus());
     }
 }
 
 // The runs of a recognised utterance, each with its voice and its place in the session.
 // An answer without speech gives no runs: the utterance ends without a word.
-void LiveDubbingEngine::takeRuns(UtteranceJob& job, const nlohmann::json& response)
+void CloudPath::takeRuns(UtteranceJob& job, const nlohmann::json& response)
 {
     const RecognisedSpeech speech = readRecognition(response);
     if (speech.transcript.isEmpty())
@@ -240,7 +251,7 @@ void LiveDubbingEngine::takeRuns(UtteranceJob& job, const nlohmann::json& respon
     const UtteranceTimes& times = job.utterance.times;
     for (SpeakerUtterance& run : runs) {
         RunJob runJob;
-        RunVoice voice = chooseRunVoice(speakerAudio(job.utterance.pcm, run), preferences_);
+        RunVoice voice = chooseRunVoice(speakerAudio(job.utterance.pcm, run), session_.preferences());
         runJob.gender = std::move(voice.gender);
         runJob.voice = std::move(voice.voice);
         // A run's word times place it inside the utterance's audio.
@@ -252,70 +263,71 @@ void LiveDubbingEngine::takeRuns(UtteranceJob& job, const nlohmann::json& respon
 }
 
 // A failed run ends its utterance there: no further requests for the runs after it.
-void LiveDubbingEngine::failRun(UtteranceJob& job, std::size_t index, QString failure)
+void CloudPath::failRun(UtteranceJob& job, std::size_t index, QString failure)
 {
     job.runs[index].failure = std::move(failure);
     job.requestLimit = std::min(job.requestLimit, index + 1);
 }
 
-QCoro::Task<> LiveDubbingEngine::recognizeJob(std::shared_ptr<LiveDubbingEngine> self, Job job)
+QCoro::Task<> CloudPath::recognizeJob(Held held, Job job)
 {
-    const GoogleAiService service = self->makeService();
+    const GoogleAiService service = held.path->makeService();
     try {
         const nlohmann::json response = co_await service.recognize(job->utterance.pcm);
-        self->takeRuns(*job, response);
+        held.path->takeRuns(*job, response);
     } catch (...) {
         job->failure = describeFailure(std::current_exception());
     }
     job->recognised = true;
-    --self->recognitionsInFlight_;
-    self->advancePipeline();
+    --held.path->recognitionsInFlight_;
+    held.path->advancePipeline();
 }
 
-QCoro::Task<> LiveDubbingEngine::translateRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index)
+QCoro::Task<> CloudPath::translateRun(Held held, Job job, std::size_t index)
 {
-    const GoogleAiService service = self->makeService();
+    const GoogleAiService service = held.path->makeService();
     // Overlapping translations carry the lines known when each request is built.
-    QList<TranslationTurn> earlier = self->translationContext();
+    QList<TranslationTurn> earlier = held.path->translationContext();
     try {
         QString translation = co_await service.translate(job->runs[index].run.text, std::move(earlier));
-        self->rememberTranslation(job->runs[index].run.text, translation);
+        held.path->rememberTranslation(job->runs[index].run.text, translation);
         job->runs[index].translation = std::move(translation);
     } catch (...) {
-        self->failRun(*job, index, describeFailure(std::current_exception()));
+        held.path->failRun(*job, index, describeFailure(std::current_exception()));
     }
     job->runs[index].translating = false;
-    --self->translationsInFlight_;
-    self->advancePipeline();
+    --held.path->translationsInFlight_;
+    held.path->advancePipeline();
 }
 
-QCoro::Task<> LiveDubbingEngine::synthesizeRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index)
+QCoro::Task<> CloudPath::synthesizeRun(Held held, Job job, std::size_t index)
 {
-    const GoogleAiService service = self->makeService();
+    const GoogleAiService service = held.path->makeService();
     try {
         QByteArray dub =
             co_await service.synthesize(*job->runs[index].translation, job->runs[index].gender, job->runs[index].voice);
         job->runs[index].dub = std::move(dub);
     } catch (...) {
-        self->failRun(*job, index, describeFailure(std::current_exception()));
+        held.path->failRun(*job, index, describeFailure(std::current_exception()));
     }
     job->runs[index].synthesising = false;
-    --self->synthesesInFlight_;
-    self->advancePipeline();
+    --held.path->synthesesInFlight_;
+    held.path->advancePipeline();
 }
 
-QCoro::Task<> LiveDubbingEngine::handOverRun(std::shared_ptr<LiveDubbingEngine> self, Job job, std::size_t index,
-                                             QByteArray pcm)
+QCoro::Task<> CloudPath::handOverRun(Held held, Job job, std::size_t index, QByteArray pcm)
 {
     try {
-        co_await self->playDub(std::move(pcm));
+        DubbingSession& session = held.path->session_;
+        co_await session.platform().invoke(channel::platform::PlayPcm::method,
+                                           playPcmArguments(pcm, session.preferences().dubbedVolume));
         job->runs[index].dub.reset(); // the host has its own copy
         ++job->handedOver;
     } catch (...) {
-        self->failRun(*job, index, describeFailure(std::current_exception()));
+        held.path->failRun(*job, index, describeFailure(std::current_exception()));
     }
-    self->handingOver_ = false;
-    self->advancePipeline();
+    held.path->handingOver_ = false;
+    held.path->advancePipeline();
 }
 
 } // namespace quorlin

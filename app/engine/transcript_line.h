@@ -19,7 +19,7 @@ struct TranscriptLine {
     // Where the speech lies in its session, counted from the session's start (subtitles).
     std::chrono::milliseconds spokenFrom{0};
     std::chrono::milliseconds spokenUntil{0};
-    // Unique within the run (0: none); a delay reported later names its line by it.
+    // Unique within the run (0: none; see LineIds); a delay reported later names its line by it.
     quint64 id = 0;
     // From the end of the speech to its dub being handed to the host; none until then,
     // and none for a line that is not dubbed.
@@ -27,6 +27,15 @@ struct TranscriptLine {
     // The prebuilt voice chosen for this speaker's pitch; empty when every speaker of a
     // gender gets that gender's standard voice.
     QString voice;
+};
+
+// Hands out the ids of transcript lines, unique among all lines that share it.
+class LineIds {
+public:
+    quint64 next() { return ++last_; }
+
+private:
+    quint64 last_ = 0;
 };
 
 } // namespace quorlin
