@@ -12,7 +12,7 @@
 #                                                        the program deployed into a runnable folder,
 #                                                        packaged (installer and zip), started under
 #                                                        Wine on a private X server, installed and
-#                                                        uninstalled
+#                                                        uninstalled; what scripts/test.sh runs
 # --program needs the Qt for Windows archive (QUORLIN_QT_MINGW_ARCHIVE, by default
 # ../shared/toolchains/qt-6.4.2-mingw-x86_64.tar.zst beside the checkout); without it the
 # whole program is skipped with a message and the host without Qt is tested instead.
@@ -46,13 +46,13 @@ if [ "$preset" = windows-mingw ]; then
   fi
   cmake --preset "$preset"
   # The runnable folder, and from it the installer and the portable zip.
-  cmake --build --preset "$preset" --target quorlin_deploy
+  cmake --build --preset "$preset" -j 2 --target quorlin_deploy
   (cd "$build" && cpack --config CPackConfig.cmake)
   # The rest: the host, channel and Qt-based tests.
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" -j 2
 else
   cmake --preset "$preset"
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" -j 2
 fi
 
 # The same settings as the test preset, for the commands that prepare the prefix.
@@ -132,23 +132,14 @@ wine regedit /S "$(winepath -w "$pulse_dir/test-ca.reg")" >/dev/null 2>&1
 fi
 
 echo "== $preset tests (Wine)"
-if [ "$preset" = windows-mingw ]; then
-  # Left out under Wine, each for a reason outside the code under test:
-  # - the interface catalogue against the sources and the voices' pitch: they run Linux
-  #   tools (lupdate; espeak-ng and sox) and check no Windows code.
-  # - saving a transcript through Qt's file dialog: under Wine the file is not written
-  #   where the test looks; not yet explained.
-  # - a client that does not trust the test authority: under Wine the authority is among
-  #   the system's roots (above), so every client trusts it.
-  # - the kept connections: under Wine the requests open connections of their own beside
-  #   the ones kept warm; not yet explained (they pass on Linux through the same TLS front).
-  not_under_wine=(
-    'quorlin_update_service_test[.]UpdateService[.]EveryTransportFailureBecomesAMessage$'
-    'quorlin_keep_alive_client_test[.]'
-    'app_i18n_test[.]TranslationCatalogue[.]EveryTextOfTheCodeHasAFinishedTranslationAndNoOtherIsThere$'
-    'spoken_gender_test[.]'
-    'quorlin_ui_view_test[.]TranscriptPage[.]SavesAndCopiesTheSessionsLines$'
-  )
-  set -- -E "$(IFS='|'; echo "${not_under_wine[*]}")" "$@"
+# Each test program runs once, its whole suite in one Wine process, two programs at a time
+# (the presets' jobs); tests/support/gtest_under_wine.py leaves out what
+# tests/support/not_under_wine.txt lists, each with its reason, and lists every case.
+rm -rf "$build/wine-cases"
+status=0
+ctest --preset "$preset" "$@" || status=$?
+if [ -d "$build/wine-cases" ]; then
+  echo "== $preset cases under Wine: $(cat "$build/wine-cases"/*.txt | cut -d' ' -f1 | sort | uniq -c | xargs)"
+  grep -h '^FAIL ' "$build/wine-cases"/*.txt || true
 fi
-ctest --preset "$preset" "$@"
+exit "$status"

@@ -3,10 +3,11 @@
 # warnings as errors) with the code checks (format, layering, qmllint), the
 # AddressSanitizer + UBSan build, the ThreadSanitizer build of the modules whose work
 # crosses threads (channel, host core, host audio), a short run of every fuzz target over
-# its corpus (clang; bench/fuzz/run.sh runs them for long), the Windows host cross-built
-# with MinGW-w64 and tested under Wine. After the CI build's tests, its program is packaged
-# and the package checked (scripts/package.sh ci). The whole Windows program is tested apart
-# from it: scripts/test-windows.sh --program.
+# its corpus (clang; bench/fuzz/run.sh runs them for long), and the whole program
+# cross-built for Windows with MinGW-w64 against Qt for Windows, its tests, the program and
+# its installer under Wine (without the Qt for Windows archive: the Windows host without Qt).
+# After the CI build's tests, its program is packaged and the package checked
+# (scripts/package.sh ci).
 # Extra arguments go to ctest, e.g. `scripts/test.sh -L unit` runs one layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,4 +29,4 @@ for preset in ci asan tsan fuzz; do
   fi
 done
 
-scripts/test-windows.sh "$@"
+scripts/test-windows.sh --program "$@"
