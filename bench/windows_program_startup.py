@@ -27,14 +27,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "system", "windows"))
 import program_under_wine  # noqa: E402
 from e2e import x11  # noqa: E402
-
-
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+from program_startup import resident_kib  # noqa: E402  (this folder)
 
 
 def one_start(command, env, log_path, find_window):
