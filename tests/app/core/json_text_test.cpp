@@ -20,11 +20,15 @@ TEST(JsonText, ReadsOnlyStrictUtf8AndBoundedJson)
         std::string text;
         Fault fault;
     };
+    // Built in place: "\"" + std::string(500, '[') + "\"" trips a false -Wrestrict of
+    // MinGW's g++ 12 at -O3.
+    std::string bracketsInAString(502, '[');
+    bracketsInAString.front() = bracketsInAString.back() = '"';
     const Case cases[] = {
         {"object", R"({"a": [1, {"b": null}]})", Fault::None},
         {"a hundred levels", std::string(100, '[') + std::string(100, ']'), Fault::None},
         {"a hundred and one levels", std::string(101, '[') + std::string(101, ']'), Fault::TooDeep},
-        {"brackets in a string do not nest", "\"" + std::string(500, '[') + "\"", Fault::None},
+        {"brackets in a string do not nest", bracketsInAString, Fault::None},
         {"a page", "<html>502</html>", Fault::NotJson},
         {"a number too large", "1e400", Fault::NotJson},
         {"cut short", R"({"a": )", Fault::NotJson},
