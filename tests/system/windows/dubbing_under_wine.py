@@ -81,8 +81,11 @@ class WineDesktop:
         self.linux = Desktop(folder, full=False)
         try:
             self.linux.start_audio()
+            # Wine's settings come from wine_env alone: the stage's own (WINEQT_QPA_PLATFORM=offscreen
+            # and the like, which Wine hands to the program without their prefix) must not reach it.
             wine = {name: value for name, value in wine_env(prefix).items() if name.startswith("WINE")}
-            self.env = dict(self.linux.env, **wine)
+            linux = {name: value for name, value in self.linux.env.items() if not name.startswith("WINE")}
+            self.env = dict(linux, **wine)
             self.start_wine()
         except BaseException:
             self.linux.close()
