@@ -118,17 +118,8 @@ wineboot >/dev/null 2>&1
 # not find an issuer among the authorities a program adds for itself (Qt's way), only
 # among the system's.
 if [ "$preset" = windows-mingw ]; then
-python3 - "$pulse_dir/test-ca.reg" <<'PY'
-import hashlib, ssl, struct, sys
-der = ssl.PEM_cert_to_DER_cert(open("tests/support/certs/test-ca.pem").read())
-blob = struct.pack("<III", 32, 1, len(der)) + der  # the certificate as a serialized store element
-with open(sys.argv[1], "w") as out:
-    out.write("Windows Registry Editor Version 5.00\n\n")
-    out.write("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
-              + hashlib.sha1(der).hexdigest().upper() + "]\n")
-    out.write('"Blob"=hex:' + ",".join(f"{b:02x}" for b in blob) + "\n")
-PY
-wine regedit /S "$(winepath -w "$pulse_dir/test-ca.reg")" >/dev/null 2>&1
+  /usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/system/windows"); import program_under_wine
+program_under_wine.trust_test_authority(sys.argv[1])' "$WINEPREFIX"
 fi
 
 echo "== $preset tests (Wine)"
