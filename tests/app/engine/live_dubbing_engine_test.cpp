@@ -282,6 +282,29 @@ protected:
         }
     }
 
+    // One utterance recognised as three runs, speakers 1, 2, 1: "one", "two", "three".
+    void recognizeThreeRuns()
+    {
+        google.enqueue(
+            FakeEndpoint::SpeechRecognize,
+            FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    }
+
+    // From now, when the dubs have just been handed over, capture is dropped for `guard`
+    // and kept from then on: speech 1 ms before its end is not heard, speech at its end is.
+    void expectCaptureDroppedFor(std::chrono::milliseconds guard)
+    {
+        const auto dubbedAt = clock.now();
+        clock.advance(guard - 1ms);
+        capture(loud(second)); // the dub echoing back: dropped, and not speech either
+        clock.advance(1ms);
+        ASSERT_EQ(clock.now(), dubbedAt + guard);
+        capture(loud(second)); // exactly at the end of the guard: kept
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+        EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    }
+
     // Translations that say which text they translate, whatever order the requests come in.
     static FakeResponse translateWithPrefix(const test::RecordedRequest& request)
     {
@@ -458,25 +481,14 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
-    const auto dubbedAt = clock.now();
-
-    clock.advance(1399ms);
-    capture(loud(second)); // the dub echoing back: dropped, and not speech either
-    clock.advance(1ms);
-    ASSERT_EQ(clock.now(), dubbedAt + 1400ms);
-    capture(loud(second)); // exactly at the end of the guard: kept
-    clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    expectCaptureDroppedFor(1400ms);
 }
 
 TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
 {
     // Three runs whose one-second clips are handed over at the same moment: the host
     // plays them one after another, so the intake stays deaf for three seconds plus 400 ms.
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         google.enqueue(FakeEndpoint::GeminiInteractions,
@@ -487,16 +499,7 @@ TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
     capture(loud(second));
     clock.advance(1100ms);
     ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
-    const auto dubbedAt = clock.now();
-
-    clock.advance(3399ms);
-    capture(loud(second)); // the third clip echoing back: dropped
-    clock.advance(1ms);
-    ASSERT_EQ(clock.now(), dubbedAt + 3400ms);
-    capture(loud(second)); // after the last clip and the margin: kept
-    clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    expectCaptureDroppedFor(3400ms); // the third clip echoing back is dropped too
 }
 
 TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
@@ -525,9 +528,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
     // Three runs; the second one's synthesis fails. The third may be translated and even
     // synthesised meanwhile, but it is never shown or spoken.
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
     google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
         if (request.body.contains("\"t-two\""))
@@ -557,9 +558,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 // 600 ms.
 TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
 {
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent,
                        FakeResponse::json(shapes::geminiText(translation)).after(clock, 300ms));
