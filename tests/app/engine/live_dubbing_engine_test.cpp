@@ -103,6 +103,14 @@ protected:
         ASSERT_TRUE(audio->sink);
     }
 
+    // Starts the cloud path and speaks for a second; the pause after it ends the utterance.
+    void startCloudEngineAndSpeakASecond()
+    {
+        startCloudEngine();
+        capture(loud(second));
+        clock.advance(1100ms);
+    }
+
     // Sends one captured chunk the way the capture thread does and lets it arrive.
     void capture(const QByteArray& chunk)
     {
@@ -462,9 +470,7 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
         {"alternatives":[{"transcript":" and welcome "}]}]})")));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].sourceText, "good evening and welcome");
@@ -477,9 +483,7 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     // 48,000 bytes of synthesised audio play for one second: the intake is deaf for 1,400 ms.
     answerOneUtterance({{"Hello", 0.1, 0.4, 1}}, {"salam"}, QByteArray(test::dubBytes(1s), '\x01'));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
     expectCaptureDroppedFor(1400ms);
 }
@@ -495,9 +499,7 @@ TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
                        FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(1s), '\x01'))));
     }
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
     expectCaptureDroppedFor(3400ms); // the third clip echoing back is dropped too
 }
@@ -536,9 +538,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
         return FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1)));
     });
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     clock.advance(500ms);  // past the echo guard of the first dub
     capture(loud(second)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
@@ -579,9 +579,7 @@ TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
             },
             5s);
     };
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(requests(2, 0)) << "no more than two translations at once";
     const auto start = clock.now();
     clock.advance(300ms);
@@ -789,9 +787,7 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
                    FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].gender, "MALE");
@@ -934,9 +930,7 @@ TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("")));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
     EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 2"));
