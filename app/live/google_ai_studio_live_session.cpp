@@ -1,7 +1,6 @@
 #include "app/live/google_ai_studio_live_session.h"
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include <QObject>
@@ -267,11 +266,17 @@ void GoogleAiStudioLiveSession::stopListening()
 
 void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary, QWebSocket* from)
 {
+    // Nothing may leave a signal's handler: what a callback raises is reported the same way.
+    QString reason;
     try {
         handleMessage(utf8, binary, from);
+        return;
+    } catch (const Exception& failure) {
+        reason = failure.message();
     } catch (const std::exception& failure) {
-        callbacks_.onError(persian::liveUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
+        reason = QString::fromUtf8(failure.what());
     }
+    callbacks_.onError(persian::liveUnreadable(safeError(withoutCodeNames(reason))));
 }
 
 void GoogleAiStudioLiveSession::handleMessage(const QByteArray& utf8, bool binary, QWebSocket* from)
@@ -319,7 +324,7 @@ void GoogleAiStudioLiveSession::handleContent(const StudioServerMessage& message
         callbacks_.onTranslatedAudio(audio);
     }
     if (message.audioUnreadable)
-        throw std::runtime_error("the audio data is not valid base64");
+        throw Exception(QStringLiteral("the audio data is not valid base64"));
     if (message.turnComplete) {
         transcript_->flush();
         callbacks_.onStatus(texts::liveListening());

@@ -1,11 +1,11 @@
 #include "app/live/studio_wire.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/exception.h"
 #include "app/core/google_models.h"
 #include "app/core/json_member.h"
 #include "app/core/json_text.h"
@@ -127,13 +127,13 @@ std::optional<StudioServerMessage> readStudioMessage(const QByteArray& utf8, boo
 {
     // Text messages arrive decoded already.
     if (binary && !strictUtf8(utf8))
-        throw std::runtime_error("the binary message is not valid UTF-8");
+        throw Exception(QStringLiteral("the binary message is not valid UTF-8"));
     const JsonReading reading =
         readBoundedJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     if (reading.fault == JsonReading::Fault::TooDeep)
-        throw std::runtime_error("the message is nested too deeply");
+        throw Exception(QStringLiteral("the message is nested too deeply"));
     if (reading.fault == JsonReading::Fault::NotJson)
-        throw std::runtime_error(reading.parserMessage);
+        throw Exception(QString::fromStdString(reading.parserMessage));
     const json& parsed = reading.value;
     if (!parsed.is_object())
         return std::nullopt;

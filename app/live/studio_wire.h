@@ -47,7 +47,8 @@ struct StudioServerMessage {
 
 // Reads one message as the socket delivers it: a text message as its UTF-8 bytes, or a
 // binary one (which must be UTF-8 too). Nothing when the message is JSON but not an
-// object. Throws std::exception with the reason when it cannot be read.
+// object. Raises quorlin::Exception with the reason when it cannot be read; the reason
+// may quote the message, so the session masks the key in it before showing it.
 std::optional<StudioServerMessage> readStudioMessage(const QByteArray& utf8, bool binary);
 
 } // namespace quorlin

@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 
 #include <QStringDecoder>
 
+#include "app/core/exception.h"
 #include "app/live/studio_wire.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -18,7 +18,7 @@ std::optional<StudioServerMessage> readOrNothing(const QByteArray& message, bool
 {
     try {
         return readStudioMessage(message, binary);
-    } catch (const std::exception&) {
+    } catch (const Exception&) { // nothing else may come out of the reading
         *failed = true;
         return std::nullopt;
     }

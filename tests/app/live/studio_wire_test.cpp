@@ -1,9 +1,9 @@
 // How the studio path's messages are written and how the server's are read.
 #include <optional>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "app/core/exception.h"
 #include "app/live/studio_wire.h"
 
 namespace quorlin {
@@ -125,7 +125,7 @@ TEST(StudioWire, RefusesWhatItCannotReadAndIgnoresWhatIsNoObject)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(readStudioMessage(c.message, c.binary), std::exception);
+        EXPECT_THROW(readStudioMessage(c.message, c.binary), Exception);
     }
 }
 
