@@ -14,7 +14,7 @@ UpdateCheckState::UpdateCheckState(SettingsPageState& page) : QObject(&page), pa
 
 QString UpdateCheckState::changelog() const
 {
-    return result_ ? UpdateChecker::plainChangelog(result_->changelog) : QString();
+    return result_ ? plainChangelog(result_->changelog) : QString();
 }
 
 void UpdateCheckState::checkForUpdates()

@@ -1,15 +1,6 @@
 #include "app/update/update_checker.h"
 
-#include <algorithm>
-#include <optional>
-#include <vector>
-
-#include <QNetworkRequest>
-#include <QRegularExpression>
-#include <nlohmann/json.hpp>
-
-#include "app/core/json_member.h"
-#include "app/core/json_text.h"
+#include "app/core/exception.h"
 #include "app/i18n/interface_texts.h"
 #include "app/net/http_exchange.h"
 
@@ -17,115 +8,41 @@ namespace quorlin {
 
 namespace {
 
-// A failure whose text follows the message "the check could not be done: ".
-struct CheckFailure {
-    QString text;
-};
-
-UpdateCheckResult messageOnly(const QString& message)
-{
-    UpdateCheckResult result;
-    result.message = message;
-    return result;
-}
-
-QNetworkRequest buildRequest(const UpdateConnection& connection)
-{
-    QNetworkRequest request(connection.address);
-    request.setSslConfiguration(connection.tlsConfiguration);
-    request.setRawHeader("user-agent", QByteArray("Quorlin/") + appVersion);
-    request.setRawHeader("accept", "application/json");
-    return request;
-}
-
-// The result for the way the exchange ended.
-UpdateCheckResult resultOf(const net::ExchangeResult& exchange)
+// The result of an exchange that ended with an answer; a failure for every other end.
+UpdateCheckResult answerOf(const net::ExchangeResult& exchange)
 {
     switch (exchange.outcome) {
     case net::ExchangeResult::Outcome::Answered:
         break;
     case net::ExchangeResult::Outcome::ResponseLimitExpired:
-        return messageOnly(texts::updateTimedOut());
+        throw Exception(texts::updateTimedOut());
     case net::ExchangeResult::Outcome::ConnectLimitExpired:
-        return messageOnly(texts::updateCheckFailed(exchange.failure));
+        throw Exception(texts::updateCheckFailed(exchange.failure));
     case net::ExchangeResult::Outcome::TransportFailed:
         // Qt's reason alone: the message is about the update server already.
-        return messageOnly(texts::updateCheckFailed(exchange.reason));
+        throw Exception(texts::updateCheckFailed(exchange.reason));
     }
-    return UpdateChecker::interpretResponse(exchange.status, exchange.body);
+    return readUpdateAnswer(exchange.status, exchange.body);
+}
+
+// The check's one edge: a failure becomes the result that shows its message.
+UpdateCheckResult resultOf(const net::ExchangeResult& exchange)
+{
+    try {
+        return answerOf(exchange);
+    } catch (const Exception& failure) {
+        return updateMessage(failure.message());
+    }
 }
 
 QCoro::Task<UpdateCheckResult> check(UpdateConnection connection)
 {
-    QNetworkRequest request = buildRequest(connection);
+    QNetworkRequest request = updateRequest(connection.address, connection.tlsConfiguration);
     const net::ExchangeLimits limits{connection.connectTimeout, connection.responseStartTimeout};
     // A client of its own for this one check: nothing is shared or kept open after it.
     const net::ExchangeResult exchange =
         co_await net::exchangeOnOwnClient(std::move(request), QByteArray("GET"), QByteArray(), limits);
     co_return resultOf(exchange);
-}
-
-// A JSON value "as text": a string as it is, null as missing, anything else in its
-// JSON form (the number 2 gives "2").
-std::optional<QString> textOf(const nlohmann::json& object, const char* key)
-{
-    const nlohmann::json* value = jsonMember(object, key);
-    if (!value)
-        return std::nullopt;
-    return jsonTextForm(value);
-}
-
-// The object a text holds; nullopt when it holds no JSON or no object.
-std::optional<nlohmann::json> objectIn(const QString& text)
-{
-    JsonReading reading = readBoundedJson(text.toStdString());
-    if (reading.fault != JsonReading::Fault::None || !reading.value.is_object())
-        return std::nullopt;
-    return std::move(reading.value);
-}
-
-UpdateCheckResult successfulAnswer(const nlohmann::json& answer)
-{
-    const QString unreadable = texts::updateUnreadable();
-    std::optional<nlohmann::json> data;
-    const nlohmann::json* member = jsonMember(answer, "data");
-    if (member && member->is_object())
-        data = *member;
-    else if (member && member->is_string() && !member->get_ref<const std::string&>().empty())
-        data = objectIn(QString::fromStdString(member->get<std::string>()));
-    if (!data)
-        return messageOnly(unreadable);
-
-    UpdateCheckResult result;
-    result.version = textOf(*data, "new_version").value_or(textOf(*data, "version").value_or(QString()));
-    result.downloadLink = textOf(*data, "download_link").value_or(QString());
-    if (const nlohmann::json* sections = jsonMember(*data, "sections"); sections && sections->is_object())
-        result.changelog = textOf(*sections, "changelog").value_or(QString());
-    if (result.version.isEmpty())
-        return messageOnly(texts::updateWithoutVersion());
-    result.updateAvailable = UpdateChecker::compareVersions(result.version) > 0;
-    result.message = result.updateAvailable ? texts::updateReady(result.version) : texts::upToDate();
-    return result;
-}
-
-UpdateCheckResult unsuccessfulAnswer(const nlohmann::json& answer)
-{
-    const QString message = textOf(answer, "msg").value_or(QString());
-    if (message.toLower().contains(QLatin1String("no update found")))
-        return messageOnly(texts::noNewVersion());
-    return messageOnly(message.isEmpty() ? texts::updateUnavailable() : message);
-}
-
-std::vector<qint64> versionNumbers(const QString& version)
-{
-    static const QRegularExpression separators(QStringLiteral("[^0-9]+"));
-    std::vector<qint64> numbers;
-    for (const QString& piece : version.split(separators, Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 number = piece.toLongLong(&ok);
-        numbers.push_back(ok ? number : 0);
-    }
-    return numbers;
 }
 
 } // namespace
@@ -139,52 +56,7 @@ QCoro::Task<UpdateCheckResult> UpdateChecker::checkForUpdate() const
 
 int UpdateChecker::compareVersions(const QString& remote)
 {
-    return compareVersions(remote, QString::fromLatin1(appVersion));
-}
-
-int UpdateChecker::compareVersions(const QString& remote, const QString& local)
-{
-    const std::vector<qint64> theirs = versionNumbers(remote);
-    const std::vector<qint64> ours = versionNumbers(local);
-    const size_t length = std::max(theirs.size(), ours.size());
-    for (size_t i = 0; i < length; ++i) {
-        const qint64 a = i < theirs.size() ? theirs[i] : 0;
-        const qint64 b = i < ours.size() ? ours[i] : 0;
-        if (a != b)
-            return a > b ? 1 : -1;
-    }
-    return 0;
-}
-
-UpdateCheckResult UpdateChecker::interpretResponse(int status, const QByteArray& body)
-{
-    if (status < 200 || status > 299)
-        return messageOnly(texts::updateServerAnswered(status));
-    try {
-        const std::optional<QString> text = strictUtf8(body);
-        if (!text)
-            throw CheckFailure{QStringLiteral("The response is not valid UTF-8.")};
-        const JsonReading reading = readBoundedJson(text->trimmed().toStdString());
-        if (reading.fault == JsonReading::Fault::TooDeep)
-            throw CheckFailure{QStringLiteral("The response is nested too deeply.")};
-        if (reading.fault == JsonReading::Fault::NotJson)
-            throw CheckFailure{QStringLiteral("The response is not valid JSON.")};
-        const nlohmann::json& answer = reading.value;
-        if (!answer.is_object())
-            throw CheckFailure{QStringLiteral("The response is not a JSON object.")};
-        const nlohmann::json* flag = jsonMember(answer, "status");
-        if (flag && flag->is_boolean() && flag->get<bool>())
-            return successfulAnswer(answer);
-        return unsuccessfulAnswer(answer);
-    } catch (const CheckFailure& failure) {
-        return messageOnly(texts::updateCheckFailed(failure.text));
-    }
-}
-
-QString UpdateChecker::plainChangelog(const QString& changelog)
-{
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    return QString(changelog).replace(tags, QStringLiteral(" ")).trimmed();
+    return compareVersionTexts(remote, QString::fromLatin1(appVersion));
 }
 
 } // namespace quorlin

@@ -2,26 +2,15 @@
 
 #include <chrono>
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
 #include "app/update/app_version.h"
+#include "app/update/update_wire.h"
 
 namespace quorlin {
-
-// The answer of one update check, ready to show.
-struct UpdateCheckResult {
-    bool updateAvailable = false;
-    QString message;      // one line for the user, in Persian
-    QString version;      // "" unless the service answered successfully
-    QString downloadLink; // "" when the service names none
-    QString changelog;    // may contain markup tags
-
-    friend bool operator==(const UpdateCheckResult&, const UpdateCheckResult&) = default;
-};
 
 // Where and how the check reaches the update service. Tests pass a local server,
 // short limits and a TLS configuration that trusts their authority.
@@ -36,24 +25,19 @@ struct UpdateConnection {
 
 // Asks the update service whether a version newer than appVersion exists. Each check
 // sends one request, never again, on a client of its own, closed when the check ends;
-// the checker may be destroyed while a check runs.
+// the checker may be destroyed while a check runs. The request and the reading of the
+// answer are update_wire.h's; the checker keeps only the connection.
 class UpdateChecker {
 public:
     explicit UpdateChecker(UpdateConnection connection = {});
 
-    // Never fails: every failure becomes a result with its message.
+    // Never fails: every failure becomes a result with its message, since whoever asks
+    // shows every outcome the same way.
     QCoro::Task<UpdateCheckResult> checkForUpdate() const;
 
-    // 1 when `remote` is newer than appVersion, -1 when older, 0 when equal. Versions
-    // are the runs of ASCII digits in the text; a run too large for 64 bits counts as 0.
+    // 1 when `remote` is newer than appVersion, -1 when older, 0 when equal
+    // (compareVersionTexts).
     static int compareVersions(const QString& remote);
-    static int compareVersions(const QString& remote, const QString& local);
-
-    // The result for a complete response: its status code and raw body.
-    static UpdateCheckResult interpretResponse(int status, const QByteArray& body);
-
-    // The change notes as shown: every markup tag replaced by a blank, then trimmed.
-    static QString plainChangelog(const QString& changelog);
 
     const UpdateConnection& connection() const { return connection_; }
 

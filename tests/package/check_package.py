@@ -27,7 +27,7 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCREENSHOTS = os.path.join(SOURCE, "host", "resources", "screenshots")
 SCREENSHOTS_URL = "https://quorlin.app/screenshots/"
 sys.path.insert(0, os.path.join(SOURCE, "tests", "system"))
-from e2e.desktop import Failure, expect, find_program_pid, run_cases, start_x_server, stop_process, wait_for  # noqa: E402,E501
+from e2e.desktop import Failure, exit_status, expect, find_program_pid, run_cases, start_x_server, stop_process, wait_for  # noqa: E402,E501
 from e2e.x11 import fully_opaque, main_window  # noqa: E402
 
 # Lintian warnings the package keeps, with the reason. Empty: every warning fails the check.
@@ -313,8 +313,7 @@ def main():
              lambda: check_installed_program_runs(package, installed, folder)),
         ]
         passed, failed = run_cases(checks, headings=True)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    return exit_status(passed, failed)
 
 
 if __name__ == "__main__":

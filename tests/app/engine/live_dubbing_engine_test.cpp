@@ -103,6 +103,14 @@ protected:
         ASSERT_TRUE(audio->sink);
     }
 
+    // Starts the cloud path and speaks for a second; the pause after it ends the utterance.
+    void startCloudEngineAndSpeakASecond()
+    {
+        startCloudEngine();
+        capture(loud(second));
+        clock.advance(1100ms);
+    }
+
     // Sends one captured chunk the way the capture thread does and lets it arrive.
     void capture(const QByteArray& chunk)
     {
@@ -282,6 +290,29 @@ protected:
         }
     }
 
+    // One utterance recognised as three runs, speakers 1, 2, 1: "one", "two", "three".
+    void recognizeThreeRuns()
+    {
+        google.enqueue(
+            FakeEndpoint::SpeechRecognize,
+            FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    }
+
+    // From now, when the dubs have just been handed over, capture is dropped for `guard`
+    // and kept from then on: speech 1 ms before its end is not heard, speech at its end is.
+    void expectCaptureDroppedFor(std::chrono::milliseconds guard)
+    {
+        const auto dubbedAt = clock.now();
+        clock.advance(guard - 1ms);
+        capture(loud(second)); // the dub echoing back: dropped, and not speech either
+        clock.advance(1ms);
+        ASSERT_EQ(clock.now(), dubbedAt + guard);
+        capture(loud(second)); // exactly at the end of the guard: kept
+        clock.advance(1100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
+        EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    }
+
     // Translations that say which text they translate, whatever order the requests come in.
     static FakeResponse translateWithPrefix(const test::RecordedRequest& request)
     {
@@ -439,9 +470,7 @@ TEST_F(CloudPipelineTest, WithoutWordsOneRunHoldsTheJoinedTranscripts)
         {"alternatives":[{"transcript":" and welcome "}]}]})")));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].sourceText, "good evening and welcome");
@@ -454,49 +483,25 @@ TEST_F(CloudPipelineTest, TheEchoGuardDropsCaptureWhileTheDubPlays)
     // 48,000 bytes of synthesised audio play for one second: the intake is deaf for 1,400 ms.
     answerOneUtterance({{"Hello", 0.1, 0.4, 1}}, {"salam"}, QByteArray(test::dubBytes(1s), '\x01'));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return !callsOf("playPcm").empty(); }));
-    const auto dubbedAt = clock.now();
-
-    clock.advance(1399ms);
-    capture(loud(second)); // the dub echoing back: dropped, and not speech either
-    clock.advance(1ms);
-    ASSERT_EQ(clock.now(), dubbedAt + 1400ms);
-    capture(loud(second)); // exactly at the end of the guard: kept
-    clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    expectCaptureDroppedFor(1400ms);
 }
 
 TEST_F(CloudPipelineTest, TheEchoGuardLastsUntilTheLastQueuedClipHasPlayed)
 {
     // Three runs whose one-second clips are handed over at the same moment: the host
     // plays them one after another, so the intake stays deaf for three seconds plus 400 ms.
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText(translation)));
         google.enqueue(FakeEndpoint::GeminiInteractions,
                        FakeResponse::json(shapes::interactionsAudio(QByteArray(test::dubBytes(1s), '\x01'))));
     }
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return callsOf("playPcm").size() == 3; }));
-    const auto dubbedAt = clock.now();
-
-    clock.advance(3399ms);
-    capture(loud(second)); // the third clip echoing back: dropped
-    clock.advance(1ms);
-    ASSERT_EQ(clock.now(), dubbedAt + 3400ms);
-    capture(loud(second)); // after the last clip and the margin: kept
-    clock.advance(1100ms);
-    ASSERT_TRUE(processEventsUntil([&] { return recognitionCount() == 2; }));
-    EXPECT_THAT(recognisedSizes(), ElementsAre(second, second));
+    expectCaptureDroppedFor(3400ms); // the third clip echoing back is dropped too
 }
 
 TEST_F(CloudPipelineTest, SpeechBeingCollectedWhenTheGuardStartsIsCutShort)
@@ -525,9 +530,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 {
     // Three runs; the second one's synthesis fails. The third may be translated and even
     // synthesised meanwhile, but it is never shown or spoken.
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     google.setHandler(FakeEndpoint::GeminiGenerateContent, translateWithPrefix);
     google.setHandler(FakeEndpoint::GeminiInteractions, [](const test::RecordedRequest& request) {
         if (request.body.contains("\"t-two\""))
@@ -535,9 +538,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
         return FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1)));
     });
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     clock.advance(500ms);  // past the echo guard of the first dub
     capture(loud(second)); // the next utterance, ended quietly after the failure
     clock.advance(1100ms);
@@ -557,9 +558,7 @@ TEST_F(CloudPipelineTest, AFailedUtteranceIsReportedAndTheNextOneIsProcessed)
 // 600 ms.
 TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
 {
-    google.enqueue(
-        FakeEndpoint::SpeechRecognize,
-        FakeResponse::json(diarized({{{"one", 0.1, 0.2, 1}}, {{"two", 0.3, 0.4, 2}}, {{"three", 0.5, 0.6, 1}}})));
+    recognizeThreeRuns();
     for (const char* translation : {"yek", "do", "se"}) {
         google.enqueue(FakeEndpoint::GeminiGenerateContent,
                        FakeResponse::json(shapes::geminiText(translation)).after(clock, 300ms));
@@ -580,9 +579,7 @@ TEST_F(CloudPipelineTest, EachDubIsReadyBeforeTheOneBeforeItEnds)
             },
             5s);
     };
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(requests(2, 0)) << "no more than two translations at once";
     const auto start = clock.now();
     clock.advance(300ms);
@@ -790,9 +787,7 @@ TEST_F(CloudPipelineTest, WithoutDubbingLinesArriveAndNothingIsSpokenOrMuted)
                    FakeResponse::json(shapes::recognizeResponse({{"Hello", 0.1, 0.4, 1}})));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::SpeechRecognize, FakeResponse::json(nlohmann::json::object()));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].gender, "MALE");
@@ -935,9 +930,7 @@ TEST_F(CloudPipelineTest, EmptyResultsAndEmptyTranslationsEndQuietly)
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("")));
     google.enqueue(FakeEndpoint::GeminiGenerateContent, FakeResponse::json(shapes::geminiText("salam")));
     google.enqueue(FakeEndpoint::GeminiInteractions, FakeResponse::json(shapes::interactionsAudio(QByteArray(100, 1))));
-    startCloudEngine();
-    capture(loud(second));
-    clock.advance(1100ms);
+    startCloudEngineAndSpeakASecond();
     ASSERT_TRUE(processEventsUntil([&] { return countOf(ready) == 1; }));
     ASSERT_EQ(lines.size(), 1u) << "the run without a translation is skipped";
     EXPECT_EQ(lines[0].speaker, QStringLiteral("Speaker 2"));

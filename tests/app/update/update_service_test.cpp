@@ -63,6 +63,18 @@ TEST(UpdateService, EveryTransportFailureBecomesAMessage)
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
+// An answer that cannot be read fails its reading; the check shows that failure as
+// its result.
+TEST(UpdateService, AnUnreadableAnswerBecomesAMessage)
+{
+    FakeUpdateService service;
+    service.enqueue(200, "<html>maintenance</html>");
+    const UpdateCheckResult result = runTask(UpdateChecker(connectionTo(service.address())).checkForUpdate());
+    EXPECT_EQ(result,
+              (UpdateCheckResult{
+                  false, QStringLiteral("The version check failed: The response is not valid JSON."), {}, {}, {}}));
+}
+
 // The check goes out once: a connection dropped before the answer is a failure, not a
 // reason to ask again.
 TEST(UpdateService, ADroppedConnectionFailsWithoutAskingAgain)

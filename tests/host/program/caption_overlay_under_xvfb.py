@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
-from e2e.desktop import WAIT, Desktop, expect, leave_x_libraries_to_their_makers, quiet_run, run_cases, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, exit_status, expect, leave_x_libraries_to_their_makers, quiet_run, run_cases, stop_process, wait_for  # noqa: E402,E501
 from e2e.x11 import main_window, viewable  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
@@ -122,8 +122,7 @@ def main():
         finally:
             stop_process(manager)
             desktop.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    return exit_status(passed, failed)
 
 
 if __name__ == "__main__":

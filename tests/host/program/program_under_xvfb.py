@@ -16,7 +16,7 @@ import tempfile
 
 # The desktop and window helpers are the system test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
-from e2e.desktop import WAIT, Desktop, find_program_pid, leave_x_libraries_to_their_makers, run_cases, wait_for  # noqa: E402,E501
+from e2e.desktop import WAIT, Desktop, find_program_pid, leave_x_libraries_to_their_makers, read_log, run_cases_on, text_of, wait_for  # noqa: E402,E501
 from e2e.x11 import TITLE, choose_exit_in_tray_menu, fully_opaque, main_window, tray_icon  # noqa: E402
 
 
@@ -27,11 +27,6 @@ def program_env(desktop, name, language):
     os.makedirs(runtime, mode=0o700)
     return dict(desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                 XDG_RUNTIME_DIR=runtime, LANG=language, LC_ALL=language)
-
-
-def read_log(log):
-    log.seek(0)
-    return log.read()
 
 
 def scenario(session, program, language, expected_interface):
@@ -49,14 +44,7 @@ def scenario(session, program, language, expected_interface):
         assert process.poll() is None, "the program ended on its own: " + read_log(log)
         # Mapped transparent, it becomes opaque with its first frame.
         wait_for(lambda: fully_opaque(env, window), what="the window's first frame")
-
-        def read_settings():
-            try:
-                with open(settings, encoding="utf-8") as file:
-                    return file.read()
-            except FileNotFoundError:
-                return None
-        stored = wait_for(read_settings, what="settings.json")
+        stored = wait_for(lambda: text_of(settings), what="settings.json")
         assert json.loads(stored)["interfaceLanguage"] == expected_interface, stored
 
         # A second start hands over to the running program and ends at once.
@@ -132,12 +120,7 @@ def main():
         # Each start brings its own session bus (dbus-run-session): only X and the tray here.
         session = Desktop(folder, full=False)
         leave_x_libraries_to_their_makers(session.env)
-        try:
-            passed, failed = run_cases(cases, session)
-        finally:
-            session.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+        return run_cases_on(session, cases)
 
 
 if __name__ == "__main__":

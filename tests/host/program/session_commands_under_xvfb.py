@@ -18,7 +18,7 @@ import tempfile
 # The desktop and its helpers are the system test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "system"))
 from e2e.accessibility import Application  # noqa: E402
-from e2e.desktop import WAIT, Desktop, expect, leave_x_libraries_to_their_makers, run_cases, stop_process, wait_for  # noqa: E402
+from e2e.desktop import WAIT, Desktop, expect, leave_x_libraries_to_their_makers, run_cases_on, stop_process, wait_for  # noqa: E402
 from e2e.x11 import main_window  # noqa: E402
 
 
@@ -86,12 +86,7 @@ def main():
         leave_x_libraries_to_their_makers(desktop.env)
         # This process reads the program's accessible tree on the desktop's own bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
-        try:
-            passed, failed = run_cases(cases, desktop, program, folder)
-        finally:
-            desktop.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+        return run_cases_on(desktop, cases, program, folder)
 
 
 if __name__ == "__main__":

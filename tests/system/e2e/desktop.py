@@ -65,6 +65,20 @@ def start_x_server(env=None, spawn=None):
     return xvfb, ":" + number
 
 
+def text_of(path):
+    """The file's text, or None while it does not exist."""
+    try:
+        with open(path, encoding="utf-8") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def read_log(log):
+    """Everything written so far to `log`, a file open for reading and writing."""
+    log.seek(0)
+    return log.read()
+
 def find_program_pid(launcher, name="quorlin"):
     """The process called `name` among the descendants of `launcher` (e.g. dbus-run-session), or None."""
     parents = [str(launcher.pid)]
@@ -109,6 +123,22 @@ def run_cases(cases, *arguments, headings=False):
             print(f"FAIL {name}: {error}", flush=True)
     return passed, failed
 
+
+def exit_status(passed, failed):
+    """Prints how many cases passed and failed and returns the test's exit status: 0 when
+    none failed."""
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+def run_cases_on(desktop, cases, *arguments):
+    """Runs each case with `desktop` and `arguments` as run_cases does, closes the desktop
+    after them whatever happened, and returns exit_status()."""
+    try:
+        passed, failed = run_cases(cases, desktop, *arguments)
+    finally:
+        desktop.close()
+    return exit_status(passed, failed)
 
 class Desktop:
     """With `full` False only the X server and the tray, for programs started under their

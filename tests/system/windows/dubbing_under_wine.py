@@ -35,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from e2e import namespace, sound  # noqa: E402
-from e2e.desktop import Desktop, run_cases  # noqa: E402
+from e2e.desktop import Desktop, run_cases_on  # noqa: E402
 from e2e.fake_cloud import FakeCloud  # noqa: E402
 from e2e.program import write_png  # noqa: E402
 from program_under_wine import (WAIT, choose_exit_in_tray_menu, credential_tool, fully_opaque,  # noqa: E402
@@ -386,13 +386,8 @@ def main():
     # Sockets live apart from the artefacts: their paths are cut at 107 bytes.
     with tempfile.TemporaryDirectory(prefix="quorlin-wine-") as folder:
         desktop = WineDesktop(folder, artefacts, prefix, os.path.join(deployed, "Quorlin.exe"), tool, fake_binary)
-        try:
-            passed, failed = run_cases([(name, lambda d, case=case: (d.restart_wine(), case(d))) for name, case in cases],
-                                       desktop)
-        finally:
-            desktop.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+        return run_cases_on(desktop,
+                            [(name, lambda d, case=case: (d.restart_wine(), case(d))) for name, case in cases])
 
 
 if __name__ == "__main__":

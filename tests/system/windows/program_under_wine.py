@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from e2e import desktop as e2e_desktop  # noqa: E402
-from e2e.desktop import run_cases  # noqa: E402
+from e2e.desktop import read_log, run_cases_on, text_of  # noqa: E402
 from e2e.x11 import TITLE, fully_opaque, viewable  # noqa: E402
 
 WAIT = 60.0  # Wine starts slowly on a busy machine
@@ -187,11 +187,6 @@ def roaming_folder(prefix):
     return folders[0]
 
 
-def read_log(log):
-    log.seek(0)
-    return log.read()
-
-
 def start_show_and_tray_exit(desktop, program, prefix, logs, language, expected_interface):
     env = dict(desktop.env, LANG=language, LC_ALL=language)
     data = os.path.join(roaming_folder(prefix), "Quorlin")
@@ -203,14 +198,7 @@ def start_show_and_tray_exit(desktop, program, prefix, logs, language, expected_
         window = wait_for(lambda: process.poll() is not None or main_window(env), what="the window titled " + TITLE)
         assert process.poll() is None, "the program ended on its own: " + read_log(log)
         wait_for(lambda: fully_opaque(env, window), what="the window's first frame")
-
-        def read_settings():
-            try:
-                with open(settings, encoding="utf-8") as file:
-                    return file.read()
-            except FileNotFoundError:
-                return None
-        stored = json.loads(wait_for(read_settings, what="settings.json in roaming AppData"))
+        stored = json.loads(wait_for(lambda: text_of(settings), what="settings.json in roaming AppData"))
         assert stored["interfaceLanguage"] == expected_interface, stored
 
         # A second start hands over to the running program and ends at once with 0.
@@ -240,12 +228,7 @@ def main():
              for language, expected in [("fa_IR.UTF-8", "fa"), ("en_US.UTF-8", "en")]]
     with tempfile.TemporaryDirectory(prefix="quorlin-wine-") as logs:
         desktop = Desktop(prefix)
-        try:
-            passed, failed = run_cases(cases, desktop, logs)
-        finally:
-            desktop.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+        return run_cases_on(desktop, cases, logs)
 
 
 if __name__ == "__main__":

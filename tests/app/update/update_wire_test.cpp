@@ -1,12 +1,13 @@
 // The version comparison and the reading of the update service's answers.
 #include <gtest/gtest.h>
 
+#include "app/core/exception.h"
 #include "app/update/update_checker.h"
 
 namespace quorlin {
 namespace {
 
-TEST(UpdateChecker, ComparesVersionsNumberByNumberWithTheAppVersion)
+TEST(UpdateWire, ComparesVersionsNumberByNumberWithTheAppVersion)
 {
     const QString ours = QString::fromLatin1(appVersion);
     EXPECT_EQ(UpdateChecker::compareVersions(ours), 0);
@@ -35,8 +36,7 @@ TEST(UpdateChecker, ComparesVersionsNumberByNumberWithTheAppVersion)
         {"release 1 - 1 - 4 build", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(UpdateChecker::compareVersions(QString::fromUtf8(c.remote), QStringLiteral("1.1.4")), c.expected)
-            << c.remote;
+        EXPECT_EQ(compareVersionTexts(QString::fromUtf8(c.remote), QStringLiteral("1.1.4")), c.expected) << c.remote;
 }
 
 UpdateCheckResult message(const char* text)
@@ -44,13 +44,27 @@ UpdateCheckResult message(const char* text)
     return {false, QString::fromUtf8(text), {}, {}, {}};
 }
 
-TEST(UpdateChecker, ReadsEveryKindOfAnswer)
+// The result of reading an answer, or, when the reading fails, the result the check
+// makes of that failure.
+UpdateCheckResult resultOrFailure(int status, const QByteArray& body, bool& failed)
+{
+    failed = false;
+    try {
+        return readUpdateAnswer(status, body);
+    } catch (const Exception& failure) {
+        failed = true;
+        return message(failure.message().toUtf8().constData());
+    }
+}
+
+TEST(UpdateWire, ReadsEveryKindOfAnswer)
 {
     struct Case {
         const char* name;
         int status;
         QByteArray body;
         UpdateCheckResult expected;
+        bool fails = false; // the reading raises the expected message
     };
     const QString newer = QString::fromLatin1(appVersion) + QStringLiteral(".1");
     const QString same = QString::fromLatin1(appVersion) + QStringLiteral(".0");
@@ -90,20 +104,22 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
          message("The update server answered 503.")},
         {"redirect status", 302, "", message("The update server answered 302.")},
         {"not JSON", 200, "<html>maintenance</html>",
-         message("The version check failed: The response is not valid JSON.")},
-        {"not an object", 200, "[true]", message("The version check failed: The response is not a JSON object.")},
+         message("The version check failed: The response is not valid JSON."), true},
+        {"not an object", 200, "[true]", message("The version check failed: The response is not a JSON object."), true},
         {"not UTF-8", 200, "{\"status\":false,\"msg\":\"\xff\"}",
-         message("The version check failed: The response is not valid UTF-8.")},
+         message("The version check failed: The response is not valid UTF-8."), true},
         {"msg nested a hundred thousand deep", 200,
          R"({"status":false,"msg":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
-         message("The version check failed: The response is nested too deeply.")},
+         message("The version check failed: The response is nested too deeply."), true},
         {"data a text nested a hundred thousand deep", 200,
          R"({"status":true,"data":"{\"version\":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(}"})",
          message("The update answer could not be read.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const UpdateCheckResult result = UpdateChecker::interpretResponse(c.status, c.body);
+        bool failed = false;
+        const UpdateCheckResult result = resultOrFailure(c.status, c.body, failed);
+        EXPECT_EQ(failed, c.fails);
         EXPECT_EQ(result.message, c.expected.message);
         EXPECT_EQ(result.updateAvailable, c.expected.updateAvailable);
         EXPECT_EQ(result.version, c.expected.version);
@@ -112,13 +128,12 @@ TEST(UpdateChecker, ReadsEveryKindOfAnswer)
     }
 }
 
-TEST(UpdateChecker, ChangeNotesLoseTheirTagsButKeepTheirBlanks)
+TEST(UpdateWire, ChangeNotesLoseTheirTagsButKeepTheirBlanks)
 {
-    EXPECT_EQ(UpdateChecker::plainChangelog(
-                  QStringLiteral("  <ul><li>Fixed &amp; faster</li>\n<li>New <b>voice</b></li></ul> ")),
+    EXPECT_EQ(plainChangelog(QStringLiteral("  <ul><li>Fixed &amp; faster</li>\n<li>New <b>voice</b></li></ul> ")),
               QStringLiteral("Fixed &amp; faster \n New  voice"));
-    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("a <br/>b")), QStringLiteral("a  b"));
-    EXPECT_EQ(UpdateChecker::plainChangelog(QStringLiteral("<p></p>")), QString());
+    EXPECT_EQ(plainChangelog(QStringLiteral("a <br/>b")), QStringLiteral("a  b"));
+    EXPECT_EQ(plainChangelog(QStringLiteral("<p></p>")), QString());
 }
 
 } // namespace
