@@ -284,10 +284,12 @@ TEST(SettingsPage, ASaveThatCannotWriteTheSettingsFileSaysWhy)
     view.press("saveButton");
     ASSERT_TRUE(processEventsUntil([&] { return !view.harness.session().error().isEmpty(); }));
     view.harness.settle();
-    QQuickItem* banner = ViewHarness::findIn(view.harness.find(QStringLiteral("settingsPage")), QStringLiteral("errorText"));
+    QQuickItem* banner =
+        ViewHarness::findIn(view.harness.find(QStringLiteral("settingsPage")), QStringLiteral("errorText"));
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_THAT(banner->property("text").toString().toStdString(), testing::StartsWith("Could not save the settings to"));
+    EXPECT_THAT(banner->property("text").toString().toStdString(),
+                testing::StartsWith("Could not save the settings to"));
     EXPECT_FALSE(view.state->editors()->saved());
     EXPECT_EQ(text(view.input("dailyLimitField")), QStringLiteral("3"));
 
