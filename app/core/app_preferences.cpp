@@ -96,6 +96,15 @@ void setFromWord(const ChoiceWord<Choice> (&words)[count], const QString& word, 
     unrecognised = word;
 }
 
+template <typename Choice>
+void choose(Choice chosen, Choice& choice, QString& unrecognised)
+{
+    if (chosen == Choice::Unrecognised)
+        return;
+    choice = chosen;
+    unrecognised.clear();
+}
+
 } // namespace
 
 QString AppPreferences::providerWord() const
@@ -116,6 +125,16 @@ void AppPreferences::setProviderWord(const QString& word)
 void AppPreferences::setGoogleModeWord(const QString& word)
 {
     setFromWord(googleModeWords, word, googleMode, unrecognisedGoogleMode);
+}
+
+void AppPreferences::chooseProvider(Provider choice)
+{
+    choose(choice, provider, unrecognisedProvider);
+}
+
+void AppPreferences::chooseGoogleMode(GoogleMode choice)
+{
+    choose(choice, googleMode, unrecognisedGoogleMode);
 }
 
 AppPreferences AppPreferences::fromJson(const nlohmann::json& object)

@@ -4,18 +4,32 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
 #include <QString>
 #include <nlohmann/json.hpp>
 
 namespace quorlin {
 
+// The user's choices with a fixed set of values. Their meta-object lets the settings page
+// compare and choose them by name.
+namespace choices {
+Q_NAMESPACE
+// Both enums know Unrecognised, so QML reaches their values only through the enum's name.
+Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
+
 // Who translates: Google (by `GoogleMode`) or a chat-completions endpoint of the user's
 // choice. Unrecognised is a stored word this version does not know; it is not Custom, so
 // Google's services translate, but it does not choose the studio path either.
 enum class Provider { Google, Custom, Unrecognised };
+Q_ENUM_NS(Provider)
 // How Google dubs: through its Cloud speech services (the cloud path) or the Gemini Live
 // API with an AI Studio key (the studio path). Unrecognised acts as Cloud.
 enum class GoogleMode { Cloud, AiStudio, Unrecognised };
+Q_ENUM_NS(GoogleMode)
+} // namespace choices
+
+using choices::GoogleMode;
+using choices::Provider;
 
 // Every user choice that outlives a run; also the keys of settings.json. Fields are
 // public and are not validated: a value outside the usual ones is kept as it is.
@@ -74,6 +88,10 @@ struct AppPreferences {
     QString googleModeWord() const;
     void setProviderWord(const QString& word);
     void setGoogleModeWord(const QString& word);
+    // A known choice replaces the one stored, and with it the word of an unknown one;
+    // Unrecognised is no choice and changes nothing.
+    void chooseProvider(Provider choice);
+    void chooseGoogleMode(GoogleMode choice);
 
     // A key that is missing, null or of the wrong JSON type gives the default.
     // Volumes accept any JSON number; whole-number keys round any JSON number. Unknown

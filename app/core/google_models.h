@@ -4,6 +4,8 @@
 
 namespace quorlin::models {
 
+// Recognition on the cloud path (Speech-to-Text).
+inline constexpr char recognition[] = "latest_short";
 // Translation on the cloud path (generateContent).
 inline constexpr char translation[] = "gemini-2.5-flash";
 // The dubbed voice on the cloud path (interactions).

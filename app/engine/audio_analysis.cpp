@@ -151,8 +151,8 @@ QString estimateGender(QByteArrayView pcm)
 
 std::optional<double> estimatePitchHz(QByteArrayView pcm)
 {
-    constexpr std::size_t frame = 640; // 40 ms
-    constexpr std::size_t step = 320;  // 20 ms
+    constexpr auto frame = static_cast<std::size_t>(channel::pcmFrames(40ms, channel::audioSampleRate));
+    constexpr auto step = static_cast<std::size_t>(channel::pcmFrames(20ms, channel::audioSampleRate));
     constexpr std::size_t reach = 228; // the longest lag looks this far past a frame
     constexpr qsizetype searched = channel::pcmFrames(6s, channel::audioSampleRate);
     constexpr std::size_t fewestVoiced = 5;

@@ -17,7 +17,7 @@ namespace quorlin {
 class SpeechPath;
 
 // One dubbing session. Captured audio arrives on "quorlin/audio" and goes to the speech
-// path chosen when the session starts (provider "google" with googleMode "aiStudio": the
+// path chosen when the session starts (Provider::Google with GoogleMode::AiStudio: the
 // studio path, studio_path.h; anything else: the cloud path, cloud_path.h). The engine
 // itself starts and stops capture, sets the volumes and tells the status line whether the
 // one program listened to plays.

@@ -6,6 +6,8 @@
 
 #include "app/core/json_member.h"
 #include "app/core/json_text.h"
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin {
 
@@ -137,12 +139,13 @@ QList<SpeakerUtterance> groupSpeakerWords(const nlohmann::json& words)
 
 QByteArrayView speakerAudio(QByteArrayView utterance, const SpeakerUtterance& run)
 {
-    constexpr qint64 bytesPerMs = 32;
-    constexpr qint64 margin = 3200;
-    constexpr qint64 shortestSlice = 400;
+    using std::chrono::milliseconds;
+    constexpr milliseconds margin(100);
+    constexpr qint64 shortestSlice = 200 * channel::pcmBytesPerFrame;
+    const auto bytesAt = [](milliseconds at) { return channel::pcmBytes(at, channel::audioSampleRate); };
     if (run.startMs && run.endMs && *run.startMs < *run.endMs) {
-        const qint64 end = std::min<qint64>(utterance.size(), *run.endMs * bytesPerMs + margin);
-        const qint64 start = std::max<qint64>(0, *run.startMs * bytesPerMs - margin);
+        const qint64 end = std::min<qint64>(utterance.size(), bytesAt(milliseconds(*run.endMs) + margin));
+        const qint64 start = std::max<qint64>(0, bytesAt(milliseconds(*run.startMs) - margin));
         if (end - start >= shortestSlice)
             return utterance.sliced(start, end - start);
     }

@@ -188,8 +188,8 @@
         <translation>کلید Google AI Studio API</translation>
     </message>
     <message>
-        <source>Uses gemini-3.5-live-translate-preview for live audio translation.</source>
-        <translation>از مدل gemini-3.5-live-translate-preview برای ترجمه زنده صدا استفاده می‌کند.</translation>
+        <source>Uses %1 for live audio translation.</source>
+        <translation>از مدل %1 برای ترجمه زنده صدا استفاده می‌کند.</translation>
     </message>
     <message>
         <source>API URL</source>

@@ -94,7 +94,7 @@ QByteArray recognizeRequestBody(const QByteArray& audio, const QString& language
     config["enableAutomaticPunctuation"] = true;
     config["enableWordTimeOffsets"] = true;
     config["diarizationConfig"] = std::move(diarization);
-    config["model"] = "latest_short";
+    config["model"] = models::recognition;
     if (!phrases.isEmpty()) {
         ordered_json list = ordered_json::array();
         for (const QString& phrase : phrases)

@@ -26,14 +26,12 @@ void SessionRemote::connectSession()
     connect(session, &LiveSessionState::startingChanged, this, &SessionRemote::actionChanged);
     connect(state_.overlay(), &CaptionOverlayState::preferencesChanged, this, &SessionRemote::actionChanged);
     emit actionChanged();
-    if (!pending_.isEmpty())
-        apply(std::exchange(pending_, QString()));
+    if (pending_)
+        apply(*std::exchange(pending_, std::nullopt));
 }
 
-void SessionRemote::run(const QString& command)
+void SessionRemote::run(channel::SessionCommand command)
 {
-    if (command != QLatin1String("toggle") && command != QLatin1String("start") && command != QLatin1String("stop"))
-        return;
     if (!state_.session()) {
         pending_ = command;
         return;
@@ -41,13 +39,13 @@ void SessionRemote::run(const QString& command)
     apply(command);
 }
 
-void SessionRemote::apply(const QString& command)
+void SessionRemote::apply(channel::SessionCommand command)
 {
+    using channel::SessionCommand;
     LiveSessionState* session = state_.session();
     if (session->starting())
         return;
-    if ((command == QLatin1String("start") && session->live())
-        || (command == QLatin1String("stop") && !session->live()))
+    if ((command == SessionCommand::Start && session->live()) || (command == SessionCommand::Stop && !session->live()))
         return;
     // Refused for a missing key: the settings page is where it goes, so it must be seen.
     const QMetaObject::Connection refused =

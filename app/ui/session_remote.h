@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
+
+#include "channel/session_command.h"
 
 namespace quorlin::ui {
 
@@ -18,10 +22,9 @@ class SessionRemote : public QObject {
 public:
     explicit SessionRemote(QuorlinAppState& state, QObject* parent = nullptr);
 
-    // "toggle" starts or stops; "start" only starts and "stop" only stops. A command that
-    // comes before start-up has ended waits for it; one given while a start is under way
-    // is dropped, as the button is disabled then. Other words are ignored.
-    void run(const QString& command);
+    // A command that comes before start-up has ended waits for it; one given while a start
+    // is under way is dropped, as the button is disabled then.
+    void run(channel::SessionCommand command);
 
     // The tray item in the interface language: "Start dubbing", "Stop dubbing", or
     // "Connecting" (disabled) while a start is under way.
@@ -46,10 +49,10 @@ signals:
 
 private:
     void connectSession();
-    void apply(const QString& command);
+    void apply(channel::SessionCommand command);
 
     QuorlinAppState& state_;
-    QString pending_;
+    std::optional<channel::SessionCommand> pending_;
 };
 
 } // namespace quorlin::ui

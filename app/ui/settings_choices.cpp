@@ -45,14 +45,14 @@ void SettingsChoices::change(Value AppPreferences::*field, Value value)
     editPreferences([&](AppPreferences& record) { record.*field = std::move(value); });
 }
 
-void SettingsChoices::setProvider(const QString& provider)
+void SettingsChoices::setProvider(Provider provider)
 {
-    editPreferences([&](AppPreferences& record) { record.setProviderWord(provider); });
+    editPreferences([&](AppPreferences& record) { record.chooseProvider(provider); });
 }
 
-void SettingsChoices::setGoogleMode(const QString& mode)
+void SettingsChoices::setGoogleMode(GoogleMode mode)
 {
-    editPreferences([&](AppPreferences& record) { record.setGoogleModeWord(mode); });
+    editPreferences([&](AppPreferences& record) { record.chooseGoogleMode(mode); });
 }
 
 void SettingsChoices::setSourceLanguage(const QString& code)

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/app_controller.h"
+#include "app/core/google_models.h"
 
 namespace quorlin::ui {
 
@@ -20,8 +21,8 @@ class SettingsChoices : public QObject {
     QML_UNCREATABLE("Part of the settings page's state")
 
     // All change together when the controller notifies.
-    Q_PROPERTY(QString provider READ provider NOTIFY preferencesChanged)
-    Q_PROPERTY(QString googleMode READ googleMode NOTIFY preferencesChanged)
+    Q_PROPERTY(quorlin::choices::Provider provider READ provider NOTIFY preferencesChanged)
+    Q_PROPERTY(quorlin::choices::GoogleMode googleMode READ googleMode NOTIFY preferencesChanged)
     Q_PROPERTY(QString sourceLanguage READ sourceLanguage NOTIFY preferencesChanged)
     Q_PROPERTY(QString targetLanguage READ targetLanguage NOTIFY preferencesChanged)
     Q_PROPERTY(QString interfaceLanguage READ interfaceLanguage NOTIFY preferencesChanged)
@@ -31,12 +32,14 @@ class SettingsChoices : public QObject {
     Q_PROPERTY(bool voicePerSpeaker READ voicePerSpeaker NOTIFY preferencesChanged)
     Q_PROPERTY(bool catchUp READ catchUp NOTIFY preferencesChanged)
     Q_PROPERTY(bool translationContext READ translationContext NOTIFY preferencesChanged)
+    // The model the studio path asks for, named where its key is asked for.
+    Q_PROPERTY(QString studioModel READ studioModel CONSTANT)
 
 public:
     explicit SettingsChoices(SettingsPageState& page);
 
-    QString provider() const { return preferences().providerWord(); }
-    QString googleMode() const { return preferences().googleModeWord(); }
+    Provider provider() const { return preferences().provider; }
+    GoogleMode googleMode() const { return preferences().googleMode; }
     QString sourceLanguage() const { return preferences().sourceLanguage; }
     QString targetLanguage() const { return preferences().targetLanguage; }
     QString interfaceLanguage() const { return preferences().interfaceLanguage; }
@@ -46,9 +49,10 @@ public:
     bool voicePerSpeaker() const { return preferences().voicePerSpeaker; }
     bool catchUp() const { return preferences().catchUp; }
     bool translationContext() const { return preferences().translationContext; }
+    static QString studioModel() { return QString::fromLatin1(models::liveTranslation); }
 
-    Q_INVOKABLE void setProvider(const QString& provider);
-    Q_INVOKABLE void setGoogleMode(const QString& mode);
+    Q_INVOKABLE void setProvider(quorlin::choices::Provider provider);
+    Q_INVOKABLE void setGoogleMode(quorlin::choices::GoogleMode mode);
     Q_INVOKABLE void setSourceLanguage(const QString& code);
     Q_INVOKABLE void setTargetLanguage(const QString& code);
     Q_INVOKABLE void setInterfaceLanguage(const QString& code);

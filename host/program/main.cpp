@@ -118,12 +118,12 @@ void connectSessionRemote(quorlin::ui::SessionRemote& remote, quorlin::host::Tra
     QObject::connect(&remote, &SessionRemote::actionChanged, &tray, refresh);
     refresh();
     QObject::connect(&tray, &quorlin::host::TrayController::sessionToggleRequested, &remote,
-                     [&remote] { remote.run(QStringLiteral("toggle")); });
+                     [&remote] { remote.run(quorlin::channel::SessionCommand::Toggle); });
     QObject::connect(&tray, &quorlin::host::TrayController::overlayShownRequested, &remote,
                      &SessionRemote::setOverlayShown);
     QObject::connect(&tray, &quorlin::host::TrayController::clickThroughRequested, &remote,
                      &SessionRemote::setClickThrough);
-    QObject::connect(&instance, &quorlin::host::SingleInstance::requestReceived, &remote, &SessionRemote::run);
+    QObject::connect(&instance, &quorlin::host::SingleInstance::commandReceived, &remote, &SessionRemote::run);
     QObject::connect(&remote, &SessionRemote::windowWanted, &tray, &quorlin::host::TrayController::showWindow);
 }
 
@@ -155,10 +155,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // --toggle, --start and --stop go to the running program; without them it shows its window.
-    const QString sessionCommand = quorlin::host::sessionCommand(logicArguments());
+    const auto sessionCommand = quorlin::host::sessionCommand(logicArguments());
     quorlin::host::SingleInstance instance(quorlin::host::SingleInstance::defaultName());
-    if (instance.handOverToRunningInstance(sessionCommand.isEmpty() ? QByteArrayLiteral("show")
-                                                                    : sessionCommand.toUtf8()))
+    if (instance.handOverToRunningInstance(sessionCommand))
         return 0;
 
     quorlin::host::chooseGraphicsBackend();
@@ -190,7 +189,8 @@ int main(int argc, char** argv)
         quorlin::ui::SessionRemote remote(state);
         connectSessionRemote(remote, tray, instance);
         // A start that found no running program carries out its own command once ready.
-        remote.run(sessionCommand);
+        if (sessionCommand)
+            remote.run(*sessionCommand);
         QQuickWindow* window = quorlin::ui::loadMainWindow(engine, state);
         if (window) {
             tray.attachWindow(window);

@@ -1,6 +1,7 @@
 #include "host/program/single_instance.h"
 
 #include "host/program/instance_name.h"
+#include "host/program/session_command.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -58,8 +59,9 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
-bool SingleInstance::handOverToRunningInstance(const QByteArray& request)
+bool SingleInstance::handOverToRunningInstance(std::optional<channel::SessionCommand> command)
 {
+    const QByteArray request = command ? sessionCommandWord(*command) : showRequest;
     for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
         QLockFile lock(lockPath_);
         // Where no lock can be had (a folder we cannot write), the start goes on unguarded.
@@ -111,8 +113,8 @@ void SingleInstance::acceptConnections()
             const QByteArray request = socket->readLine().trimmed();
             if (request == showRequest)
                 emit activationRequested();
-            else
-                emit requestReceived(QString::fromUtf8(request));
+            else if (const auto command = sessionCommandOfWord(request))
+                emit commandReceived(*command);
             socket->write(shownAnswer);
         });
     }

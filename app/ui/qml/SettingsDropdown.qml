@@ -3,15 +3,15 @@ import Quorlin
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// A labelled drop-down list of {value, label} items showing `value`; a choice is passed
-// on through `selected`.
+// A labelled drop-down list of {value, label} items showing `value` (a text or an enum's
+// value); a choice is passed on through `selected`.
 ColumnLayout {
     id: dropdown
 
     property string label
     property var items: []
-    property string value
-    signal selected(string value)
+    property var value
+    signal selected(var value)
 
     readonly property int currentIndex: {
         for (let i = 0; i < items.length; ++i) {

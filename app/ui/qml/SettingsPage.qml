@@ -22,9 +22,9 @@ Item {
     readonly property SettingsEditors editors: settingsState.editors
     readonly property SystemOptions systemOptions: settingsState.systemOptions
     readonly property UpdateCheckState updateCheck: settingsState.updateCheck
-    readonly property bool google: page.choices.provider === "google"
-    readonly property bool custom: page.choices.provider === "custom"
-    readonly property bool cloud: page.choices.googleMode === "cloud"
+    readonly property bool google: page.choices.provider === Choices.Provider.Google
+    readonly property bool custom: page.choices.provider === Choices.Provider.Custom
+    readonly property bool cloud: page.choices.googleMode === Choices.GoogleMode.Cloud
 
     SettingsPageState {
         id: settingsState
@@ -89,7 +89,7 @@ Item {
                     iconName: "sparkle"
                     accentColor: "#4f8df7"
                     selected: page.google
-                    onClicked: page.choices.setProvider("google")
+                    onClicked: page.choices.setProvider(Choices.Provider.Google)
                     Layout.fillWidth: true
                 }
 
@@ -99,7 +99,7 @@ Item {
                     iconName: "code"
                     accentColor: "#2fbf8f"
                     selected: page.custom
-                    onClicked: page.choices.setProvider("custom")
+                    onClicked: page.choices.setProvider(Choices.Provider.Custom)
                     Layout.fillWidth: true
                 }
 
@@ -108,8 +108,8 @@ Item {
                     visible: page.google
                     label: qsTranslate("Quorlin", "Google API mode")
                     items: [
-                        { value: "aiStudio", label: qsTranslate("Quorlin", "Google AI Studio · Live Translate") },
-                        { value: "cloud", label: qsTranslate("Quorlin", "Google Cloud · Speech services") }
+                        { value: Choices.GoogleMode.AiStudio, label: qsTranslate("Quorlin", "Google AI Studio · Live Translate") },
+                        { value: Choices.GoogleMode.Cloud, label: qsTranslate("Quorlin", "Google Cloud · Speech services") }
                     ]
                     value: page.choices.googleMode
                     onSelected: value => page.choices.setGoogleMode(value)
@@ -133,9 +133,9 @@ Item {
 
                 KeyField {
                     objectName: "googleAiStudioKey"
-                    visible: page.google && page.choices.googleMode === "aiStudio"
+                    visible: page.google && page.choices.googleMode === Choices.GoogleMode.AiStudio
                     label: qsTranslate("Quorlin", "Google AI Studio API key")
-                    help: qsTranslate("Quorlin", "Uses gemini-3.5-live-translate-preview for live audio translation.")
+                    help: qsTranslate("Quorlin", "Uses %1 for live audio translation.").arg(page.choices.studioModel)
                     text: visible ? page.editors.googleAiStudioKeyText : ""
                     revealed: page.editors.showGoogleKeys
                     showText: googleCloudField.showText

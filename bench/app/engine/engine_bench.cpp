@@ -20,7 +20,9 @@
 namespace {
 
 constexpr qsizetype oneSecond = quorlin::channel::pcmBytes(std::chrono::seconds(1), quorlin::channel::audioSampleRate);
-constexpr qsizetype chunkBytes = 640; // 20 ms, a typical capture packet
+// A typical capture packet.
+constexpr qsizetype chunkBytes =
+    quorlin::channel::pcmBytes(std::chrono::milliseconds(20), quorlin::channel::audioSampleRate);
 
 QByteArray speechLike(qsizetype bytes)
 {
@@ -101,7 +103,10 @@ void BM_TenSecondUtteranceLocalWork(benchmark::State& state)
 {
     const QByteArray captured = speechLike(10 * oneSecond);
     const std::string answer = recognitionAnswer();
-    const QByteArray dub = "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0') + QByteArray(240000, '\x10');
+    constexpr qsizetype fiveSecondDub =
+        quorlin::channel::pcmBytes(std::chrono::seconds(5), quorlin::channel::platform::PlayPcm::dubSampleRate);
+    const QByteArray dub =
+        "RIFF" + QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0') + QByteArray(fiveSecondDub, '\x10');
     for (auto _ : state) {
         QByteArray buffer;
         int loud = 0;

@@ -39,8 +39,8 @@ using quorlin::test::FakeEndpoint;
 using quorlin::test::FakeResponse;
 namespace shapes = quorlin::test::google_shapes;
 
-constexpr auto step = 100ms;                              // one captured chunk
-constexpr qsizetype chunkBytes = 3200;                    // 100 ms at 16 kHz
+constexpr auto step = 100ms; // one captured chunk
+constexpr qsizetype chunkBytes = quorlin::test::capturedBytes(step);
 constexpr int runsPerTenSeconds = 8;                      // speaker changes in dense talk
 constexpr auto translationTime = 600ms;                   // per run
 constexpr auto synthesisTime = 1200ms;                    // per run
@@ -99,7 +99,8 @@ std::vector<Minute> runSession(QCoreApplication& app, int minutes, double recogn
         return FakeResponse::json(shapes::geminiText(QStringLiteral("salam"))).after(clock, translationTime);
     });
     // A voice-like tone, so that the time stretch has real work to do.
-    const QByteArray dub = quorlin::test::sinePcm(140, static_cast<int>(dubSecondsPerRun * 24000), 8000);
+    const QByteArray dub = quorlin::test::sinePcm(
+        140, static_cast<int>(dubSecondsPerRun * quorlin::channel::platform::PlayPcm::dubSampleRate), 8000);
     google.setHandler(FakeEndpoint::GeminiInteractions, [&](const quorlin::test::RecordedRequest&) {
         return FakeResponse::json(shapes::interactionsAudio(dub)).after(clock, synthesisTime);
     });

@@ -168,7 +168,7 @@ Figures run(bool keepConnections, int sentences, const Pacing& pacing = {})
         return FakeResponse::json(shapes::geminiText(QStringLiteral("عصر بخیر"))).after(systemClock, translateThinking);
     });
     google.setHandler(FakeEndpoint::GeminiInteractions, [&](const quorlin::test::RecordedRequest&) {
-        return FakeResponse::json(shapes::interactionsAudio(QByteArray(4800, '\x01')))
+        return FakeResponse::json(shapes::interactionsAudio(QByteArray(quorlin::test::dubBytes(100ms), '\x01')))
             .after(systemClock, synthesizeThinking);
     });
 
@@ -209,7 +209,9 @@ Figures run(bool keepConnections, int sentences, const Pacing& pacing = {})
     QEventLoop loop;
     engine->start();
     // Capture in 50 ms chunks: each sentence is 1.5 s of speech and 3.5 s of quiet.
-    const QByteArray loud = quorlin::test::alternatingPcm(1600, 3000), quiet = quorlin::test::alternatingPcm(1600, 0);
+    constexpr qsizetype chunkBytes = quorlin::test::capturedBytes(50ms);
+    const QByteArray loud = quorlin::test::alternatingPcm(chunkBytes, 3000),
+                     quiet = quorlin::test::alternatingPcm(chunkBytes, 0);
     int chunk = 0;
     QTimer capture;
     capture.setTimerType(Qt::PreciseTimer);

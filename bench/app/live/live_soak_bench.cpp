@@ -34,6 +34,8 @@
 #include "app/core/app_preferences.h"
 #include "app/core/exception.h"
 #include "app/live/google_ai_studio_live_session.h"
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "tests/support/fake_live_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_tls.h"
@@ -45,7 +47,7 @@ using Steady = std::chrono::steady_clock;
 using quorlin::test::FakeLiveServer;
 
 constexpr auto chunkEvery = 100ms;
-constexpr qsizetype chunkBytes = 3200; // 100 ms of 16-bit mono at 16 kHz
+constexpr qsizetype chunkBytes = quorlin::channel::pcmBytes(chunkEvery, quorlin::channel::audioSampleRate);
 constexpr auto turnEvery = 7s;
 constexpr auto setupLatency = 300ms; // the server's time to answer a setup
 constexpr auto goAwayLead = 2s;      // the time left a goAway announces

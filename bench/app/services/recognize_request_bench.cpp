@@ -10,20 +10,21 @@
 #include <benchmark/benchmark.h>
 
 #include "app/services/google_ai_wire.h"
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 
 namespace {
 
-constexpr int kSampleRate = 16000;
-constexpr int kSeconds = 10;
-constexpr qsizetype kAudioBytes = qsizetype{kSampleRate} * kSeconds * 2; // 320,000
-const QString kSpeechHost = QStringLiteral("speech.googleapis.com");     // named in failure texts only
+constexpr int kSampleRate = quorlin::channel::audioSampleRate;
+constexpr qsizetype kAudioBytes = quorlin::channel::pcmBytes(std::chrono::seconds(10), kSampleRate); // 320,000
+const QString kSpeechHost = QStringLiteral("speech.googleapis.com"); // named in failure texts only
 
 // Speech-like 16-bit samples: two tones and noise, so base64 sees varied bytes.
 QByteArray utterance()
 {
     QByteArray audio(kAudioBytes, Qt::Uninitialized);
     quint32 noise = 12345;
-    for (qsizetype i = 0; i < kAudioBytes / 2; ++i) {
+    for (qsizetype i = 0; i < quorlin::channel::pcmFrames(kAudioBytes); ++i) {
         noise = noise * 1664525u + 1013904223u;
         const double t = static_cast<double>(i) / kSampleRate;
         const double value = 6000.0 * std::sin(2 * M_PI * 180 * t) + 2500.0 * std::sin(2 * M_PI * 1270 * t)

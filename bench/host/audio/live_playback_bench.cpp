@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "host/audio/system_audio.h"
 #include "tests/support/pulse_server.h"
 
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int captureRate = 16000;
+constexpr int captureRate = channel::audioSampleRate;
 constexpr double turnSeconds = 3.0;
 
 // Every captured sample, with the time each event arrived.
@@ -106,8 +107,11 @@ struct TurnResult {
 TurnResult playTurn(host::AudioControl& audio, Recording& recording, bool streamed, int chunkMs)
 {
     const auto pcm = tone(turnSeconds);
-    const std::size_t chunkBytes = static_cast<std::size_t>(chunkMs) * 48;
-    constexpr std::size_t batchBytes = 24000; // the clips' half second
+    const auto chunkBytes = static_cast<std::size_t>(
+        channel::pcmBytes(std::chrono::milliseconds(chunkMs), channel::platform::StreamPcm::sampleRate));
+    // The clips' half second.
+    constexpr auto batchBytes =
+        static_cast<std::size_t>(channel::pcmBytes(500ms, channel::platform::PlayPcm::dubSampleRate));
     const std::size_t start = recording.size();
 
     std::vector<std::uint8_t> batch;
@@ -140,7 +144,7 @@ TurnResult playTurn(host::AudioControl& audio, Recording& recording, bool stream
         std::this_thread::sleep_for(20ms);
 
     std::lock_guard lock(recording.mutex);
-    constexpr std::size_t window = captureRate / 100;
+    constexpr auto window = static_cast<std::size_t>(channel::pcmFrames(10ms, captureRate));
     std::string windows;
     for (std::size_t at = start; at + window <= recording.samples.size(); at += window)
         windows += sounds(&recording.samples[at], window) ? '#' : '.';

@@ -19,6 +19,7 @@
 
 #include "channel/contract.h"
 #include "channel/messenger.h"
+#include "channel/pcm_length.h"
 #include "host/audio/system_audio.h"
 #include "host/host_channels.h"
 #include "tests/support/pulse_server.h"
@@ -145,7 +146,8 @@ void loopbackCapture(benchmark::State& state)
         state.counters["host_cpu_s"] = ours;
         state.counters["parec_cpu_s"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-        state.counters["captured_s"] = static_cast<double>(bytes - bytesBefore) / 32000.0;
+        state.counters["captured_s"] =
+            channel::pcmSeconds(static_cast<std::int64_t>(bytes - bytesBefore), channel::audioSampleRate);
         state.counters["events_per_s"] = static_cast<double>(events - eventsBefore) / measuredTime.count();
     }
 }

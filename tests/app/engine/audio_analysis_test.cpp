@@ -5,9 +5,16 @@
 
 #include "app/engine/audio_analysis.h"
 #include "app/engine/wave_header.h"
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 
 namespace quorlin {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Samples of the captured audio's rate: a rate's worth lasts a second.
+constexpr int rate = channel::audioSampleRate;
 
 QByteArray pcm(const std::vector<int>& samples)
 {
@@ -23,7 +30,8 @@ QByteArray tone(double hertz, int samples, double amplitude = 8000)
 {
     std::vector<int> values;
     for (int i = 0; i < samples; ++i)
-        values.push_back(static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 16000.0)));
+        values.push_back(
+            static_cast<int>(amplitude * std::sin(2 * std::numbers::pi * hertz * i / static_cast<double>(rate))));
     return pcm(values);
 }
 
@@ -38,17 +46,17 @@ TEST(RmsTest, SignedSamplesAndTheTrailingByte)
 
 TEST(EstimateGenderTest, LowPitchIsMaleAndShortAudioIsFemale)
 {
-    EXPECT_EQ(estimateGender(tone(110, 16000)), "MALE");
+    EXPECT_EQ(estimateGender(tone(110, rate)), "MALE");
     EXPECT_EQ(estimateGender(tone(120, 4000)), "MALE");
-    EXPECT_EQ(estimateGender(tone(200, 16000)), "FEMALE");
+    EXPECT_EQ(estimateGender(tone(200, rate)), "FEMALE");
     // Above the searched lags' 266 Hz the best lag is two or three periods long.
     for (const double high : {280.0, 300.0, 340.0, 390.0})
-        EXPECT_EQ(estimateGender(tone(high, 16000)), "FEMALE") << high << " Hz";
+        EXPECT_EQ(estimateGender(tone(high, rate)), "FEMALE") << high << " Hz";
     // A man's voice whose second harmonic is the loudest still correlates clearly worse at
     // half its period.
     std::vector<int> deep;
-    for (int i = 0; i < 16000; ++i) {
-        const double t = 2 * std::numbers::pi * 145.0 * i / 16000.0;
+    for (int i = 0; i < rate; ++i) {
+        const double t = 2 * std::numbers::pi * 145.0 * i / static_cast<double>(rate);
         deep.push_back(static_cast<int>(2000 * std::sin(t) + 4000 * std::sin(2 * t)));
     }
     EXPECT_EQ(estimateGender(pcm(deep)), "MALE");
@@ -61,16 +69,17 @@ TEST(EstimatePitchTest, TonesAreMeasuredAndSilenceOrNoiseHaveNoPitch)
     // 300 Hz lies above the gender estimate's range; the harmonic-rich 110 Hz wave must not
     // come out an octave off.
     QByteArray rich;
-    for (int i = 0; i < 32000; ++i) {
-        const double t = 2 * std::numbers::pi * 110.0 * i / 16000.0;
+    for (int i = 0; i < 2 * rate; ++i) {
+        const double t = 2 * std::numbers::pi * 110.0 * i / static_cast<double>(rate);
         rich.append(pcm({static_cast<int>(4000 * std::sin(t) + 3000 * std::sin(2 * t) + 2000 * std::sin(3 * t))}));
     }
-    const std::pair<QByteArray, double> measured[] = {{tone(85, 32000), 85},
-                                                      {tone(150, 32000), 150},
-                                                      {tone(220, 32000), 220},
-                                                      {tone(300, 32000), 300},
-                                                      {QByteArray(16000, '\0') + tone(120, 16000), 120},
-                                                      {rich, 110}};
+    const std::pair<QByteArray, double> measured[] = {
+        {tone(85, 2 * rate), 85},
+        {tone(150, 2 * rate), 150},
+        {tone(220, 2 * rate), 220},
+        {tone(300, 2 * rate), 300},
+        {QByteArray(channel::pcmBytes(500ms, rate), '\0') + tone(120, rate), 120},
+        {rich, 110}};
     for (const auto& [audio, hertz] : measured) {
         SCOPED_TRACE(hertz);
         const auto pitch = estimatePitchHz(audio);
@@ -80,12 +89,12 @@ TEST(EstimatePitchTest, TonesAreMeasuredAndSilenceOrNoiseHaveNoPitch)
 
     std::vector<int> noise;
     unsigned state = 1;
-    for (int i = 0; i < 32000; ++i) {
+    for (int i = 0; i < 2 * rate; ++i) {
         state = state * 1103515245u + 12345u;
         noise.push_back(static_cast<int>((state >> 16) % 16000) - 8000);
     }
     EXPECT_FALSE(estimatePitchHz(pcm(noise)).has_value()) << "noise is not periodic";
-    EXPECT_FALSE(estimatePitchHz(tone(150, 32000, 200)).has_value()) << "below the speech loudness";
+    EXPECT_FALSE(estimatePitchHz(tone(150, 2 * rate, 200)).has_value()) << "below the speech loudness";
     EXPECT_FALSE(estimatePitchHz(tone(150, 1500)).has_value()) << "fewer than five frames";
     EXPECT_FALSE(estimatePitchHz(QByteArray()).has_value());
 }

@@ -744,7 +744,7 @@ protected:
         ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
     }
 
-    const QByteArray clip = test::sinePcm(200, 48000, 8000); // 2 s at 24 kHz
+    const QByteArray clip = test::sinePcm(200, static_cast<int>(channel::pcmFrames(test::dubBytes(2s))), 8000);
     std::vector<HandOver> handedOver;
     int changedClips = 0;
     std::vector<std::pair<bool, std::chrono::milliseconds>> catchingUp;

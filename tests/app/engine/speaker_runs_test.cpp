@@ -80,11 +80,12 @@ TEST(SpeakerAudioTest, SlicesWithMarginsOrFallsBackToTheWholeUtterance)
     const auto whole = QByteArrayView(utterance);
 
     const auto slice = speakerAudio(whole, {"1", "x", 1000, 2000});
-    EXPECT_EQ(slice.data(), utterance.constData() + 1000 * 32 - 3200) << "a view into the utterance";
-    EXPECT_EQ(slice.size(), 1000 * 32 + 6400);
+    // 100 ms of margin on either side.
+    EXPECT_EQ(slice.data(), utterance.constData() + test::capturedBytes(900ms)) << "a view into the utterance";
+    EXPECT_EQ(slice.size(), test::capturedBytes(1200ms));
 
     EXPECT_EQ(speakerAudio(whole, {"1", "x", 0, 2990}).size(), utterance.size()) << "clamped at both ends";
-    EXPECT_EQ(speakerAudio(whole, {"1", "x", 0, 1}).size(), 3232);
+    EXPECT_EQ(speakerAudio(whole, {"1", "x", 0, 1}).size(), test::capturedBytes(101ms));
     for (const SpeakerUtterance& run : {SpeakerUtterance{"1", "x", {}, 100}, SpeakerUtterance{"1", "x", 500, 500},
                                         SpeakerUtterance{"1", "x", 600, 500}, SpeakerUtterance{"1", "x", 4000, 5000}}) {
         EXPECT_EQ(speakerAudio(whole, run).data(), utterance.constData());

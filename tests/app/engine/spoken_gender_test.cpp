@@ -14,9 +14,12 @@
 
 #include "app/engine/audio_analysis.h"
 #include "app/services/prebuilt_voices.h"
+#include "tests/support/audio_stand_in.h"
 
 namespace quorlin {
 namespace {
+
+using namespace std::chrono_literals;
 
 QByteArray speak(const QString& folder, const char* voice, int pitch = 50,
                  const char* sentence = "Good evening, and welcome to the news.")
@@ -38,11 +41,11 @@ TEST(SpokenGenderTest, MaleAndFemaleVoicesAreTold)
     QTemporaryDir folder;
     const QByteArray male = speak(folder.path(), "en+m3");
     const QByteArray female = speak(folder.path(), "en+f3");
-    ASSERT_GT(male.size(), 32000) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
-    ASSERT_GT(female.size(), 32000);
+    ASSERT_GT(male.size(), test::capturedBytes(1s)) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
+    ASSERT_GT(female.size(), test::capturedBytes(1s));
     // A speaker's audio starts with a quiet margin before the first word: as synthesised
     // (a few ms of silence) and with half a second of quiet before it.
-    const QByteArray quiet(16000, '\0');
+    const QByteArray quiet(test::capturedBytes(500ms), '\0');
     EXPECT_EQ(estimateGender(male), "MALE");
     EXPECT_EQ(estimateGender(female), "FEMALE");
     EXPECT_EQ(estimateGender(quiet + male), "MALE");
@@ -62,12 +65,13 @@ TEST(SpokenGenderTest, LowAndHighVoicesKeepTheirGender)
     const Case cases[] = {{"en+m3", 20, "MALE"},   {"en+m3", 80, "MALE"},   {"en+f3", 70, "FEMALE"},
                           {"en+f3", 75, "FEMALE"}, {"en+f3", 80, "FEMALE"}, {"en+f3", 85, "FEMALE"},
                           {"en+f3", 99, "FEMALE"}};
-    const QByteArray quiet(16000, '\0');
+    const QByteArray quiet(test::capturedBytes(500ms), '\0');
     for (const char* sentence :
          {"Good evening, and welcome to the news.", "I think we should meet again after lunch on Friday."}) {
         for (const Case& c : cases) {
             const QByteArray speech = speak(folder.path(), c.voice, c.pitch, sentence);
-            ASSERT_GT(speech.size(), 32000) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
+            ASSERT_GT(speech.size(), test::capturedBytes(1s))
+                << "espeak-ng and sox are needed (scripts/install-deps.sh)";
             EXPECT_EQ(estimateGender(quiet + speech), c.gender) << c.voice << " " << c.pitch << ": " << sentence;
         }
     }
@@ -81,7 +85,7 @@ TEST(SpokenGenderTest, PitchBandsHoldForOneSpeakerAndDifferBetweenTwo)
     const char* sentences[] = {"Good evening, and welcome to the news.",
                                "The weather tomorrow will be cold and windy in the north.",
                                "I think we should meet again after lunch on Friday."};
-    const QByteArray quiet(16000, '\0');
+    const QByteArray quiet(test::capturedBytes(500ms), '\0');
     struct Speaker {
         const char* voice;
         int pitch;
@@ -94,7 +98,8 @@ TEST(SpokenGenderTest, PitchBandsHoldForOneSpeakerAndDifferBetweenTwo)
             const Speaker& speaker = which == 0 ? low : high;
             for (const char* sentence : sentences) {
                 const QByteArray speech = quiet + speak(folder.path(), speaker.voice, speaker.pitch, sentence);
-                ASSERT_GT(speech.size(), 48000) << "espeak-ng and sox are needed (scripts/install-deps.sh)";
+                ASSERT_GT(speech.size(), test::capturedBytes(1500ms))
+                    << "espeak-ng and sox are needed (scripts/install-deps.sh)";
                 const auto pitch = estimatePitchHz(speech);
                 ASSERT_TRUE(pitch.has_value()) << speaker.voice << " " << speaker.pitch << ": " << sentence;
                 EXPECT_EQ(*pitch < lowestFemalePitchHz ? "MALE" : "FEMALE", std::string(speaker.gender))

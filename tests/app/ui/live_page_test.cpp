@@ -627,7 +627,8 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
         return processEventsUntil([&] { return !session().starting() && !session().stopping(); });
     };
 
-    remote.run(QStringLiteral("start"));
+    using channel::SessionCommand;
+    remote.run(SessionCommand::Start);
     EXPECT_EQ(shell().page(), ShellState::Settings);
     EXPECT_EQ(session().error(), QStringLiteral("Add your Google API key before starting."));
     EXPECT_EQ(windowWanted.size(), 1);
@@ -635,22 +636,23 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
 
     setPreferences([](AppPreferences& p) { p.dubbingEnabled = false; });
     struct Step {
-        const char* command;
+        SessionCommand command;
         bool liveAfter;
         int captureStarts;
         int captureStops;
         const char* action;
     };
     const Step steps[] = {
-        {"stop", false, 0, 0, "Start dubbing"}, // nothing runs: nothing to stop
-        {"start", true, 1, 0, "Stop dubbing"},    {"start", true, 1, 0, "Stop dubbing"}, // already running
-        {"toggle", false, 1, 1, "Start dubbing"}, {"toggle", true, 2, 1, "Stop dubbing"},
-        {"open", true, 2, 1, "Stop dubbing"}, // not a command
-        {"stop", false, 2, 2, "Start dubbing"},
+        {SessionCommand::Stop, false, 0, 0, "Start dubbing"}, // nothing runs: nothing to stop
+        {SessionCommand::Start, true, 1, 0, "Stop dubbing"},
+        {SessionCommand::Start, true, 1, 0, "Stop dubbing"}, // already running
+        {SessionCommand::Toggle, false, 1, 1, "Start dubbing"},
+        {SessionCommand::Toggle, true, 2, 1, "Stop dubbing"},
+        {SessionCommand::Stop, false, 2, 2, "Start dubbing"},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.command);
-        remote.run(QString::fromLatin1(step.command));
+        SCOPED_TRACE(&step - steps);
+        remote.run(step.command);
         ASSERT_TRUE(settle());
         EXPECT_EQ(session().live(), step.liveAfter);
         EXPECT_EQ(callCount("startAudioCapture"), step.captureStarts);
@@ -663,7 +665,7 @@ TEST_F(LivePage, CommandsFromOutsideTheWindowActLikeTheButton)
 
     harness.setLanguage("fa");
     EXPECT_EQ(remote.actionText(), QStringLiteral("شروع دوبله"));
-    remote.run(QStringLiteral("toggle"));
+    remote.run(SessionCommand::Toggle);
     EXPECT_EQ(remote.actionText(), QStringLiteral("درحال اتصال"));
     EXPECT_FALSE(remote.actionEnabled());
     ASSERT_TRUE(settle());

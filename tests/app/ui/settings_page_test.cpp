@@ -114,12 +114,15 @@ TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
         const char* provider;
         const char* mode;
         bool modeList, cloudKey, aiStudioKey, custom, cloudNote;
+        const char* modeShown;
     };
+    const char* const cloudMode = "Google Cloud · Speech services";
+    const char* const studioMode = "Google AI Studio · Live Translate";
     const Case cases[] = {
-        {"google", "cloud", true, true, false, false, true},
-        {"google", "aiStudio", true, false, true, false, false},
-        {"custom", "aiStudio", false, true, false, true, false},
-        {"custom", "cloud", false, true, false, true, true},
+        {"google", "cloud", true, true, false, false, true, cloudMode},
+        {"google", "aiStudio", true, false, true, false, false, studioMode},
+        {"custom", "aiStudio", false, true, false, true, false, studioMode},
+        {"custom", "cloud", false, true, false, true, true, cloudMode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + " " + c.mode);
@@ -133,12 +136,30 @@ TEST(SettingsPage, ProviderAndModeDecideWhichFieldsAndNotesShow)
         const bool google = std::string_view(c.provider) == "google";
         EXPECT_EQ(view.harness.find(QStringLiteral("providerGoogle"))->property("selected").toBool(), google);
         EXPECT_EQ(view.harness.find(QStringLiteral("providerCustom"))->property("selected").toBool(), !google);
+        QQuickItem* modeBox =
+            ViewHarness::findIn(view.harness.find(QStringLiteral("googleModeList")), QStringLiteral("dropdownBox"));
+        EXPECT_EQ(modeBox->property("displayText").toString(), QString::fromUtf8(c.modeShown));
     }
 
-    // A card press writes the provider, also when the card is already selected.
-    view.storing([&] { view.press("providerGoogle"); });
-    EXPECT_EQ(view.state->choices()->provider(), QStringLiteral("google"));
-    EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QStringLiteral("google"));
+    // A card press writes its provider's word, also when the card is already selected or
+    // the stored word is one this version does not know (no card is selected then).
+    view.set("gemini", "cloud");
+    EXPECT_FALSE(view.harness.find(QStringLiteral("providerGoogle"))->property("selected").toBool());
+    EXPECT_FALSE(view.harness.find(QStringLiteral("providerCustom"))->property("selected").toBool());
+    const struct {
+        const char* card;
+        Provider chosen;
+        const char* stored;
+    } presses[] = {{"providerCustom", Provider::Custom, "custom"},
+                   {"providerGoogle", Provider::Google, "google"},
+                   {"providerGoogle", Provider::Google, "google"}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.card);
+        view.storing([&] { view.press(press.card); });
+        EXPECT_EQ(view.state->choices()->provider(), press.chosen);
+        EXPECT_TRUE(view.harness.find(QString::fromLatin1(press.card))->property("selected").toBool());
+        EXPECT_EQ(view.settingsFile().value(QStringLiteral("provider")).toString(), QString::fromLatin1(press.stored));
+    }
 }
 
 TEST(SettingsPage, ModelFieldAndLanguageListsFollowThePageWidth)
@@ -438,6 +459,7 @@ TEST(SettingsPage, EachChoiceStoresItsOwnFieldAndNoOther)
     };
     const Case cases[] = {
         {"googleModeList", 0, "googleMode", QStringLiteral("aiStudio")},
+        {"googleModeList", 1, "googleMode", QStringLiteral("cloud")},
         {"sourceLanguageList", 2, "sourceLanguage", QStringLiteral("ar-XA")},
         {"targetLanguageList", 2, "targetLanguage", QStringLiteral("ar-XA")},
         {"dubbingSwitch", -1, "dubbingEnabled", false},

@@ -7,12 +7,20 @@
 #include <mutex>
 #include <thread>
 
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "host/audio/audio_capture.h"
 
 using namespace quorlin::host::audio;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The size of a chunk of captured audio that lasts `length`.
+std::size_t chunkOf(std::chrono::milliseconds length)
+{
+    return static_cast<std::size_t>(quorlin::channel::pcmBytes(length, quorlin::channel::audioSampleRate));
+}
 
 // Lets a stream's wait end only when its device is woken.
 struct WakeSignal {
@@ -169,7 +177,8 @@ TEST(CaptureLoop, GathersDigitalSilenceButNeverHoldsSoundBack)
 
     captureLoop(device, running, recorder.hooks(device)); // the script ends in a failure
 
-    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{4800, 1600, 1600, 1600}));
+    EXPECT_EQ(recorder.chunkSizes,
+              (std::vector<std::size_t>{chunkOf(150ms), chunkOf(50ms), chunkOf(50ms), chunkOf(50ms)}));
     EXPECT_EQ(recorder.chunkSilent, (std::vector<bool>{true, true, false, true})) << "nothing is lost at the end";
 }
 
@@ -189,8 +198,8 @@ TEST(CaptureLoop, LongSilenceIsHandedOverInChunksOfASecond)
 
     captureLoop(device, running, recorder.hooks(device)); // the script ends in a failure
 
-    std::vector<std::size_t> expected(13, 4800); // the first 39 packets
-    expected.insert(expected.end(), {32000, 32000, 1600, 1600, 4800});
+    std::vector<std::size_t> expected(13, chunkOf(150ms)); // the first 39 packets
+    expected.insert(expected.end(), {chunkOf(1s), chunkOf(1s), chunkOf(50ms), chunkOf(50ms), chunkOf(150ms)});
     EXPECT_EQ(recorder.chunkSizes, expected);
     std::vector<bool> silent(expected.size(), true);
     silent[silent.size() - 2] = false;
@@ -215,7 +224,7 @@ TEST(CaptureLoop, HeldSilenceIsHandedOverWhenPacketsStop)
 
     // Held after the first wait; the third wait is 200 ms later, past the 150 ms limit.
     EXPECT_EQ(device.waits, 3);
-    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{1600}));
+    EXPECT_EQ(recorder.chunkSizes, (std::vector<std::size_t>{chunkOf(50ms)}));
 }
 
 TEST(CaptureLoop, RunsTheVolumePassEvery800Milliseconds)

@@ -47,7 +47,7 @@ TEST(UsageText, NamesEveryOptionThatIsRead)
     // The session commands go to the running program rather than to this request.
     for (const char* option : {"--toggle", "--start", "--stop"}) {
         EXPECT_EQ(readCommandLine({option}), CommandLineRequest::Run) << option;
-        EXPECT_FALSE(sessionCommand(QStringList{QString::fromLatin1(option)}).isEmpty()) << option;
+        EXPECT_TRUE(sessionCommand(QStringList{QString::fromLatin1(option)}).has_value()) << option;
         EXPECT_NE(usage.find("  " + std::string(option) + "  "), std::string::npos) << option << " in\n" << usage;
     }
 }

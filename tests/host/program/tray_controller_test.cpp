@@ -23,6 +23,8 @@
 namespace quorlin::host {
 namespace {
 
+using channel::SessionCommand;
+
 const QString dieHoldingLock = QStringLiteral("--die-holding-lock");
 
 class RecordingAudio : public AudioControl {
@@ -229,7 +231,7 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
     EXPECT_EQ(requests.size(), 1);
 }
 
-// A start with a session command hands its word over instead of asking for the window.
+// A start with a session command hands it over instead of asking for the window.
 TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
 {
     QTemporaryDir folder;
@@ -237,37 +239,77 @@ TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
     SingleInstance running(name);
     ASSERT_FALSE(running.handOverToRunningInstance());
     QSignalSpy shows(&running, &SingleInstance::activationRequested);
-    QSignalSpy requests(&running, &SingleInstance::requestReceived);
+    QSignalSpy commands(&running, &SingleInstance::commandReceived);
 
-    for (const char* word : {"toggle", "stop"}) {
-        const QByteArray request(word);
+    for (const SessionCommand command : {SessionCommand::Toggle, SessionCommand::Stop}) {
         EXPECT_TRUE(handedOver(std::async(
-            std::launch::async, [name, request] { return SingleInstance(name).handOverToRunningInstance(request); })));
+            std::launch::async, [name, command] { return SingleInstance(name).handOverToRunningInstance(command); })));
     }
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0][0].toString(), QStringLiteral("toggle"));
-    EXPECT_EQ(requests[1][0].toString(), QStringLiteral("stop"));
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands[0][0].value<SessionCommand>(), SessionCommand::Toggle);
+    EXPECT_EQ(commands[1][0].value<SessionCommand>(), SessionCommand::Stop);
     EXPECT_EQ(shows.size(), 0);
+}
+
+// What another version of the program may send: each request is answered, a command's
+// word is carried out and any other word does nothing.
+TEST(SingleInstance, ThePeersWordsAreReadAsCommandsAndOthersAnsweredAndIgnored)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
+    SingleInstance running(name);
+    ASSERT_FALSE(running.handOverToRunningInstance());
+    QSignalSpy shows(&running, &SingleInstance::activationRequested);
+    QSignalSpy commands(&running, &SingleInstance::commandReceived);
+
+    struct Case {
+        const char* request;
+        int shows, commands;
+    };
+    const Case cases[] = {{"start\n", 0, 1}, {"open\n", 0, 1}, {"Stop\n", 0, 1}, {"show\n", 1, 1}, {"stop\n", 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const QByteArray request(c.request);
+        auto answered = std::async(std::launch::async, [name, request] {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            socket.write(request);
+            QByteArray answer;
+            while (!answer.contains('\n') && socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            return answer;
+        });
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(answered.get(), QByteArrayLiteral("shown\n"));
+        EXPECT_EQ(shows.size(), c.shows);
+        EXPECT_EQ(commands.size(), c.commands);
+    }
+    EXPECT_EQ(commands[0][0].value<SessionCommand>(), SessionCommand::Start);
+    EXPECT_EQ(commands[1][0].value<SessionCommand>(), SessionCommand::Stop);
 }
 
 TEST(SessionCommand, TheLastOfTheThreeOptionsCounts)
 {
     struct Case {
         QStringList arguments;
-        const char* command;
+        std::optional<SessionCommand> command;
     };
     const Case cases[] = {
-        {{}, ""},
-        {{QStringLiteral("--toggle")}, "toggle"},
-        {{QStringLiteral("--start")}, "start"},
-        {{QStringLiteral("--stop")}, "stop"},
-        {{QStringLiteral("--start"), QStringLiteral("--stop")}, "stop"},
-        {{QStringLiteral("-toggle"), QStringLiteral("toggle"), QStringLiteral("--toggles")}, ""},
-        {{QStringLiteral("--"), QStringLiteral("--start")}, ""},
+        {{}, std::nullopt},
+        {{QStringLiteral("--toggle")}, SessionCommand::Toggle},
+        {{QStringLiteral("--start")}, SessionCommand::Start},
+        {{QStringLiteral("--stop")}, SessionCommand::Stop},
+        {{QStringLiteral("--start"), QStringLiteral("--stop")}, SessionCommand::Stop},
+        {{QStringLiteral("--stop"), QStringLiteral("--open")}, SessionCommand::Stop},
+        {{QStringLiteral("-toggle"), QStringLiteral("toggle"), QStringLiteral("--toggles"), QStringLiteral("---toggle"),
+          QStringLiteral("--Toggle")},
+         std::nullopt},
+        {{QStringLiteral("--"), QStringLiteral("--start")}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(sessionCommand(c.arguments), QString::fromLatin1(c.command));
+        EXPECT_EQ(sessionCommand(c.arguments), c.command);
     }
 }
 

@@ -19,6 +19,8 @@
 #include <numbers>
 #include <thread>
 
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "host/audio/audio_capture.h"
 #include "host/audio/wav_clip.h"
 #include "host/audio/windows/com_ptr.h"
@@ -42,7 +44,7 @@ double threadCpuSeconds(HANDLE thread)
 struct Figures {
     double cpuSeconds = 0;
     double packets = 0;
-    double bytesOut = 0;
+    std::int64_t bytesOut = 0;
 };
 
 // Runs `recorder` on a thread of its own for `duration` (it ends when `running` goes
@@ -70,7 +72,7 @@ Figures hostLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
     CaptureHooks hooks;
     hooks.send = [&](const std::uint8_t*, std::size_t size) {
         ++figures.packets;
-        figures.bytesOut += static_cast<double>(size);
+        figures.bytesOut += static_cast<std::int64_t>(size);
     };
     hooks.volumePass = [] {};
     figures.cpuSeconds =
@@ -103,12 +105,13 @@ Figures bareLoop(const CaptureEndpoint& endpoint, std::chrono::seconds duration)
 std::vector<std::uint8_t> tone(double seconds)
 {
     std::vector<std::uint8_t> pcm;
-    for (int i = 0; i < static_cast<int>(seconds * 24000); ++i) {
-        const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * i / 24000.0));
+    constexpr int rate = quorlin::channel::platform::PlayPcm::dubSampleRate;
+    for (int i = 0; i < static_cast<int>(seconds * rate); ++i) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * i / rate));
         pcm.push_back(static_cast<std::uint8_t>(v & 0xFF));
         pcm.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     }
-    return buildWavClip(pcm, 1.0f, 24000);
+    return buildWavClip(pcm, 1.0f, rate);
 }
 
 } // namespace
@@ -135,7 +138,8 @@ int main(int argc, char** argv)
     const double seconds = static_cast<double>(duration.count());
     std::printf("bare read : %.3f s CPU, %.0f packets/s\n", bare.cpuSeconds, bare.packets / seconds);
     std::printf("host path : %.3f s CPU, %.0f events/s, %.2f s of 16 kHz audio per second\n", host.cpuSeconds,
-                host.packets / seconds, host.bytesOut / 32000.0 / seconds);
+                host.packets / seconds,
+                quorlin::channel::pcmSeconds(host.bytesOut, quorlin::channel::audioSampleRate) / seconds);
     std::printf("ratio     : %.2f\n", bare.cpuSeconds > 0 ? host.cpuSeconds / bare.cpuSeconds : 0.0);
     return host.packets > 0 ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include "channel/contract.h"
+#include "channel/pcm_length.h"
 #include "host/audio/system_audio.h"
 #include "tests/support/pulse_server.h"
 
@@ -398,7 +400,8 @@ TEST_F(PulseAudioTest, OtherProgramsGoDownToTheFactorAndBackWhileOurOwnStreamIsU
     auto loud = startSilentPlayer("loud", 65536);
     auto quiet = startSilentPlayer("quiet", 32768);
     ASSERT_TRUE(waitUntil([&] { return sinkInputOfProcess(loud.pid()) && sinkInputOfProcess(quiet.pid()); }, 10s));
-    audio_->playPcm(std::vector<std::uint8_t>(24000 * 2 * 4, 0), 24000, 1.0f); // our own stream, 4 s
+    constexpr auto dubRate = channel::platform::PlayPcm::dubSampleRate;
+    audio_->playPcm(std::vector<std::uint8_t>(channel::pcmBytes(4s, dubRate), 0), dubRate, 1.0f); // our own stream
     ASSERT_TRUE(waitUntil([] { return sinkInputOfProcess(getpid()).has_value(); }, 10s));
 
     setSourceVolume(0.5f);
