@@ -11,6 +11,6 @@ inline constexpr char translation[] = "gemini-2.5-flash";
 // The dubbed voice on the cloud path (interactions).
 inline constexpr char speech[] = "gemini-3.8-flash-tts";
 // Recognition, translation and voice in one, over the Gemini Live API.
-inline constexpr char liveTranslation[] = "gemini-3.5-live-translate-preview";
+inline constexpr char studioTranslation[] = "gemini-3.5-live-translate-preview";
 
 } // namespace quorlin::models

@@ -55,10 +55,10 @@ QString languageName(const QString& code)
     return language ? QString::fromUtf8(language->englishName) : code;
 }
 
-QString liveTargetLanguageCode(const QString& code)
+QString studioTargetLanguageCode(const QString& code)
 {
     if (const auto* language = find(code))
-        return QString::fromUtf8(language->liveCode);
+        return QString::fromUtf8(language->studioCode);
     return code.section(QLatin1Char('-'), 0, 0);
 }
 

@@ -15,7 +15,7 @@ struct Language {
     const char* liveLabel;     // the live page's label, the language's own name
     const char* settingsLabel; // the settings page's label
     const char* englishName;   // names the language in translation prompts
-    const char* liveCode;      // the live translation API's target code
+    const char* studioCode;    // the studio path's target code
 };
 
 // The thirteen languages in their fixed order (the order of the settings lists).
@@ -30,8 +30,8 @@ QList<std::pair<QString, QString>> languageChoices();
 // The English name for prompts; a code the catalogue lacks is named as itself.
 QString languageName(const QString& code);
 
-// The live API's target code; a code the catalogue lacks gives the part before its
+// The studio path's target code; a code the catalogue lacks gives the part before its
 // first "-" (the whole code when it has none).
-QString liveTargetLanguageCode(const QString& code);
+QString studioTargetLanguageCode(const QString& code);
 
 } // namespace quorlin

@@ -93,8 +93,8 @@ double estimateCost(const UsageCounts& counts, const QDate& day, const PriceOver
            * price("customOutputPerMillionTokens");
     usd += perMillion(tokens(0, counts.synthesisCharacters)) * price("synthesisInputPerMillionTokens");
     usd += counts.synthesisSeconds / 60.0 * price("synthesisPerMinute");
-    usd += counts.liveSecondsSent / 60.0 * price("liveInputPerMinute");
-    usd += counts.liveSecondsReceived / 60.0 * price("liveOutputPerMinute");
+    usd += counts.studioSecondsSent / 60.0 * price("liveInputPerMinute");
+    usd += counts.studioSecondsReceived / 60.0 * price("liveOutputPerMinute");
     return usd;
 }
 

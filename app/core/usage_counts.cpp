@@ -25,8 +25,8 @@ UsageCounts& UsageCounts::operator+=(const UsageCounts& other)
     synthesisRequests += other.synthesisRequests;
     synthesisCharacters += other.synthesisCharacters;
     synthesisSeconds += other.synthesisSeconds;
-    liveSecondsSent += other.liveSecondsSent;
-    liveSecondsReceived += other.liveSecondsReceived;
+    studioSecondsSent += other.studioSecondsSent;
+    studioSecondsReceived += other.studioSecondsReceived;
     return *this;
 }
 
@@ -84,8 +84,8 @@ nlohmann::ordered_json UsageCounts::toJson() const
     object["synthesisRequests"] = synthesisRequests;
     object["synthesisCharacters"] = synthesisCharacters;
     object["synthesisSeconds"] = synthesisSeconds;
-    object["liveSecondsSent"] = liveSecondsSent;
-    object["liveSecondsReceived"] = liveSecondsReceived;
+    object["liveSecondsSent"] = studioSecondsSent;
+    object["liveSecondsReceived"] = studioSecondsReceived;
     return object;
 }
 
@@ -101,8 +101,8 @@ std::optional<UsageCounts> UsageCounts::fromJson(const nlohmann::json& object)
                         && readCount(object, "synthesisRequests", counts.synthesisRequests)
                         && readCount(object, "synthesisCharacters", counts.synthesisCharacters)
                         && readCount(object, "synthesisSeconds", counts.synthesisSeconds)
-                        && readCount(object, "liveSecondsSent", counts.liveSecondsSent)
-                        && readCount(object, "liveSecondsReceived", counts.liveSecondsReceived);
+                        && readCount(object, "liveSecondsSent", counts.studioSecondsSent)
+                        && readCount(object, "liveSecondsReceived", counts.studioSecondsReceived);
     if (!usable)
         return std::nullopt;
     return counts;

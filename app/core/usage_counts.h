@@ -31,14 +31,16 @@ struct UsageCounts {
     qint64 synthesisRequests = 0;
     qint64 synthesisCharacters = 0; // text sent to be spoken
     double synthesisSeconds = 0;    // speech received
-    double liveSecondsSent = 0;
-    double liveSecondsReceived = 0;
+    // Audio of the studio path; in the ledger under the keys "liveSecondsSent" and
+    // "liveSecondsReceived", the names earlier versions wrote.
+    double studioSecondsSent = 0;
+    double studioSecondsReceived = 0;
 
     UsageCounts& operator+=(const UsageCounts& other);
     friend bool operator==(const UsageCounts&, const UsageCounts&) = default;
 
-    // Minutes of audio sent to the services (recognition and the live path).
-    double audioMinutesSent() const { return (recognitionSeconds + liveSecondsSent) / 60.0; }
+    // Minutes of audio sent to the services (recognition and the studio path).
+    double audioMinutesSent() const { return (recognitionSeconds + studioSecondsSent) / 60.0; }
 
     nlohmann::ordered_json toJson() const;
     // None unless `object` is an object whose known members are all non-negative

@@ -12,9 +12,9 @@
 #include "app/core/clock.h"
 #include "app/core/usage_counts.h"
 #include "app/engine/transcript_line.h"
-#include "app/live/google_ai_studio_live_session.h"
 #include "app/net/keep_alive_client.h"
 #include "app/services/google_ai_service.h"
+#include "app/studio/google_ai_studio_live_session.h"
 #include "channel/messenger.h"
 
 namespace quorlin {
@@ -25,9 +25,9 @@ struct EngineEnvironment {
     channel::Messenger* messenger = nullptr; // required: the channels to the host
     Clock* clock = nullptr;                  // nullptr: the system clock
     GoogleAiConnection services;
-    QUrl liveServer = GoogleAiStudioLiveSession::defaultServer();
-    LiveSessionLimits liveLimits;
-    QSslConfiguration liveTls = QSslConfiguration::defaultConfiguration();
+    QUrl studioServer = GoogleAiStudioLiveSession::defaultServer();
+    StudioSessionLimits studioLimits;
+    QSslConfiguration studioTls = QSslConfiguration::defaultConfiguration();
     // Keep the services' connections open for the session, opened when it starts; off,
     // every request connects afresh (for comparison in benchmarks).
     bool keepConnections = true;

@@ -35,15 +35,15 @@ QCoro::Task<> StudioPath::open()
     liveSession_ = std::make_unique<GoogleAiStudioLiveSession>(
         GoogleAiStudioLiveSession::Settings{.apiKey = apiKey_,
                                             .preferences = &session_.preferences(),
-                                            .server = environment.liveServer,
-                                            .limits = environment.liveLimits,
+                                            .server = environment.studioServer,
+                                            .limits = environment.studioLimits,
                                             .clock = &session_.clock(),
-                                            .tls = environment.liveTls},
+                                            .tls = environment.studioTls},
         GoogleAiStudioLiveSession::Callbacks{
             .onTranslatedAudio =
                 [this](const QByteArray& pcm) {
                     UsageCounts received;
-                    received.liveSecondsReceived = channel::pcmSeconds(pcm.size(), StreamPcm::sampleRate);
+                    received.studioSecondsReceived = channel::pcmSeconds(pcm.size(), StreamPcm::sampleRate);
                     session_.reportUsage(received);
                     enqueueStudioAudio(pcm);
                 },
@@ -55,10 +55,10 @@ QCoro::Task<> StudioPath::open()
             .onSentAudio =
                 [this](qsizetype bytes) {
                     UsageCounts sent;
-                    sent.liveSecondsSent = channel::pcmSeconds(bytes, channel::audioSampleRate);
+                    sent.studioSecondsSent = channel::pcmSeconds(bytes, channel::audioSampleRate);
                     session_.reportUsage(sent);
                 },
-            // The live session ended for good and has said why: the session stops as if the
+            // The studio session ended for good and has said why: the session stops as if the
             // user had stopped it, so that capture ends and the other programs get their
             // volume back.
             .onEnded =
@@ -125,12 +125,12 @@ QCoro::Task<> StudioPath::sendDubStream([[maybe_unused]] std::shared_ptr<void> h
 void StudioPath::finishStudioTurn(const QString& sourceText, const QString& translatedText)
 {
     GoogleAiStudioLiveSession::HeardTurn turn;
-    if (const GoogleAiStudioLiveSession* live = currentLiveSession())
-        turn = live->heardTurn();
+    if (const GoogleAiStudioLiveSession* current = currentStudioSession())
+        turn = current->heardTurn();
     if (turn.number == 0) // only translated speech was heard
         turn.from = turn.until = session_.clock().now();
     const TranscriptLine line =
-        session_.makeLine(sourceText, translatedText, texts::liveSpeaker(), QString::fromLatin1("AUTO"),
+        session_.makeLine(sourceText, translatedText, texts::studioSpeaker(), QString::fromLatin1("AUTO"),
                           session_.sinceStart(turn.from), session_.sinceStart(turn.until));
     session_.reports().onLine(line);
     lastStudioTurn_ = turn.number;
@@ -139,7 +139,7 @@ void StudioPath::finishStudioTurn(const QString& sourceText, const QString& tran
         session_.reportDelay(line.id, *std::exchange(pendingStudioDelay_, std::nullopt));
 }
 
-const GoogleAiStudioLiveSession* StudioPath::currentLiveSession() const
+const GoogleAiStudioLiveSession* StudioPath::currentStudioSession() const
 {
     return liveSession_ ? liveSession_.get() : closedSession_.get();
 }
@@ -147,10 +147,10 @@ const GoogleAiStudioLiveSession* StudioPath::currentLiveSession() const
 // The turn's line may come before or after its first dub.
 void StudioPath::measureStudioDelay()
 {
-    const GoogleAiStudioLiveSession* live = currentLiveSession();
-    if (!live)
+    const GoogleAiStudioLiveSession* current = currentStudioSession();
+    if (!current)
         return;
-    const GoogleAiStudioLiveSession::HeardTurn& turn = live->heardTurn();
+    const GoogleAiStudioLiveSession::HeardTurn& turn = current->heardTurn();
     if (turn.number == 0 || turn.number == measuredTurn_)
         return;
     measuredTurn_ = turn.number;

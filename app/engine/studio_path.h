@@ -9,7 +9,7 @@
 
 #include "app/engine/dubbing_session.h"
 #include "app/engine/speech_path.h"
-#include "app/live/google_ai_studio_live_session.h"
+#include "app/studio/google_ai_studio_live_session.h"
 
 namespace quorlin {
 
@@ -32,7 +32,7 @@ private:
     void enqueueStudioAudio(const QByteArray& pcm);
     void finishDubStream();
     void finishStudioTurn(const QString& sourceText, const QString& translatedText);
-    const GoogleAiStudioLiveSession* currentLiveSession() const;
+    const GoogleAiStudioLiveSession* currentStudioSession() const;
     void measureStudioDelay();
     static QCoro::Task<> sendDubStream(std::shared_ptr<void> held, std::shared_ptr<StudioPath> self, const char* method,
                                        channel::Value arguments);

@@ -51,22 +51,22 @@ inline QString speaker(const QString& label)
 {
     return QCoreApplication::translate("Quorlin", "Speaker %1").arg(label);
 }
-inline QString liveSpeaker()
+inline QString studioSpeaker()
 {
     return speaker(QStringLiteral("1"));
 }
 
-// The live translation session's status lines.
-inline QString liveConnected()
+// The studio path's status lines.
+inline QString studioConnected()
 {
     return QCoreApplication::translate("Quorlin", "Connected live to Google AI Studio");
 }
-inline QString liveListening()
+inline QString studioListening()
 {
     return QCoreApplication::translate("Quorlin", "Listening to system audio with Google AI Studio");
 }
 // The server ended the connection unexpectedly; a new one opens after this pause.
-inline QString liveReconnecting(qint64 seconds)
+inline QString studioReconnecting(qint64 seconds)
 {
     return QCoreApplication::translate("Quorlin", "The connection to Google AI Studio was lost; reconnecting in %1 s")
         .arg(seconds);

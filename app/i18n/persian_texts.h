@@ -3,7 +3,7 @@
 #include <QString>
 
 // The texts the program shows in Persian whatever the interface language is: the
-// services' and the live session's failures, the key mask and the program's name. The
+// services' and the studio session's failures, the key mask and the program's name. The
 // texts that follow the interface language are English in the code (interface_texts.h
 // and the views) and translated by the catalogues beside this file.
 namespace quorlin::persian {
@@ -41,13 +41,13 @@ inline QString keyMask()
     return QStringLiteral("[کلید API]");
 }
 
-// The live translation session's failures.
-inline QString liveUnreadable(const QString& failure)
+// The studio session's failures.
+inline QString studioUnreadable(const QString& failure)
 {
     return QStringLiteral("پاسخ Google AI Studio خوانده نشد: ") + failure;
 }
 // The connection was closed with a close code, and a reason when the server gave one.
-inline QString liveClosed(const QString& reason, const QString& code)
+inline QString studioClosed(const QString& reason, const QString& code)
 {
     const QString detail = reason.isEmpty() ? QStringLiteral("کد بسته‌شدن: ") + code
                                             : reason + QStringLiteral(" (کد ") + code + QStringLiteral(")");

@@ -15,7 +15,7 @@ bool shown(const QPointer<LiveSessionState>& session)
     return session && !session->disposed();
 }
 
-// A session still running when the state goes away: the live connection is closed
+// A session still running when the state goes away: the studio connection is closed
 // properly, capture stopped and the usage counts written. By value: the engine outlives
 // the state, and the controller may be gone when the stop ends.
 QCoro::Task<> stopForGood(std::shared_ptr<LiveDubbingEngine> engine, QPointer<AppController> app)

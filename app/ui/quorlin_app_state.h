@@ -56,7 +56,7 @@ public:
     void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
 
     // For the program's exit: ends the session state and with it a running session. The
-    // task ends when that session has stopped (the live connection closed, capture stopped).
+    // task ends when that session has stopped (the studio connection closed, capture stopped).
     QCoro::Task<> endSession();
 
     // Called when the controller's start-up has ended, however it ended.

@@ -49,7 +49,7 @@ public:
     bool voicePerSpeaker() const { return preferences().voicePerSpeaker; }
     bool catchUp() const { return preferences().catchUp; }
     bool translationContext() const { return preferences().translationContext; }
-    static QString studioModel() { return QString::fromLatin1(models::liveTranslation); }
+    static QString studioModel() { return QString::fromLatin1(models::studioTranslation); }
 
     Q_INVOKABLE void setProvider(quorlin::choices::Provider provider);
     Q_INVOKABLE void setGoogleMode(quorlin::choices::GoogleMode mode);

@@ -91,7 +91,7 @@ QCoro::Task<> signalWhenEnded(QCoro::Task<> ending, std::shared_ptr<bool> ended,
         loop->quit();
 }
 
-// A session still running at exit ends as a stop would end it: the live connection is
+// A session still running at exit ends as a stop would end it: the studio connection is
 // closed with its normal close code and capture is stopped. The program's event loop has
 // already returned, so a loop of its own carries that work, for two seconds at most.
 void endRunningSession(quorlin::ui::QuorlinAppState& state)

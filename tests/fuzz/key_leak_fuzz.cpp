@@ -14,7 +14,7 @@
 #include "app/core/app_preferences.h"
 #include "app/core/exception.h"
 #include "app/i18n/persian_texts.h"
-#include "app/live/google_ai_studio_live_session.h"
+#include "app/studio/google_ai_studio_live_session.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/service_answer.h"
 #include "tests/support/manual_clock.h"
@@ -126,7 +126,7 @@ void checkServices(const QString& key, const QByteArray& carrier)
     }
 }
 
-void checkLive(const QString& key, const QByteArray& carrier)
+void checkStudio(const QString& key, const QByteArray& carrier)
 {
     // The session's address carries the key in its query, like this one.
     const QUrl address = serviceUrl(QUrl(QStringLiteral("wss://live.example")), QStringLiteral("/ws"), key);
@@ -153,7 +153,7 @@ void checkLive(const QString& key, const QByteArray& carrier)
         checkHidden(failure, forms, "a Live error");
 
     // Close reasons and connection failures pass through the same mask before they show.
-    checkHidden(session.safeError(persian::liveClosed(text, QStringLiteral("1008"))), forms, "a Live close reason");
+    checkHidden(session.safeError(persian::studioClosed(text, QStringLiteral("1008"))), forms, "a Live close reason");
     checkHidden(session.safeError(QStringLiteral("Could not connect to the Google Live API: ") + text), forms,
                 "a Live connection failure");
 }
@@ -169,6 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString key = keyFrom(input.first(end));
     const QByteArray carrier = input.sliced(end + 1);
     checkServices(key, carrier);
-    checkLive(key, carrier);
+    checkStudio(key, carrier);
     return 0;
 }

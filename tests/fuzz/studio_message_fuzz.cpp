@@ -7,7 +7,7 @@
 
 #include <QStringDecoder>
 
-#include "app/live/studio_wire.h"
+#include "app/studio/studio_wire.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace quorlin;

@@ -30,7 +30,7 @@ MALE_TEXT = "Good evening everyone, and welcome to the news."
 FEMALE_TEXT = "Thank you. It is a pleasure to be here tonight."
 MALE_TRANSLATION = "عصر همگی بخیر و به اخبار خوش آمدید."
 FEMALE_TRANSLATION = "متشکرم. خوشحالم که امشب اینجا هستم."
-FIRST_TONE, SECOND_TONE, LIVE_TONE = 450, 750, 600
+FIRST_TONE, SECOND_TONE, STUDIO_TONE = 450, 750, 600
 # pa_sw_volume_from_linear(0.24): the cube root of 0.24 of PA_VOLUME_NORM.
 ORIGINAL_VOLUME = 0.24
 TURNED_DOWN = round(ORIGINAL_VOLUME ** (1 / 3) * 65536)
@@ -208,34 +208,34 @@ def cloud_path(s):
             expect(0.85 <= stretch.seconds <= 1.15, f"a whole one-second dub: {stretch}")
 
 
-def live_path(s):
-    """The live session in the Persian interface: the audio reaches the Live API as
+def studio_path(s):
+    """A studio session in the Persian interface: the audio reaches the Live API as
     realtimeInput, its transcripts become one line and its audio plays in the sink."""
-    s.start_fake("live", {"key": KEY, "live": {"quietMs": 700, "turns": [
-        {"input": MALE_TEXT, "output": MALE_TRANSLATION, "hz": LIVE_TONE, "seconds": 1.0}]}})
+    s.start_fake("studio", {"key": KEY, "studio": {"quietMs": 700, "turns": [
+        {"input": MALE_TEXT, "output": MALE_TRANSLATION, "hz": STUDIO_TONE, "seconds": 1.0}]}})
     s.desktop.store_secret("google_ai_studio_api_key", KEY)
     s.start_recording()
     program = s.start_program(interfaceLanguage="fa", googleMode="aiStudio")
     s.start_session(start="شروع دوبله", stop="توقف")
-    connected = s.fake.events("live.connect")
+    connected = s.fake.events("studio.connect")
     expect(len(connected) == 1 and connected[0]["keyValid"], f"one connection with the key: {connected}")
 
     sound.play(s.desktop.env, s.male)
-    turn = s.fake.wait_for_events("live.turn", 1)[0]
+    turn = s.fake.wait_for_events("studio.turn", 1)[0]
     # The sentence lasts about three seconds: 16 kHz, 16-bit mono.
     expect(turn["audioBytes"] >= 2 * 32000, f"the speech reached the Live API as realtimeInput: {turn}")
     caption = program.app.wait_for_element(starts="گوینده 1, ", role="label", showing=False)
-    expect(caption.name.endswith(": " + MALE_TRANSLATION), f"the live line: {caption.name}")
+    expect(caption.name.endswith(": " + MALE_TRANSLATION), f"the studio line: {caption.name}")
     time.sleep(2.0)
     s.keep_screenshot()
 
     program.app.press("توقف")
     program.app.wait_for_element(name="شروع دوبله", role="push button")
-    closed = s.fake.wait_for_events("live.close", 1)
+    closed = s.fake.wait_for_events("studio.close", 1)
     expect(closed[0]["code"] == 1000, f"the session closed normally: {closed}")
-    heard = sound.stretches(s.recorder.stop(), (LIVE_TONE,))
+    heard = sound.stretches(s.recorder.stop(), (STUDIO_TONE,))
     s.recorder = None
-    tones = [stretch for stretch in heard if stretch.kind == LIVE_TONE]
+    tones = [stretch for stretch in heard if stretch.kind == STUDIO_TONE]
     expect(tones and 0.85 <= tones[0].seconds <= 1.15 and heard[0].kind == "sound",
            f"the speech, then the whole translated audio in the sink: {heard}")
 
@@ -338,17 +338,17 @@ def exit_during_a_long_dub(s):
         first.kill()
 
 
-def exit_during_a_live_session(s):
-    """Exit from the tray while a live session runs: the session ends as a stop would end
+def exit_during_a_studio_session(s):
+    """Exit from the tray while a studio session runs: the session ends as a stop would end
     it, with the connection closed normally rather than cut."""
-    s.start_fake("live", {"key": KEY, "live": {"quietMs": 700, "turns": []}})
+    s.start_fake("studio", {"key": KEY, "studio": {"quietMs": 700, "turns": []}})
     s.desktop.store_secret("google_ai_studio_api_key", KEY)
     program = s.start_program(googleMode="aiStudio")
     s.start_session()
-    s.fake.wait_for_events("live.connect", 1)
+    s.fake.wait_for_events("studio.connect", 1)
     code = program.exit_from_tray()
     expect(code == 0, f"exit code {code}")
-    closed = s.fake.wait_for_events("live.close", 1)
+    closed = s.fake.wait_for_events("studio.close", 1)
     expect(closed[0]["code"] == 1000, f"the session closed normally: {closed}")
 
 
@@ -399,8 +399,8 @@ def one_program(s):
     program.app.wait_for_element(name="Start dubbing", role="push button")
 
 
-SCENARIOS = [cloud_path, live_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray,
-             exit_during_a_long_dub, exit_during_a_live_session, one_program]
+SCENARIOS = [cloud_path, studio_path, wrong_key_then_unreachable, audio_server_restart, close_to_tray,
+             exit_during_a_long_dub, exit_during_a_studio_session, one_program]
 
 
 def keep_logs(folder, target):

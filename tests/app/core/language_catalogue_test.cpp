@@ -9,7 +9,7 @@ struct Lookup {
     QString code;
     QString label;
     QString name;
-    QString liveCode;
+    QString studioCode;
 };
 
 class LanguageCatalogueTest : public testing::TestWithParam<Lookup> {};
@@ -19,7 +19,7 @@ TEST_P(LanguageCatalogueTest, LooksUpCodesExactly)
     const auto& c = GetParam();
     EXPECT_EQ(languageLabel(c.code), c.label);
     EXPECT_EQ(languageName(c.code), c.name);
-    EXPECT_EQ(liveTargetLanguageCode(c.code), c.liveCode);
+    EXPECT_EQ(studioTargetLanguageCode(c.code), c.studioCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LanguageCatalogueTest,

@@ -76,7 +76,7 @@ TEST(UsageLedgerTest, TheEstimateUsesEachDaysPricesAndTheUsersOwn)
     counts.gemini.inputTokens = 1'000'000;    // at 0.30
     counts.gemini.outputCharacters = 400'000; // 100,000 tokens at 2.50
     counts.synthesisSeconds = 60;             // 1 min at 0.01728, then 0.03456
-    counts.liveSecondsSent = 600;             // 10 min at 0.005
+    counts.studioSecondsSent = 600;           // 10 min at 0.005
     const double before = 0.048 + 0.30 + 0.25 + 0.01728 + 0.05;
     EXPECT_NEAR(estimateCost(counts, QDate(2026, 12, 31), {}), before, 1e-9);
     EXPECT_NEAR(estimateCost(counts, QDate(2027, 1, 1), {}), before + 0.01728, 1e-9) << "the launch price ends";

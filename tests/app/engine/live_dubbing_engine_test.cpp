@@ -1,5 +1,5 @@
 // The engine through the real channel layer with a scripted host, the real
-// GoogleAiService against the local HTTPS fake, and the real live session against the
+// GoogleAiService against the local HTTPS fake, and the real studio session against the
 // local Live API fake. Time-based rules run on a virtual clock.
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 #include "tests/support/audio_stand_in.h"
 #include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
-#include "tests/support/fake_live_server.h"
 #include "tests/support/fake_platform_host.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 
@@ -69,7 +69,7 @@ protected:
 
     std::shared_ptr<LiveDubbingEngine> makeEngine()
     {
-        EngineEnvironment environment = test::fakeServicesEnvironment(google.origin(), live.url());
+        EngineEnvironment environment = test::fakeServicesEnvironment(google.origin(), studio.url());
         environment.messenger = &messenger;
         environment.clock = &clock;
         environment.onUsage = [this](const UsageCounts& delta) { usage += delta; };
@@ -162,7 +162,7 @@ protected:
     test::FakePlatformHost host{messenger};
     std::shared_ptr<AudioStream> audio = std::make_shared<AudioStream>();
     test::FakeGoogleServices google;
-    test::FakeLiveServer live;
+    test::FakeStudioServer studio;
     AppPreferences preferences;
     std::shared_ptr<LiveDubbingEngine> engine;
     std::vector<TranscriptLine> lines;
@@ -1033,16 +1033,16 @@ TEST_F(EngineTest, VolumeFailuresAreSwallowed)
     EXPECT_THAT(host.methodNames(), ElementsAre("setSourceVolume", "setDubVolume", "setSourceVolume"));
 }
 
-// ---- the live path ---------------------------------------------------------------------
+// ---- the studio path -------------------------------------------------------------------
 
-class LivePathTest : public EngineTest {
+class StudioPathTest : public EngineTest {
 protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        ASSERT_TRUE(live.listen());
-        live.setExpectedApiKey("studio-key");
-        live.setExpectedTargetCode("fa");
+        ASSERT_TRUE(studio.listen());
+        studio.setExpectedApiKey("studio-key");
+        studio.setExpectedTargetCode("fa");
         preferences.googleMode = GoogleMode::AiStudio;
     }
 
@@ -1054,7 +1054,7 @@ protected:
                {{"parts",
                  {{{"inlineData",
                     {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm24k.toBase64().toStdString()}}}}}}}}}}};
-        live.send(QByteArray::fromStdString(message.dump()));
+        studio.send(QByteArray::fromStdString(message.dump()));
     }
 
     void serverEndsTurn(const char* heard, const char* said)
@@ -1063,53 +1063,53 @@ protected:
                                    {{"inputTranscription", {{"text", heard}}},
                                     {"outputTranscription", {{"text", said}}},
                                     {"turnComplete", true}}}};
-        live.send(QByteArray::fromStdString(message.dump()));
+        studio.send(QByteArray::fromStdString(message.dump()));
     }
 };
 
 // Audio streamed both ways is counted on whichever connection carries it, across the
 // service's handover to the next connection; at the limit the stream stops.
-TEST_F(LivePathTest, StreamedAudioIsCountedAcrossAHandoverUntilTheLimit)
+TEST_F(StudioPathTest, StreamedAudioIsCountedAcrossAHandoverUntilTheLimit)
 {
     makeEngine();
     runTask(engine->start());
     capture(loud(3200));
-    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
-    live.send(R"({"goAway": {"timeLeft": "2s"}})");
+    ASSERT_TRUE(processEventsUntil([&] { return studio.audioChunks().size() == 1; }));
+    studio.send(R"({"goAway": {"timeLeft": "2s"}})");
     ASSERT_TRUE(processEventsUntil([&] {
-        if (!live.audioConnections().contains(2))
+        if (!studio.audioConnections().contains(2))
             capture(loud(640));
-        return live.audioConnections().contains(2);
+        return studio.audioConnections().contains(2);
     }));
     serverSendsAudio(QByteArray(4800, 1));
-    ASSERT_TRUE(processEventsUntil([&] { return usage.liveSecondsReceived > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return usage.studioSecondsReceived > 0; }));
     qsizetype sent = 0;
-    for (const QByteArray& chunk : live.audioChunks())
+    for (const QByteArray& chunk : studio.audioChunks())
         sent += chunk.size();
-    EXPECT_NEAR(usage.liveSecondsSent, channel::pcmSeconds(sent, channel::audioSampleRate), 1e-9);
-    EXPECT_NEAR(usage.liveSecondsReceived, 0.1, 1e-9);
+    EXPECT_NEAR(usage.studioSecondsSent, channel::pcmSeconds(sent, channel::audioSampleRate), 1e-9);
+    EXPECT_NEAR(usage.studioSecondsReceived, 0.1, 1e-9);
 
     usageLimit = [](const UsageCounts&) { return true; };
-    const auto chunksBefore = live.audioChunks().size();
+    const auto chunksBefore = studio.audioChunks().size();
     capture(loud(3200));
     ASSERT_TRUE(processEventsUntil([&] { return !engine->running(); }));
     EXPECT_THAT(errors, ElementsAre("limit reached"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(live.audioChunks().size(), chunksBefore);
+    EXPECT_EQ(studio.audioChunks().size(), chunksBefore);
 }
 
 // Translated speech goes to the host chunk by chunk as it arrives, one stream per turn:
 // opened at the turn's first chunk, finished at the turn's end, and at a stop.
-TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechStreamsToTheHostOneStreamPerTurn)
+TEST_F(StudioPathTest, AudioStreamsOutAndTranslatedSpeechStreamsToTheHostOneStreamPerTurn)
 {
     preferences.dubbedVolume = 0.5;
     makeEngine();
     runTask(engine->start());
     EXPECT_EQ(statuses.back(), listening);
-    EXPECT_EQ(clock.activeTimerCount(), 0) << "no silence check on the live path";
+    EXPECT_EQ(clock.activeTimerCount(), 0) << "no silence check on the studio path";
 
     capture(loud(3200));
-    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return studio.audioChunks().size() == 1; }));
 
     serverSendsAudio(QByteArray(1920, '\x02')); // 40 ms
     ASSERT_TRUE(processEventsUntil([&] { return callsOf("appendPcmStream").size() == 1; }))
@@ -1139,14 +1139,14 @@ TEST_F(LivePathTest, AudioStreamsOutAndTranslatedSpeechStreamsToTheHostOneStream
     EXPECT_EQ(dataOf(appends[1]), channel::Bytes(4800, 0x03));
     EXPECT_TRUE(callsOf("playPcm").empty());
     // The close may still be on its way (through a TLS front, one hop more).
-    ASSERT_TRUE(processEventsUntil([&] { return live.clientCloseCode().has_value(); }));
-    EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000));
-    EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return studio.clientCloseCode().has_value(); }));
+    EXPECT_EQ(studio.clientCloseCode(), std::optional<int>(1000));
+    EXPECT_TRUE(studio.problems().isEmpty()) << studio.problems().join("; ").toStdString();
 }
 
-// The live path measures from the last heard fragment of a turn to the first of its dub
+// The studio path measures from the last heard fragment of a turn to the first of its dub
 // streamed to the host, whether the turn's line comes before that dub or after it.
-TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
+TEST_F(StudioPathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
 {
     makeEngine();
     std::vector<std::pair<quint64, std::chrono::milliseconds>> delays;
@@ -1154,7 +1154,7 @@ TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
     clock.advance(5s);
     runTask(engine->start());
     const auto hears = [&](const char* text) {
-        live.send(QByteArray::fromStdString(
+        studio.send(QByteArray::fromStdString(
             nlohmann::json{{"serverContent", {{"inputTranscription", {{"text", text}}}}}}.dump()));
         ASSERT_TRUE(processEventsUntil([&] { return clock.activeTimerCount() == 1; }));
     };
@@ -1187,7 +1187,7 @@ TEST_F(LivePathTest, TheDelayRunsFromTheLastHeardFragmentToTheFirstDub)
     runTask(engine->stop());
 }
 
-TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
+TEST_F(StudioPathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
 {
     preferences.dubbingEnabled = false;
     makeEngine();
@@ -1203,23 +1203,23 @@ TEST_F(LivePathTest, WithoutDubbingTranslatedAudioIsDroppedButLinesArrive)
 // A session that the server ends carries on over a new connection when it can; when it
 // cannot, the engine stops as if the user had stopped it (capture off, which gives the
 // other programs their volume back) and the close's reason is the error shown.
-TEST_F(LivePathTest, TheServersEndReconnectsOrStopsTheSession)
+TEST_F(StudioPathTest, TheServersEndReconnectsOrStopsTheSession)
 {
     makeEngine();
     runTask(engine->start());
     capture(loud(3200));
-    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return studio.audioChunks().size() == 1; }));
 
-    live.close(QWebSocketProtocol::CloseCodeBadOperation);
+    studio.close(QWebSocketProtocol::CloseCodeBadOperation);
     ASSERT_TRUE(processEventsUntil([&] { return statuses.back().contains("reconnecting in 1 s"); }));
     capture(loud(3200)); // held until the next connection is set up
     clock.advance(1s);
-    ASSERT_TRUE(processEventsUntil([&] { return live.audioChunks().size() == 2; }));
-    EXPECT_EQ(live.audioConnections(), (QList<int>{1, 2}));
+    ASSERT_TRUE(processEventsUntil([&] { return studio.audioChunks().size() == 2; }));
+    EXPECT_EQ(studio.audioConnections(), (QList<int>{1, 2}));
     EXPECT_TRUE(engine->running());
     EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume"));
 
-    live.close(QWebSocketProtocol::CloseCodePolicyViolated, "API key not valid.");
+    studio.close(QWebSocketProtocol::CloseCodePolicyViolated, "API key not valid.");
     ASSERT_TRUE(processEventsUntil([&] { return !engine->running() && statuses.back() == stopped; }));
     EXPECT_THAT(host.methodNames(), ElementsAre("startAudioCapture", "setSourceVolume", "stopAudioCapture"));
     EXPECT_EQ(audio->cancels, 1);
@@ -1227,12 +1227,12 @@ TEST_F(LivePathTest, TheServersEndReconnectsOrStopsTheSession)
     EXPECT_TRUE(errors.back().contains("API key not valid. (")) << errors.back().toStdString();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(clock.activeTimerCount(), 0);
-    EXPECT_TRUE(live.problems().isEmpty()) << live.problems().join("; ").toStdString();
+    EXPECT_TRUE(studio.problems().isEmpty()) << studio.problems().join("; ").toStdString();
 }
 
-TEST_F(LivePathTest, ARefusedConnectionFailsTheStartWithoutCapturing)
+TEST_F(StudioPathTest, ARefusedConnectionFailsTheStartWithoutCapturing)
 {
-    live.setHandshake(test::FakeLiveServer::Handshake::Refuse);
+    studio.setHandshake(test::FakeStudioServer::Handshake::Refuse);
     makeEngine();
     // The clock stands still: the start ends on the refusal itself, not on the connection limit.
     try {

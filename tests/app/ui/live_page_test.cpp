@@ -15,7 +15,7 @@
 #include "tests/support/audio_stand_in.h"
 #include "tests/support/engine_environment.h"
 #include "tests/support/fake_google_services.h"
-#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/support/manual_clock.h"
 
 namespace quorlin::test {
@@ -36,10 +36,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(google.listen()) << google.errorString().toStdString();
-        ASSERT_TRUE(live.listen());
+        ASSERT_TRUE(studio.listen());
         ASSERT_TRUE(harness.waitForShell());
         harness.messenger().setStreamHandler(channel::audioChannelName, audio);
-        EngineEnvironment environment = fakeServicesEnvironment(google.origin(), live.url());
+        EngineEnvironment environment = fakeServicesEnvironment(google.origin(), studio.url());
         environment.clock = &clock;
         session().setEngineEnvironment(environment);
         setPreferences([](AppPreferences& p) { p.interfaceLanguage = QStringLiteral("en"); });
@@ -102,10 +102,10 @@ protected:
         harness.settle();
     }
 
-    void startLivePathWithoutVoiceDub()
+    void startStudioPathWithoutVoiceDub()
     {
-        live.acceptAnyApiKey();
-        live.acceptAnyTargetCode();
+        studio.acceptAnyApiKey();
+        studio.acceptAnyTargetCode();
         setPreferences([](AppPreferences& p) {
             p.googleMode = GoogleMode::AiStudio;
             p.dubbingEnabled = false;
@@ -130,7 +130,7 @@ protected:
 
     ManualClock clock;
     FakeGoogleServices google;
-    FakeLiveServer live;
+    FakeStudioServer studio;
     std::shared_ptr<AudioStream> audio = std::make_shared<AudioStream>();
     ViewHarness harness;
 };
@@ -298,11 +298,11 @@ TEST_F(LivePage, FailedStartShowsTheFailureWithoutTheChannelTypeName)
     EXPECT_EQ(callCount("stopAudioCapture"), 1);
 }
 
-TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
+TEST_F(LivePage, FailedStudioStartShowsTheServiceMessageAlone)
 {
-    live.acceptAnyApiKey();
-    live.acceptAnyTargetCode();
-    live.onSetup = [](FakeLiveServer& server) {
+    studio.acceptAnyApiKey();
+    studio.acceptAnyTargetCode();
+    studio.onSetup = [](FakeStudioServer& server) {
         server.send(R"({"error":{"code":400,"message":"Request contains an invalid argument."}})");
     };
     setPreferences([](AppPreferences& p) {
@@ -317,14 +317,14 @@ TEST_F(LivePage, FailedLiveStartShowsTheServiceMessageAlone)
     EXPECT_EQ(text(harness.find(QStringLiteral("errorText"))), session().error());
 }
 
-TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
+TEST_F(LivePage, ClosingTheShellEndsARunningStudioSessionProperly)
 {
-    ASSERT_NO_FATAL_FAILURE(startLivePathWithoutVoiceDub());
+    ASSERT_NO_FATAL_FAILURE(startStudioPathWithoutVoiceDub());
     const std::weak_ptr<LiveDubbingEngine> engine = session().engine();
 
     harness.closeShell(); // what the program's exit does
-    ASSERT_TRUE(processEventsUntil([&] { return live.connectionEnded(); }));
-    EXPECT_EQ(live.clientCloseCode(), std::optional<int>(1000)) << "closed, not aborted";
+    ASSERT_TRUE(processEventsUntil([&] { return studio.connectionEnded(); }));
+    EXPECT_EQ(studio.clientCloseCode(), std::optional<int>(1000)) << "closed, not aborted";
     ASSERT_TRUE(processEventsUntil([&] { return callCount("stopAudioCapture") == 1; }));
     EXPECT_TRUE(processEventsUntil([&] { return engine.expired(); }));
 }
@@ -333,9 +333,9 @@ TEST_F(LivePage, ClosingTheShellEndsARunningLiveSessionProperly)
 // shows why, and starts afresh on the next press.
 TEST_F(LivePage, ASessionTheServerEndedLeavesThePageStoppedWithTheReason)
 {
-    ASSERT_NO_FATAL_FAILURE(startLivePathWithoutVoiceDub());
+    ASSERT_NO_FATAL_FAILURE(startStudioPathWithoutVoiceDub());
 
-    live.close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Location not supported"));
+    studio.close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Location not supported"));
     ASSERT_TRUE(processEventsUntil([&] { return !session().live(); }));
     EXPECT_TRUE(processEventsUntil([&] { return callCount("stopAudioCapture") == 1; }));
     EXPECT_EQ(session().status(), QStringLiteral("Stopped"));
@@ -347,7 +347,7 @@ TEST_F(LivePage, ASessionTheServerEndedLeavesThePageStoppedWithTheReason)
     session().toggleLive();
     ASSERT_TRUE(processEventsUntil([&] { return !session().starting(); }));
     EXPECT_TRUE(session().live()) << session().error().toStdString();
-    EXPECT_EQ(live.connectionCount(), 2);
+    EXPECT_EQ(studio.connectionCount(), 2);
 }
 
 TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
@@ -386,10 +386,10 @@ TEST_F(LivePage, TextsFromOutsideTakeTheDirectionOfTheirContent)
 
 TEST_F(LivePage, PressDuringAStopWaitsForItSoCaptureStaysOn)
 {
-    // A live-path session whose stop waits for the server to close the connection; the
+    // A studio-path session whose stop waits for the server to close the connection; the
     // next session takes the cloud path, whose start asks for capture at once.
-    live.setExpectedApiKey(QStringLiteral("studio-key"));
-    live.setExpectedTargetCode(QStringLiteral("fa"));
+    studio.setExpectedApiKey(QStringLiteral("studio-key"));
+    studio.setExpectedTargetCode(QStringLiteral("fa"));
     runTask(controller().saveApiKeys(QStringLiteral("cloud-key"), QStringLiteral("studio-key"), {}));
     setPreferences([](AppPreferences& p) { p.googleMode = GoogleMode::AiStudio; });
     session().toggleLive();

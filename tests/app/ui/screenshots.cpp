@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         return 1;
     }
     addSampleDelays(harness.session());
-    // A Persian text with Latin words and a number in it, as the live connection reports
+    // A Persian text with Latin words and a number in it, as the studio connection reports
     // its close: it must read right to left in both interface languages.
     harness.session().setError(
         QString::fromUtf8("اتصال Google Live API بسته شد — Internal error encountered. (کد 1011)"));

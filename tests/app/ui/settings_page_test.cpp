@@ -218,7 +218,7 @@ TEST(SettingsPage, SavingStoresTextsOfHiddenFieldsAndConfirmsForTwoSeconds)
 }
 
 // The glossary is a text like the others: typed lines are stored by save, in either
-// interface language, and the section says that the live path ignores it.
+// interface language, and the section says that the studio path ignores it.
 TEST(SettingsPage, GlossaryIsStoredWhenSavedInBothLanguages)
 {
     const QString zwnj = QStringLiteral("\u200C");

@@ -13,7 +13,7 @@ namespace {
 
 using testing::HasSubstr;
 
-// --- When the fake Live server answers ----------------------------------------------
+// --- When the fake studio server answers --------------------------------------------
 
 constexpr int rate = 16000;
 
@@ -53,7 +53,7 @@ struct TurnCase {
     std::vector<int> turnsAfterChunk; // indexes into the chunks, in order
 };
 
-TEST(FakeLiveTurns, AnswerAfterSpeechAndEnoughQuietCountedInAudio)
+TEST(FakeStudioTurns, AnswerAfterSpeechAndEnoughQuietCountedInAudio)
 {
     const std::vector<TurnCase> cases = {
         {"speech, then quiet until 700 ms", {{loud(100), silence(300), silence(300), silence(100)}}, {3}},
@@ -91,7 +91,7 @@ TEST(FakeCloudScript, ReadsEveryAnswerAndStartsListsOver)
         "recognize": [{"words": [{"word": "Hi", "start": 0.1, "end": 0.4, "speaker": 2}]}, {"words": []}],
         "translate": ["a", "b"],
         "synthesize": [{"hz": 880}],
-        "live": {"quietMs": 500, "turns": [{"input": "in", "output": "out", "seconds": 1.5}]}
+        "studio": {"quietMs": 500, "turns": [{"input": "in", "output": "out", "seconds": 1.5}]}
     })");
     EXPECT_EQ(script.key, QStringLiteral("k"));
     ASSERT_EQ(script.recognize.size(), 2u);
@@ -103,15 +103,15 @@ TEST(FakeCloudScript, ReadsEveryAnswerAndStartsListsOver)
     EXPECT_EQ(*answerInTurn(script.translate, 3), QStringLiteral("b"));
     EXPECT_DOUBLE_EQ(answerInTurn(script.synthesize, 5)->hz, 880.0);
     EXPECT_DOUBLE_EQ(script.synthesize[0].seconds, 0.5);
-    EXPECT_EQ(script.liveQuietMs, 500);
-    ASSERT_EQ(script.liveTurns.size(), 1u);
-    EXPECT_EQ(script.liveTurns[0].output, QStringLiteral("out"));
-    EXPECT_DOUBLE_EQ(script.liveTurns[0].tone.hz, 440.0);
-    EXPECT_DOUBLE_EQ(script.liveTurns[0].tone.seconds, 1.5);
+    EXPECT_EQ(script.studioQuietMs, 500);
+    ASSERT_EQ(script.studioTurns.size(), 1u);
+    EXPECT_EQ(script.studioTurns[0].output, QStringLiteral("out"));
+    EXPECT_DOUBLE_EQ(script.studioTurns[0].tone.hz, 440.0);
+    EXPECT_DOUBLE_EQ(script.studioTurns[0].tone.seconds, 1.5);
 
     const Script empty = parseScript("{}");
     EXPECT_FALSE(empty.key);
-    EXPECT_EQ(empty.liveQuietMs, 700);
+    EXPECT_EQ(empty.studioQuietMs, 700);
     EXPECT_EQ(answerInTurn(empty.translate, 0), nullptr);
 }
 
@@ -134,8 +134,8 @@ TEST(FakeCloudScript, RejectsWhatItCannotUseNamingWhere)
          "speaker: must be a whole number"},
         {R"({"synthesize": [{"hz": "440"}]})", "synthesize[0].hz: must be a number"},
         {R"({"synthesize": [{"seconds": 0}]})", "synthesize[0].seconds: must be between"},
-        {R"({"live": {"quietMs": -1}})", "live.quietMs: must be between"},
-        {R"({"live": {"turns": [{"text": "x"}]}})", "live.turns[0]: unknown member \"text\""},
+        {R"({"studio": {"quietMs": -1}})", "studio.quietMs: must be between"},
+        {R"({"studio": {"turns": [{"text": "x"}]}})", "studio.turns[0]: unknown member \"text\""},
     };
     for (const auto& c : cases) {
         try {

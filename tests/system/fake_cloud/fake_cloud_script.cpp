@@ -117,7 +117,7 @@ Script parseScript(const QByteArray& bytes)
     } catch (const json::exception& e) {
         throw ScriptError(std::string("not JSON: ") + e.what());
     }
-    onlyMembers(root, "script", {"key", "recognize", "translate", "synthesize", "live"});
+    onlyMembers(root, "script", {"key", "recognize", "translate", "synthesize", "studio"});
 
     Script script;
     if (root.contains("key"))
@@ -140,15 +140,15 @@ Script parseScript(const QByteArray& bytes)
         script.synthesize.push_back(tone(synthesize[i], at("synthesize", i)));
     }
 
-    if (const auto live = root.find("live"); live != root.end()) {
-        onlyMembers(*live, "live", {"quietMs", "turns"});
-        const double quiet = number(*live, "quietMs", "live", script.liveQuietMs, 10.0, 60000.0);
-        script.liveQuietMs = static_cast<int>(std::lround(quiet));
-        const json& turns = list(*live, "turns", "live");
+    if (const auto studio = root.find("studio"); studio != root.end()) {
+        onlyMembers(*studio, "studio", {"quietMs", "turns"});
+        const double quiet = number(*studio, "quietMs", "studio", script.studioQuietMs, 10.0, 60000.0);
+        script.studioQuietMs = static_cast<int>(std::lround(quiet));
+        const json& turns = list(*studio, "turns", "studio");
         for (std::size_t i = 0; i < turns.size(); ++i) {
-            const std::string where = at("live.turns", i);
+            const std::string where = at("studio.turns", i);
             onlyMembers(turns[i], where, {"input", "output", "hz", "seconds"});
-            script.liveTurns.push_back(
+            script.studioTurns.push_back(
                 {text(turns[i], "input", where), text(turns[i], "output", where), tone(turns[i], where)});
         }
     }

@@ -2,7 +2,7 @@
 
 // The answers the fake cloud gives, read from a JSON script file. Each list of the HTTP
 // services is answered in turn and starts over at its end, so long runs keep getting
-// answers; each live turn is answered once.
+// answers; each studio turn is answered once.
 
 #include <cstddef>
 #include <optional>
@@ -21,7 +21,7 @@ struct Tone {
     double seconds = 0.5;
 };
 
-struct LiveTurn {
+struct StudioTurn {
     QString input;  // the input transcription sent back
     QString output; // the output transcription sent back
     Tone tone;      // the translated audio
@@ -32,8 +32,8 @@ struct Script {
     std::vector<std::vector<test::google_shapes::Word>> recognize;
     std::vector<QString> translate;
     std::vector<Tone> synthesize;
-    int liveQuietMs = 700;
-    std::vector<LiveTurn> liveTurns;
+    int studioQuietMs = 700;
+    std::vector<StudioTurn> studioTurns;
 };
 
 // A script that cannot be used; what() names the member at fault.

@@ -1,7 +1,7 @@
 // quorlin_fake_cloud: Google's speech services for the system test, on one address,
 // scripted by a file and recorded to a log.
 //
-//   quorlin_fake_cloud --mode cloud|live --script FILE --log FILE [--address 127.0.0.1] [--port 443]
+//   quorlin_fake_cloud --mode cloud|studio --script FILE --log FILE [--address 127.0.0.1] [--port 443]
 //
 // Prints "ready" once it listens; SIGTERM or SIGINT end it with exit code 0. Exit code 1:
 // it cannot listen; 2: bad arguments, script or log file.
@@ -22,11 +22,11 @@
 
 #include "app/net/tls_library.h"
 #include "tests/support/fake_google_services.h"
-#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/system/fake_cloud/cloud_answers.h"
 #include "tests/system/fake_cloud/event_log.h"
 #include "tests/system/fake_cloud/fake_cloud_script.h"
-#include "tests/system/fake_cloud/live_answers.h"
+#include "tests/system/fake_cloud/studio_answers.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ using namespace quorlin;
 using namespace quorlin::fakecloud;
 
 constexpr const char* usage =
-    "usage: quorlin_fake_cloud --mode cloud|live --script FILE --log FILE [--address 127.0.0.1] [--port 443]\n";
+    "usage: quorlin_fake_cloud --mode cloud|studio --script FILE --log FILE [--address 127.0.0.1] [--port 443]\n";
 
 struct Arguments {
-    bool live = false;
+    bool studio = false;
     QString script;
     QString log;
     QHostAddress address{QHostAddress::LocalHost};
@@ -74,11 +74,11 @@ std::optional<Arguments> parseArguments(int argc, char** argv, std::string& erro
     }
 
     Arguments arguments;
-    if (values["--mode"] != "cloud" && values["--mode"] != "live") {
-        error = "--mode must be cloud or live, not " + values["--mode"];
+    if (values["--mode"] != "cloud" && values["--mode"] != "studio") {
+        error = "--mode must be cloud or studio, not " + values["--mode"];
         return std::nullopt;
     }
-    arguments.live = values["--mode"] == "live";
+    arguments.studio = values["--mode"] == "studio";
     arguments.script = QString::fromLocal8Bit(values["--script"]);
     arguments.log = QString::fromLocal8Bit(values["--log"]);
     if (values.contains("--address") && !arguments.address.setAddress(QString::fromLocal8Bit(values["--address"]))) {
@@ -159,13 +159,13 @@ int main(int argc, char** argv)
 
     std::unique_ptr<test::FakeGoogleServices> cloud;
     std::unique_ptr<CloudAnswers> cloudAnswers;
-    std::unique_ptr<test::FakeLiveServer> live;
-    std::unique_ptr<LiveAnswers> liveAnswers;
-    if (arguments->live) {
-        live = std::make_unique<test::FakeLiveServer>();
-        liveAnswers = std::make_unique<LiveAnswers>(*live, script, log);
-        if (!live->listen(arguments->address, arguments->port))
-            return cannotListen(*arguments, live->errorString());
+    std::unique_ptr<test::FakeStudioServer> studio;
+    std::unique_ptr<StudioAnswers> studioAnswers;
+    if (arguments->studio) {
+        studio = std::make_unique<test::FakeStudioServer>();
+        studioAnswers = std::make_unique<StudioAnswers>(*studio, script, log);
+        if (!studio->listen(arguments->address, arguments->port))
+            return cannotListen(*arguments, studio->errorString());
     } else {
         test::FakeGoogleServices::Options options;
         options.address = arguments->address;

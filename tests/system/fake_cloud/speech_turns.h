@@ -1,6 +1,6 @@
 #pragma once
 
-// When the fake Live server answers: after it has heard speech (a chunk louder than an
+// When the fake studio server answers: after it has heard speech (a chunk louder than an
 // RMS of 500) followed by a stretch of quiet audio. Durations come from the audio bytes,
 // never from the wall clock, so a slow or bursty sender changes nothing.
 

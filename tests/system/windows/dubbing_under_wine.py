@@ -10,7 +10,7 @@ Quorlin.exe through Wine's audio, Google's services faked by the Linux quorlin_f
 under their real names (private namespaces, as in the Linux end-to-end test) recognise and
 translate it, a line appears on the transcript page (compared with the page before the
 session: Wine has no accessibility bridge for Qt to read it by), and the dub is heard back
-on the server's output. The live service's WebSocket opens with the AI Studio key. No key
+on the server's output. The studio service's WebSocket opens with the AI Studio key. No key
 shows in the program's output or in settings.json.
 
 Wine offers no loopback of an output: the program is told to record the default recording
@@ -339,19 +339,19 @@ def dubbing_session(desktop):
         fake.stop()
 
 
-def live_connection(desktop):
-    """The AI Studio key read back after a restart opens the live service's WebSocket."""
+def studio_connection(desktop):
+    """The AI Studio key read back after a restart opens the studio service's WebSocket."""
     key = key_of(desktop, STUDIO_TARGET)
-    fake = FakeCloud(desktop.fake_binary, desktop.artefacts, "live", {"key": key, "live": {"quietMs": 700, "turns": []}},
-                     name="live")
+    fake = FakeCloud(desktop.fake_binary, desktop.artefacts, "studio",
+                     {"key": key, "studio": {"quietMs": 700, "turns": []}}, name="studio")
     try:
-        env, process, log, _ = start_program(desktop, "live", googleMode="aiStudio")
+        env, process, log, _ = start_program(desktop, "studio", googleMode="aiStudio")
         try:
             started = subprocess.run(["wine", desktop.program, "--start"], env=env, capture_output=True, text=True,
                                      timeout=2 * WAIT)
             assert started.returncode == 0, f"--start: exit code {started.returncode}"
-            connected = fake.wait_for_events("live.connect", 1, limit=2 * WAIT)
-            assert connected[0]["keyValid"], f"the live service refused the key read back: {connected}"
+            connected = fake.wait_for_events("studio.connect", 1, limit=2 * WAIT)
+            assert connected[0]["keyValid"], f"the studio service refused the key read back: {connected}"
             exit_from_tray(env, process, log)
             check_no_key_written(desktop, log, [key])
         finally:
@@ -380,7 +380,7 @@ def main():
     trust_test_authority(prefix)
     cases = [("keys saved on the settings page land in the Credential Manager", keys_saved_on_the_settings_page),
              ("a dubbing session: speech in, the dub heard", dubbing_session),
-             ("the AI Studio key opens the live connection", live_connection)]
+             ("the AI Studio key opens the studio connection", studio_connection)]
     shutil.rmtree(artefacts, ignore_errors=True)
     os.makedirs(artefacts)
     # Sockets live apart from the artefacts: their paths are cut at 107 bytes.

@@ -1,4 +1,4 @@
-#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_studio_server.h"
 
 #include <memory>
 
@@ -10,13 +10,13 @@
 #include <QWebSocketServer>
 #include <nlohmann/json.hpp>
 
-#include "app/live/web_socket_error_signal.h"
+#include "app/studio/web_socket_error_signal.h"
 
 namespace quorlin::test {
 
 namespace {
 
-const char* livePath()
+const char* bidiGenerateContentPath()
 {
     return "/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent";
 }
@@ -35,9 +35,9 @@ QByteArray refusal(int status, const QByteArray& reason)
 
 } // namespace
 
-FakeLiveServer::FakeLiveServer(ServerIdentity identity)
+FakeStudioServer::FakeStudioServer(ServerIdentity identity)
     : identity_(identity),
-      server_(new QWebSocketServer(QStringLiteral("fake-live"),
+      server_(new QWebSocketServer(QStringLiteral("fake-studio"),
                                    TlsFront::wanted() ? QWebSocketServer::NonSecureMode : QWebSocketServer::SecureMode,
                                    this)),
       stallServer_(new QTcpServer(this))
@@ -50,9 +50,9 @@ FakeLiveServer::FakeLiveServer(ServerIdentity identity)
         refuseServer_ = refuseServer;
         server_->setSslConfiguration(serverTlsConfiguration(identity));
     }
-    onSetup = [](FakeLiveServer& server) { server.send(R"({"setupComplete": {}})"); };
-    connect(server_, &QWebSocketServer::newConnection, this, &FakeLiveServer::onNewConnection);
-    connect(refuseServer_, &QTcpServer::pendingConnectionAvailable, this, &FakeLiveServer::onRefusedConnection);
+    onSetup = [](FakeStudioServer& server) { server.send(R"({"setupComplete": {}})"); };
+    connect(server_, &QWebSocketServer::newConnection, this, &FakeStudioServer::onNewConnection);
+    connect(refuseServer_, &QTcpServer::pendingConnectionAvailable, this, &FakeStudioServer::onRefusedConnection);
     connect(stallServer_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = stallServer_->nextPendingConnection()) {
             socket->setParent(this);
@@ -61,9 +61,9 @@ FakeLiveServer::FakeLiveServer(ServerIdentity identity)
     });
 }
 
-FakeLiveServer::~FakeLiveServer() = default;
+FakeStudioServer::~FakeStudioServer() = default;
 
-bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
+bool FakeStudioServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!server_->listen(address, port) || !stallServer_->listen(address, 0) || !refuseServer_->listen(address, 0))
         return false;
@@ -77,7 +77,7 @@ bool FakeLiveServer::listen(const QHostAddress& address, quint16 port)
     return true;
 }
 
-QString FakeLiveServer::errorString() const
+QString FakeStudioServer::errorString() const
 {
     if (serverFront_ && (serverFrontPort_ == 0 || refuseFrontPort_ == 0))
         return serverFront_->errorString() + refuseFront_->errorString();
@@ -86,7 +86,7 @@ QString FakeLiveServer::errorString() const
     return stallServer_->isListening() ? refuseServer_->errorString() : stallServer_->errorString();
 }
 
-QUrl FakeLiveServer::url() const
+QUrl FakeStudioServer::url() const
 {
     QUrl url;
     url.setScheme(QStringLiteral("wss"));
@@ -105,7 +105,7 @@ QUrl FakeLiveServer::url() const
     return url;
 }
 
-QByteArray FakeLiveServer::expectedSetupMessage(const QString& targetCode)
+QByteArray FakeStudioServer::expectedSetupMessage(const QString& targetCode)
 {
     const std::string code = nlohmann::json(targetCode.toStdString()).dump(); // quoted and escaped
     return QByteArray(R"({"setup":{"model":"models/gemini-3.5-live-translate-preview",)"
@@ -115,7 +115,7 @@ QByteArray FakeLiveServer::expectedSetupMessage(const QString& targetCode)
            + R"(,"echoTargetLanguage":false}},"inputAudioTranscription":{},"outputAudioTranscription":{}}})";
 }
 
-void FakeLiveServer::onNewConnection()
+void FakeStudioServer::onNewConnection()
 {
     while (QWebSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
@@ -157,7 +157,7 @@ void FakeLiveServer::onNewConnection()
     }
 }
 
-void FakeLiveServer::onRefusedConnection()
+void FakeStudioServer::onRefusedConnection()
 {
     while (QTcpSocket* socket = refuseServer_->nextPendingConnection()) {
         socket->setParent(this);
@@ -185,9 +185,9 @@ void FakeLiveServer::onRefusedConnection()
     }
 }
 
-bool FakeLiveServer::checkRequest(const QUrl& url)
+bool FakeStudioServer::checkRequest(const QUrl& url)
 {
-    if (url.path() != QLatin1String(livePath()))
+    if (url.path() != QLatin1String(bidiGenerateContentPath()))
         addProblem(QStringLiteral("wrong path: ") + url.path());
     const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
     const bool keyValid = anyKey_ || key == expectedKey_;
@@ -196,7 +196,7 @@ bool FakeLiveServer::checkRequest(const QUrl& url)
     return keyValid;
 }
 
-void FakeLiveServer::onTextMessage(const QString& message, bool& setupReceived, int connection)
+void FakeStudioServer::onTextMessage(const QString& message, bool& setupReceived, int connection)
 {
     const QByteArray utf8 = message.toUtf8();
     nlohmann::ordered_json parsed;
@@ -254,24 +254,24 @@ void FakeLiveServer::onTextMessage(const QString& message, bool& setupReceived, 
     }
 }
 
-void FakeLiveServer::addProblem(const QString& problem)
+void FakeStudioServer::addProblem(const QString& problem)
 {
     problems_ << problem;
     if (onProblem)
         onProblem(problem);
 }
 
-QWebSocket* FakeLiveServer::newestConnection() const
+QWebSocket* FakeStudioServer::newestConnection() const
 {
     return connection_;
 }
 
-void FakeLiveServer::send(const QByteArray& json, Frame frame)
+void FakeStudioServer::send(const QByteArray& json, Frame frame)
 {
     send(connection_, json, frame);
 }
 
-void FakeLiveServer::send(QWebSocket* connection, const QByteArray& json, Frame frame)
+void FakeStudioServer::send(QWebSocket* connection, const QByteArray& json, Frame frame)
 {
     if (!connection)
         return;
@@ -281,24 +281,24 @@ void FakeLiveServer::send(QWebSocket* connection, const QByteArray& json, Frame 
         connection->sendTextMessage(QString::fromUtf8(json));
 }
 
-void FakeLiveServer::close(QWebSocketProtocol::CloseCode code, const QString& reason)
+void FakeStudioServer::close(QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     close(connection_, code, reason);
 }
 
-void FakeLiveServer::close(QWebSocket* connection, QWebSocketProtocol::CloseCode code, const QString& reason)
+void FakeStudioServer::close(QWebSocket* connection, QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     if (connection)
         connection->close(code, reason);
 }
 
-void FakeLiveServer::drop()
+void FakeStudioServer::drop()
 {
     if (connection_)
         connection_->abort();
 }
 
-void FakeLiveServer::stopListening()
+void FakeStudioServer::stopListening()
 {
     server_->close();
     serverFront_.reset();

@@ -8,13 +8,13 @@
 
 namespace quorlin {
 
-// When a live session that the server ended unexpectedly connects again.
+// When a studio session that the server ended unexpectedly connects again.
 //
 // Only an end that a new connection may fix is worth a try: a connection cut without a
 // closing frame, or a close saying the server failed or is going away (1001, 1011 to
 // 1014), unless its reason says that the key or the request is wrong. The pauses grow
 // 1, 2, 4 s, and no more than three reconnections fall within any minute.
-class LiveReconnectPolicy {
+class StudioReconnectPolicy {
 public:
     static constexpr int triesPerMinute = 3;
 

@@ -12,8 +12,8 @@
 
 #include "app/core/app_preferences.h"
 #include "app/core/exception.h"
-#include "app/live/google_ai_studio_live_session.h"
-#include "tests/support/fake_live_server.h"
+#include "app/studio/google_ai_studio_live_session.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_tls.h"
@@ -27,12 +27,12 @@ namespace quorlin {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeLiveServer;
+using test::FakeStudioServer;
 using test::processEventsUntil;
 using test::runTask;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using Frame = FakeLiveServer::Frame;
+using Frame = FakeStudioServer::Frame;
 
 using Transcript = std::pair<QString, QString>;
 
@@ -80,7 +80,7 @@ QUrl addressNothingListensAt()
 const QByteArray kChunkA = pcm({0xfb, 0xff, 0xbf, 0x01});
 const QByteArray kChunkB = pcm({0xfa, 0xfe, 0x10, 0x20, 0x30, 0x40});
 
-class LiveSessionTest : public testing::Test {
+class StudioSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -145,7 +145,7 @@ protected:
         EXPECT_EQ(server.audioChunks().size(), before + 1);
     }
 
-    FakeLiveServer server;
+    FakeStudioServer server;
     test::ManualClock clock;
     AppPreferences preferences;
     std::unique_ptr<GoogleAiStudioLiveSession> session;
@@ -156,7 +156,7 @@ protected:
     int endings = 0;
 };
 
-TEST_F(LiveSessionTest, SendsTheSetupWithTheLiveCodeOfTheTargetLanguage)
+TEST_F(StudioSessionTest, SendsTheSetupWithTheStudioCodeOfTheTargetLanguage)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"fa-XA", "fa"}, {"pt-BR", "pt-BR"}, {"cmn-CN", "zh-Hans"}, {"sv-SE", "sv"}, {"", ""}, {"en-us", "en"},
@@ -174,7 +174,7 @@ TEST_F(LiveSessionTest, SendsTheSetupWithTheLiveCodeOfTheTargetLanguage)
     EXPECT_EQ(server.setupMessages().size(), 6);
 }
 
-TEST_F(LiveSessionTest, AudioWaitsForTheServersFirstAnswer)
+TEST_F(StudioSessionTest, AudioWaitsForTheServersFirstAnswer)
 {
     struct Case {
         const char* name;
@@ -207,7 +207,7 @@ TEST_F(LiveSessionTest, AudioWaitsForTheServersFirstAnswer)
     EXPECT_EQ(server.audioChunks(), QList<QByteArray>(3, kChunkB));
 }
 
-TEST_F(LiveSessionTest, StartCarriesOnWhenTheSetupWaitRunsOutButAudioStillWaits)
+TEST_F(StudioSessionTest, StartCarriesOnWhenTheSetupWaitRunsOutButAudioStillWaits)
 {
     server.onSetup = {};
     auto started = makeSession().start();
@@ -224,7 +224,7 @@ TEST_F(LiveSessionTest, StartCarriesOnWhenTheSetupWaitRunsOutButAudioStillWaits)
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(LiveSessionTest, JoinsATurnsTranscriptionsIntoOneLine)
+TEST_F(StudioSessionTest, JoinsATurnsTranscriptionsIntoOneLine)
 {
     struct Case {
         const char* name;
@@ -271,7 +271,7 @@ TEST_F(LiveSessionTest, JoinsATurnsTranscriptionsIntoOneLine)
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(LiveSessionTest, HandsOnATurnAfterQuietTimeAndAgainForLaterFragments)
+TEST_F(StudioSessionTest, HandsOnATurnAfterQuietTimeAndAgainForLaterFragments)
 {
     startStreaming();
     deliver({R"({"serverContent": {"inputTranscription": {"text": "first"}}})"});
@@ -290,7 +290,7 @@ TEST_F(LiveSessionTest, HandsOnATurnAfterQuietTimeAndAgainForLaterFragments)
     EXPECT_THAT(statuses, ElementsAre(kListening));
 }
 
-TEST_F(LiveSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
+TEST_F(StudioSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
 {
     startStreaming();
     const QByteArray a = kChunkA.toBase64();
@@ -307,12 +307,12 @@ TEST_F(LiveSessionTest, PlaysInlineAudioInOrderAndSkipsPartsWithoutTextData)
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
+TEST_F(StudioSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
 {
     struct Case {
         const char* name;
         test::ServerIdentity identity;
-        FakeLiveServer::Handshake handshake;
+        FakeStudioServer::Handshake handshake;
         bool listening;
         int refusalStatus;
         QString start;
@@ -320,42 +320,42 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
     };
     const QString refused = QStringLiteral("The Google Live API refused the connection (HTTP ");
     const Case cases[] = {
-        {"upgrade refused with 403", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, 403,
+        {"upgrade refused with 403", test::ServerIdentity::Trusted, FakeStudioServer::Handshake::Refuse, true, 403,
          refused + "403 Forbidden): ", "check the Google AI Studio key on the settings page."},
-        {"upgrade refused with 429", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Refuse, true, 429,
+        {"upgrade refused with 429", test::ServerIdentity::Trusted, FakeStudioServer::Handshake::Refuse, true, 429,
          refused + "429 Too Many Requests): ", "quota"},
-        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeLiveServer::Handshake::Accept, true, 0,
+        {"certificate not trusted", test::ServerIdentity::Untrusted, FakeStudioServer::Handshake::Accept, true, 0,
          kCannotConnect,
 #ifdef Q_OS_WIN
          "not trusted"}, // Schannel's wording
 #else
          "self-signed"},
 #endif
-        {"nothing listens", test::ServerIdentity::Trusted, FakeLiveServer::Handshake::Accept, false, 0, kCannotConnect,
-         "refused"},
+        {"nothing listens", test::ServerIdentity::Trusted, FakeStudioServer::Handshake::Accept, false, 0,
+         kCannotConnect, "refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeLiveServer failing(c.identity);
+        FakeStudioServer failing(c.identity);
         ASSERT_TRUE(failing.listen());
         failing.setExpectedApiKey(kKey);
         failing.setHandshake(c.handshake);
         if (c.refusalStatus == 429)
             failing.setRefusal(429, "Too Many Requests");
         errors.clear();
-        GoogleAiStudioLiveSession live({.apiKey = kKey,
-                                        .preferences = &preferences,
-                                        .server = c.listening ? failing.url() : addressNothingListensAt(),
-                                        .clock = &clock,
-                                        .tls = test::clientTlsConfigurationTrustingTestAuthority()},
-                                       {.onError = [this](const QString& text) { errors << text; },
-                                        .onStatus = [this](const QString& text) { statuses << text; }});
+        GoogleAiStudioLiveSession studio({.apiKey = kKey,
+                                          .preferences = &preferences,
+                                          .server = c.listening ? failing.url() : addressNothingListensAt(),
+                                          .clock = &clock,
+                                          .tls = test::clientTlsConfigurationTrustingTestAuthority()},
+                                         {.onError = [this](const QString& text) { errors << text; },
+                                          .onStatus = [this](const QString& text) { statuses << text; }});
 
         // The clock stands still, so the 20 s connection limit cannot run out: only the
         // socket's own failure can end the start.
         std::optional<QString> failure;
         try {
-            runTask(live.start());
+            runTask(studio.start());
         } catch (const Exception& e) {
             failure = e.message();
         }
@@ -367,60 +367,60 @@ TEST_F(LiveSessionTest, StartFailsAtOnceWithTheCauseWhenTheConnectionCannotOpen)
         EXPECT_THAT(errors, IsEmpty());
         EXPECT_THAT(statuses, IsEmpty());
         EXPECT_EQ(failing.connectionCount(), 0);
-        EXPECT_EQ(failing.refusedConnectionCount(), c.handshake == FakeLiveServer::Handshake::Refuse ? 1 : 0);
+        EXPECT_EQ(failing.refusedConnectionCount(), c.handshake == FakeStudioServer::Handshake::Refuse ? 1 : 0);
         EXPECT_THAT(failing.problems(), IsEmpty());
-        runTask(live.close());
+        runTask(studio.close());
     }
 }
 
-TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
+TEST_F(StudioSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
 {
     struct Case {
         const char* name;
-        FakeLiveServer::Handshake handshake;
-        std::function<void(FakeLiveServer&)> onSetup;
+        FakeStudioServer::Handshake handshake;
+        std::function<void(FakeStudioServer&)> onSetup;
         QString expected;
         bool reportedToo; // also passed to onError
     };
     const Case cases[] = {
         {"handshake stalls",
-         FakeLiveServer::Handshake::Stall,
+         FakeStudioServer::Handshake::Stall,
          {},
          "The Google Live API did not answer within 20 seconds.",
          false},
-        {"error object", FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) {
+        {"error object", FakeStudioServer::Handshake::Accept,
+         [](FakeStudioServer& s) {
              s.send(R"({"error": {"code": 400, "message": "API key not valid: )" + kKey.toUtf8() + R"("}})");
          },
          "API key not valid: " + kMask, true},
-        {"error object without a message", FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
+        {"error object without a message", FakeStudioServer::Handshake::Accept,
+         [](FakeStudioServer& s) { s.send(R"({"error": {"code": 500}, "setupComplete": {}})", Frame::Text); },
          "Google Live API error.", true},
-        {"error text", FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.send(R"({"error": "quota exhausted"})"); }, "quota exhausted", true},
-        {"close", FakeLiveServer::Handshake::Accept,
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated, " models/x is not found "); },
+        {"error text", FakeStudioServer::Handshake::Accept,
+         [](FakeStudioServer& s) { s.send(R"({"error": "quota exhausted"})"); }, "quota exhausted", true},
+        {"close", FakeStudioServer::Handshake::Accept,
+         [](FakeStudioServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated, " models/x is not found "); },
          kClosed + fa("models/x is not found (کد 1008)"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeLiveServer failing;
+        FakeStudioServer failing;
         ASSERT_TRUE(failing.listen());
         failing.setExpectedApiKey(kKey);
         failing.setExpectedTargetCode(QStringLiteral("fa"));
         failing.setHandshake(c.handshake);
         failing.onSetup = c.onSetup;
         errors.clear();
-        GoogleAiStudioLiveSession live({.apiKey = kKey,
-                                        .preferences = &preferences,
-                                        .server = failing.url(),
-                                        .clock = &clock,
-                                        .tls = test::clientTlsConfigurationTrustingTestAuthority()},
-                                       {.onError = [this](const QString& text) { errors << text; },
-                                        .onStatus = [this](const QString& text) { statuses << text; }});
+        GoogleAiStudioLiveSession studio({.apiKey = kKey,
+                                          .preferences = &preferences,
+                                          .server = failing.url(),
+                                          .clock = &clock,
+                                          .tls = test::clientTlsConfigurationTrustingTestAuthority()},
+                                         {.onError = [this](const QString& text) { errors << text; },
+                                          .onStatus = [this](const QString& text) { statuses << text; }});
 
-        auto started = live.start();
-        if (c.handshake == FakeLiveServer::Handshake::Stall) {
+        auto started = studio.start();
+        if (c.handshake == FakeStudioServer::Handshake::Stall) {
             ASSERT_TRUE(processEventsUntil([&] { return failing.stalledConnectionCount() == 1; }));
             clock.advance(19999ms);
             ASSERT_TRUE(processEventsUntil([&] { return failing.stalledConnectionCount() == 1; }, 50ms));
@@ -440,11 +440,11 @@ TEST_F(LiveSessionTest, StartFailsWhenTheConnectionTimesOutOrTheSetupFails)
             EXPECT_THAT(errors, IsEmpty());
         EXPECT_THAT(statuses, IsEmpty());
         EXPECT_THAT(failing.problems(), IsEmpty());
-        runTask(live.close());
+        runTask(studio.close());
     }
 }
 
-TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
+TEST_F(StudioSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
 {
     struct Case {
         const char* name;
@@ -488,24 +488,24 @@ TEST_F(LiveSessionTest, ReportsLaterServerErrorsAndUnreadableMessagesAndGoesOn)
 
 // A close that a new connection cannot mend ends the session: its reason is reported,
 // the owner is told, nothing connects again and later audio is dropped.
-TEST_F(LiveSessionTest, AnEndThatANewConnectionCannotMendEndsTheSession)
+TEST_F(StudioSessionTest, AnEndThatANewConnectionCannotMendEndsTheSession)
 {
     struct Case {
         const char* name;
-        std::function<void(FakeLiveServer&)> end;
+        std::function<void(FakeStudioServer&)> end;
         QString expected;
     };
     const Case cases[] = {
         {"normal end with a reason",
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
+         [](FakeStudioServer& s) { s.close(QWebSocketProtocol::CloseCodeNormal, "  Session ended  "); },
          kClosed + fa("Session ended (کد 1000)")},
         {"invalid argument",
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
+         [](FakeStudioServer& s) { s.close(QWebSocketProtocol::CloseCodeWrongDatatype, "Location not supported"); },
          kClosed + fa("Location not supported (کد 1007)")},
-        {"policy without a reason", [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated); },
+        {"policy without a reason", [](FakeStudioServer& s) { s.close(QWebSocketProtocol::CloseCodePolicyViolated); },
          kClosed + kCloseCode + "1008"},
         {"internal error that blames the quota",
-         [](FakeLiveServer& s) {
+         [](FakeStudioServer& s) {
              s.close(QWebSocketProtocol::CloseCodeBadOperation, "You exceeded your current quota.");
          },
          kClosed + fa("You exceeded your current quota. (کد 1011)")},
@@ -532,18 +532,20 @@ TEST_F(LiveSessionTest, AnEndThatANewConnectionCannotMendEndsTheSession)
 // After a failure on the server's side or a cut connection, the session connects again
 // after a pause with the same setup. The turn in progress keeps its line, the audio
 // captured meanwhile reaches the next connection in order, and nothing is reported.
-TEST_F(LiveSessionTest, ConnectsAgainAfterAnUnexpectedEnd)
+TEST_F(StudioSessionTest, ConnectsAgainAfterAnUnexpectedEnd)
 {
     struct Case {
         const char* name;
-        std::function<void(FakeLiveServer&)> end;
+        std::function<void(FakeStudioServer&)> end;
     };
     const Case cases[] = {
         {"internal error without a reason",
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); }},
+         [](FakeStudioServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation); }},
         {"internal error with a reason",
-         [](FakeLiveServer& s) { s.close(QWebSocketProtocol::CloseCodeBadOperation, "Internal error encountered."); }},
-        {"no close frame", [](FakeLiveServer& s) { s.drop(); }},
+         [](FakeStudioServer& s) {
+             s.close(QWebSocketProtocol::CloseCodeBadOperation, "Internal error encountered.");
+         }},
+        {"no close frame", [](FakeStudioServer& s) { s.drop(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +580,7 @@ TEST_F(LiveSessionTest, ConnectsAgainAfterAnUnexpectedEnd)
 
 // The pauses grow 1, 2, 4 s; a fourth unexpected end within the minute ends the session
 // with the close's reason.
-TEST_F(LiveSessionTest, GivesUpAfterThreeReconnectionsInAMinute)
+TEST_F(StudioSessionTest, GivesUpAfterThreeReconnectionsInAMinute)
 {
     startStreaming();
     for (const int pause : {1, 2, 4}) {
@@ -605,34 +607,34 @@ TEST_F(LiveSessionTest, GivesUpAfterThreeReconnectionsInAMinute)
 }
 
 // A reconnection that does not get through ends the session with its own failure.
-TEST_F(LiveSessionTest, AReconnectionThatFailsEndsTheSession)
+TEST_F(StudioSessionTest, AReconnectionThatFailsEndsTheSession)
 {
     struct Case {
         const char* name;
-        std::function<void(FakeLiveServer&)> fault; // for the connections after the first
-        QString expected;                           // exact, or the start of the text
+        std::function<void(FakeStudioServer&)> fault; // for the connections after the first
+        QString expected;                             // exact, or the start of the text
     };
     const Case cases[] = {
         {"closed at its setup",
-         [](FakeLiveServer& s) {
-             s.onSetup = [](FakeLiveServer& next) {
+         [](FakeStudioServer& s) {
+             s.onSetup = [](FakeStudioServer& next) {
                  next.close(QWebSocketProtocol::CloseCodePolicyViolated, "API key not valid.");
              };
          },
          kClosed + fa("API key not valid. (کد 1008)")},
         {"error instead of the setup's answer",
-         [](FakeLiveServer& s) {
-             s.onSetup = [](FakeLiveServer& next) { next.send(R"({"error": {"message": "Unavailable"}})"); };
+         [](FakeStudioServer& s) {
+             s.onSetup = [](FakeStudioServer& next) { next.send(R"({"error": {"message": "Unavailable"}})"); };
          },
          "Unavailable"},
-        {"setup never answered", [](FakeLiveServer& s) { s.onSetup = {}; },
+        {"setup never answered", [](FakeStudioServer& s) { s.onSetup = {}; },
          "The Google Live API did not answer within 20 seconds."},
         // Last: the server stays down.
-        {"nothing listens any more", [](FakeLiveServer& s) { s.stopListening(); }, kCannotConnect},
+        {"nothing listens any more", [](FakeStudioServer& s) { s.stopListening(); }, kCannotConnect},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.onSetup = [](FakeLiveServer& s) { s.send(R"({"setupComplete": {}})"); };
+        server.onSetup = [](FakeStudioServer& s) { s.send(R"({"setupComplete": {}})"); };
         startStreaming();
         errors.clear();
         endings = 0;
@@ -656,7 +658,7 @@ TEST_F(LiveSessionTest, AReconnectionThatFailsEndsTheSession)
     EXPECT_THAT(server.audioChunks(), IsEmpty());
 }
 
-TEST_F(LiveSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
+TEST_F(StudioSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
 {
     startStreaming();
     deliver(
@@ -679,7 +681,7 @@ TEST_F(LiveSessionTest, CloseHandsOnThePendingTurnOnceAndEndsWithCode1000)
 // handovers: with a turn in progress on the old connection, without one, and with the
 // server closing the old connection (1001) before the next one is set up. Nothing is
 // reported, the turn keeps its line, and every captured chunk arrives once, in order.
-TEST_F(LiveSessionTest, MovesToTheNextConnectionWhenTheServerAnnouncesItsEnd)
+TEST_F(StudioSessionTest, MovesToTheNextConnectionWhenTheServerAnnouncesItsEnd)
 {
     std::vector<int> closes;
     server.onDisconnected = [&](int code) { closes.push_back(code); };
@@ -737,7 +739,7 @@ TEST_F(LiveSessionTest, MovesToTheNextConnectionWhenTheServerAnnouncesItsEnd)
     EXPECT_EQ(server.connectionCount(), 4);
 }
 
-TEST_F(LiveSessionTest, CloseDuringStartEndsStartQuietly)
+TEST_F(StudioSessionTest, CloseDuringStartEndsStartQuietly)
 {
     server.onSetup = {};
     auto started = makeSession().start();

@@ -1,4 +1,4 @@
-#include "tests/system/fake_cloud/live_answers.h"
+#include "tests/system/fake_cloud/studio_answers.h"
 
 #include <string>
 
@@ -49,8 +49,8 @@ std::string setupTargetCode(const QByteArray& setup)
 
 } // namespace
 
-LiveAnswers::LiveAnswers(test::FakeLiveServer& server, const Script& script, EventLog& log)
-    : server_(server), script_(script), log_(log), turns_(script.liveQuietMs, inputRate)
+StudioAnswers::StudioAnswers(test::FakeStudioServer& server, const Script& script, EventLog& log)
+    : server_(server), script_(script), log_(log), turns_(script.studioQuietMs, inputRate)
 {
     if (script_.key)
         server_.setExpectedApiKey(*script_.key);
@@ -58,30 +58,30 @@ LiveAnswers::LiveAnswers(test::FakeLiveServer& server, const Script& script, Eve
         server_.acceptAnyApiKey();
     server_.acceptAnyTargetCode();
     server_.onConnect = [this](bool keyValid) { connected(keyValid); };
-    server_.onSetup = [this](test::FakeLiveServer&) { setUp(); };
+    server_.onSetup = [this](test::FakeStudioServer&) { setUp(); };
     server_.onAudio = [this](const QByteArray& pcm) { heard(pcm); };
     server_.onProblem = [this](const QString& problem) {
-        // A wrong key is already in live.connect, and its text would copy the key.
+        // A wrong key is already in studio.connect, and its text would copy the key.
         if (problem.startsWith(QLatin1String("wrong key")))
             return;
         // Problems may quote whole audio messages: the start is enough to see what went wrong.
-        log_.write("live.problem", {{"problem", problem.left(300).toStdString()}});
+        log_.write("studio.problem", {{"problem", problem.left(300).toStdString()}});
     };
-    server_.onDisconnected = [this](int code) { log_.write("live.close", {{"code", code}}); };
+    server_.onDisconnected = [this](int code) { log_.write("studio.close", {{"code", code}}); };
 }
 
-void LiveAnswers::connected(bool keyValid)
+void StudioAnswers::connected(bool keyValid)
 {
     keyValid_ = keyValid;
     audioBytes_ = 0;
     chunks_ = 0;
     turns_.reset();
-    log_.write("live.connect", {{"keyValid", keyValid}});
+    log_.write("studio.connect", {{"keyValid", keyValid}});
 }
 
-void LiveAnswers::setUp()
+void StudioAnswers::setUp()
 {
-    log_.write("live.setup", {{"targetCode", setupTargetCode(server_.setupMessages().constLast())}});
+    log_.write("studio.setup", {{"targetCode", setupTargetCode(server_.setupMessages().constLast())}});
     if (!keyValid_) {
         // What the Live API does with a wrong key: it takes the setup, then closes.
         server_.close(QWebSocketProtocol::CloseCodeWrongDatatype,
@@ -91,7 +91,7 @@ void LiveAnswers::setUp()
     server_.send(R"({"setupComplete": {}})");
 }
 
-void LiveAnswers::heard(const QByteArray& pcm)
+void StudioAnswers::heard(const QByteArray& pcm)
 {
     audioBytes_ += pcm.size();
     ++chunks_;
@@ -99,13 +99,13 @@ void LiveAnswers::heard(const QByteArray& pcm)
         return;
     // Each turn is answered once: the client plays the translated audio into what it
     // captures, and the server must not take its own voice for the next speaker.
-    if (answered_ < script_.liveTurns.size())
-        answer(script_.liveTurns[answered_++]);
+    if (answered_ < script_.studioTurns.size())
+        answer(script_.studioTurns[answered_++]);
 }
 
-void LiveAnswers::answer(const LiveTurn& turn)
+void StudioAnswers::answer(const StudioTurn& turn)
 {
-    log_.write("live.turn", {{"input", turn.input.toStdString()}, {"audioBytes", audioBytes_}, {"chunks", chunks_}});
+    log_.write("studio.turn", {{"input", turn.input.toStdString()}, {"audioBytes", audioBytes_}, {"chunks", chunks_}});
     server_.send(transcription("inputTranscription", turn.input));
     server_.send(transcription("outputTranscription", turn.output));
     const QByteArray pcm = sineTone(turn.tone.hz, turn.tone.seconds, outputRate);

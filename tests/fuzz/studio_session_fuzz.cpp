@@ -1,4 +1,4 @@
-// Live server messages: a conversation of text and binary messages through the session's
+// Studio server messages: a conversation of text and binary messages through the session's
 // message handling, with time passing between them so transcripts are handed on.
 //
 // Input: messages separated by NUL bytes; a message that starts with 'B' is a binary
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "app/core/app_preferences.h"
-#include "app/live/google_ai_studio_live_session.h"
+#include "app/studio/google_ai_studio_live_session.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/manual_clock.h"
 

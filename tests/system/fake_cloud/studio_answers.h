@@ -5,25 +5,25 @@
 
 #include <cstddef>
 
-#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/system/fake_cloud/event_log.h"
 #include "tests/system/fake_cloud/fake_cloud_script.h"
 #include "tests/system/fake_cloud/speech_turns.h"
 
 namespace quorlin::fakecloud {
 
-class LiveAnswers {
+class StudioAnswers {
 public:
     // Installs the answers on server; script and log must outlive it.
-    LiveAnswers(test::FakeLiveServer& server, const Script& script, EventLog& log);
+    StudioAnswers(test::FakeStudioServer& server, const Script& script, EventLog& log);
 
 private:
     void connected(bool keyValid);
     void setUp();
     void heard(const QByteArray& pcm);
-    void answer(const LiveTurn& turn);
+    void answer(const StudioTurn& turn);
 
-    test::FakeLiveServer& server_;
+    test::FakeStudioServer& server_;
     const Script& script_;
     EventLog& log_;
     SpeechTurns turns_;

@@ -1,13 +1,13 @@
-// The live path's translated speech at the sink's monitor: speech (a 500 Hz tone) arrives
-// in real time in chunks of 40 ms or of 100 ms, as the live service sends it, and is
-// played either as clips (what the live path did before: the chunks gathered into
+// The studio path's translated speech at the sink's monitor: speech (a 500 Hz tone) arrives
+// in real time in chunks of 40 ms or of 100 ms, as the Live API sends it, and is
+// played either as clips (what the studio path did before: the chunks gathered into
 // batches of half a second, each played as a clip of its own, the rest at the turn's
 // end) or as one stream per turn. For each turn it counts the quiet 10 ms windows inside
 // the turn and times the first chunk's arrival to its first sample at the monitor.
 // Both ways run in the same run against one private sound server (PulseAudio; PipeWire
 // with QUORLIN_TEST_AUDIO_SERVER=pipewire).
 //
-//   build/ci/bench/host/audio/live_playback_bench [turns per case, default 5]
+//   build/ci/bench/host/audio/streamed_playback_bench [turns per case, default 5]
 //
 // The first sample's time is when the capture thread received the window holding it,
 // less the samples after it in that window: it includes the monitor's own delivery. The

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/core/app_preferences.h"
-#include "app/live/google_ai_studio_live_session.h"
-#include "app/live/live_connection_failure.h"
+#include "app/studio/google_ai_studio_live_session.h"
+#include "app/studio/studio_connection_failure.h"
 #include "tests/support/manual_clock.h"
 
 namespace quorlin {
 namespace {
 
-TEST(LiveTranscriptJoin, AddsOneSpaceOnlyWhereNeitherSideHasOne)
+TEST(StudioTranscriptJoin, AddsOneSpaceOnlyWhereNeitherSideHasOne)
 {
     struct Case {
         QString buffer, text, expected;
@@ -29,7 +29,7 @@ TEST(LiveTranscriptJoin, AddsOneSpaceOnlyWhereNeitherSideHasOne)
     }
 }
 
-TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
+TEST(StudioSafeError, MasksEveryOccurrenceOfTheKey)
 {
     const QString mask = QString::fromUtf8("[کلید API]");
     struct Case {
@@ -51,7 +51,7 @@ TEST(LiveSafeError, MasksEveryOccurrenceOfTheKey)
     }
 }
 
-TEST(LiveConnectionFailure, ARefusalNamesItsStatusAndWhatToDo)
+TEST(StudioConnectionFailure, ARefusalNamesItsStatusAndWhatToDo)
 {
     const QString key = QStringLiteral("check the Google AI Studio key on the settings page.");
     struct Case {
@@ -82,7 +82,7 @@ TEST(LiveConnectionFailure, ARefusalNamesItsStatusAndWhatToDo)
          "Could not connect to the Google Live API: Unsupported http version"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(liveConnectionFailureText(c.socketFailure), c.expected) << c.socketFailure.toStdString();
+        EXPECT_EQ(studioConnectionFailureText(c.socketFailure), c.expected) << c.socketFailure.toStdString();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/live/studio_wire.h"
+#include "app/studio/studio_wire.h"
 
 namespace quorlin {
 namespace {

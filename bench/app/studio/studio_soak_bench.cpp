@@ -1,9 +1,9 @@
-// A long Live session through the real session, WebSocket client and TLS, against the local
+// A long studio session through the real session, WebSocket client and TLS, against the local
 // fake of the Live API on loopback. Capture hands over a 100 ms chunk of 16 kHz mono PCM on a
 // steady timer in real time; the server announces its end (goAway, 2 s left) every few
 // minutes and closes that connection 2 s later, and answers a turn every few seconds (an
 // input transcription, translated audio with its transcription, the turn's end).
-//   build/ci/bench/app/live/live_soak_bench [--minutes N] [--goaway-minutes M]
+//   build/ci/bench/app/studio/studio_soak_bench [--minutes N] [--goaway-minutes M]
 //
 // Goals: no error; no gap over 200 ms between the audio messages the server receives,
 // across all connections; every chunk arrives once, in order; resident memory grows by
@@ -33,10 +33,10 @@
 
 #include "app/core/app_preferences.h"
 #include "app/core/exception.h"
-#include "app/live/google_ai_studio_live_session.h"
+#include "app/studio/google_ai_studio_live_session.h"
 #include "channel/contract.h"
 #include "channel/pcm_length.h"
-#include "tests/support/fake_live_server.h"
+#include "tests/support/fake_studio_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_tls.h"
 
@@ -44,7 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
-using quorlin::test::FakeLiveServer;
+using quorlin::test::FakeStudioServer;
 
 constexpr auto chunkEvery = 100ms;
 constexpr qsizetype chunkBytes = quorlin::channel::pcmBytes(chunkEvery, quorlin::channel::audioSampleRate);
@@ -177,14 +177,14 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::fprintf(stderr, "usage: live_soak_bench [--minutes N] [--goaway-minutes M]\n");
+        std::fprintf(stderr, "usage: studio_soak_bench [--minutes N] [--goaway-minutes M]\n");
         return 2;
     }
     const Options options = *parsed;
     const auto began = Steady::now();
     const auto minute = [&] { return std::chrono::duration<double>(Steady::now() - began).count() / 60.0; };
 
-    FakeLiveServer server;
+    FakeStudioServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "the fake server does not listen: %s\n", server.errorString().toUtf8().constData());
         return 2;
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     server.acceptAnyTargetCode();
     QStringList errors;
     server.onProblem = [&](const QString& problem) { errors.append(QStringLiteral("server: ") + problem); };
-    server.onSetup = [](FakeLiveServer& fake) {
+    server.onSetup = [](FakeStudioServer& fake) {
         QPointer<QWebSocket> connection = fake.newestConnection();
         QTimer::singleShot(setupLatency, &fake,
                            [&fake, connection] { fake.send(connection, R"({"setupComplete": {}})"); });
@@ -349,7 +349,7 @@ int main(int argc, char** argv)
     const int handovers = server.connectionCount() - 1;
     const double growth = mb(rssAtEnd - rssAfterFirstMinute);
 
-    std::printf("live soak: %d min, a goAway every %d min; chunks of %lld bytes every %lld ms\n", options.minutes,
+    std::printf("studio soak: %d min, a goAway every %d min; chunks of %lld bytes every %lld ms\n", options.minutes,
                 options.goAwayMinutes, static_cast<long long>(chunkBytes), static_cast<long long>(chunkEvery.count()));
     std::printf("errors: %lld\n", static_cast<long long>(errors.size()));
     for (const QString& error : errors.mid(0, 20))

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/live/live_reconnect_policy.h"
+#include "app/studio/studio_reconnect_policy.h"
 
 namespace quorlin {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LiveReconnectPolicy, RetriesOnlyEndsThatANewConnectionMayFix)
+TEST(StudioReconnectPolicy, RetriesOnlyEndsThatANewConnectionMayFix)
 {
     struct Case {
         std::optional<int> code;
@@ -44,11 +44,11 @@ TEST(LiveReconnectPolicy, RetriesOnlyEndsThatANewConnectionMayFix)
         {1011, "error 500 then 1403 retries", true}, // numbers inside others are no status
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LiveReconnectPolicy::worthRetrying(c.code, QString::fromUtf8(c.reason)), c.retry)
+        EXPECT_EQ(StudioReconnectPolicy::worthRetrying(c.code, QString::fromUtf8(c.reason)), c.retry)
             << (c.code ? *c.code : -1) << " " << c.reason;
 }
 
-TEST(LiveReconnectPolicy, PausesGrowAndThreeTriesFitInAnyMinute)
+TEST(StudioReconnectPolicy, PausesGrowAndThreeTriesFitInAnyMinute)
 {
     using Pause = std::optional<std::chrono::milliseconds>;
     struct Step {
@@ -70,7 +70,7 @@ TEST(LiveReconnectPolicy, PausesGrowAndThreeTriesFitInAnyMinute)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveReconnectPolicy policy;
+        StudioReconnectPolicy policy;
         for (const auto& step : c.steps)
             EXPECT_EQ(policy.nextPause(step.at), step.pause) << "at " << step.at.count() << " ms";
     }

@@ -32,7 +32,7 @@ class QWebSocketServer;
 
 namespace quorlin::test {
 
-class FakeLiveServer : public QObject {
+class FakeStudioServer : public QObject {
 public:
     enum class Handshake {
         Accept,
@@ -41,8 +41,8 @@ public:
     };
     enum class Frame { Text, Binary };
 
-    explicit FakeLiveServer(ServerIdentity identity = ServerIdentity::Trusted);
-    ~FakeLiveServer() override;
+    explicit FakeStudioServer(ServerIdentity identity = ServerIdentity::Trusted);
+    ~FakeStudioServer() override;
 
     // Listens for wss and, separately, for the stalling and the refusing handshakes;
     // port 0 picks a free port.
@@ -68,7 +68,7 @@ public:
     void acceptAnyTargetCode() { anyTargetCode_ = true; }
     // What the server does once a valid setup has arrived; by default it answers
     // {"setupComplete": {}} in a binary frame. Set an empty function to stay silent.
-    std::function<void(FakeLiveServer&)> onSetup;
+    std::function<void(FakeStudioServer&)> onSetup;
     // Optional observers. onConnect gets whether the connection's key is the expected one;
     // onAudio gets every decoded audio chunk, which is then not kept in audioChunks();
     // onProblem gets each entry as it joins problems(); onDisconnected gets the close code

@@ -1,4 +1,4 @@
-#include "app/live/live_reconnect_policy.h"
+#include "app/studio/studio_reconnect_policy.h"
 
 #include <QRegularExpression>
 
@@ -26,14 +26,14 @@ bool blamesTheRequest(const QString& reason)
 
 } // namespace
 
-bool LiveReconnectPolicy::worthRetrying(std::optional<int> closeCode, const QString& reason)
+bool StudioReconnectPolicy::worthRetrying(std::optional<int> closeCode, const QString& reason)
 {
     if (closeCode && *closeCode != 1006 && !serverSideCode(*closeCode))
         return false;
     return !blamesTheRequest(reason);
 }
 
-std::optional<std::chrono::milliseconds> LiveReconnectPolicy::nextPause(std::chrono::milliseconds now)
+std::optional<std::chrono::milliseconds> StudioReconnectPolicy::nextPause(std::chrono::milliseconds now)
 {
     using namespace std::chrono_literals;
     // Earlier tries were made by now; those a minute old or older cannot share a minute

@@ -1,4 +1,4 @@
-#include "app/live/studio_wire.h"
+#include "app/studio/studio_wire.h"
 
 #include <stdexcept>
 #include <string>
@@ -102,7 +102,7 @@ QString studioSetupMessage(const QString& targetCode)
     generationConfig["responseModalities"] = ordered_json::array({"AUDIO"});
     generationConfig["translationConfig"] = std::move(translationConfig);
     ordered_json setup;
-    setup["model"] = std::string("models/") + models::liveTranslation;
+    setup["model"] = std::string("models/") + models::studioTranslation;
     setup["generationConfig"] = std::move(generationConfig);
     setup["inputAudioTranscription"] = ordered_json::object();
     setup["outputAudioTranscription"] = ordered_json::object();

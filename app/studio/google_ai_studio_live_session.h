@@ -13,8 +13,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/live/live_reconnect_policy.h"
-#include "app/live/studio_transcript.h"
+#include "app/studio/studio_reconnect_policy.h"
+#include "app/studio/studio_transcript.h"
 
 class QObject;
 class QWebSocket;
@@ -27,8 +27,8 @@ class OneShotEvent;
 struct StudioServerMessage;
 class Timer;
 
-// The time limits of a live session.
-struct LiveSessionLimits {
+// The time limits of a studio session.
+struct StudioSessionLimits {
     // For the WebSocket connection (TCP, TLS and the upgrade) to open.
     std::chrono::milliseconds connect = std::chrono::seconds(20);
     // For the server to confirm the setup; when it runs out the session carries on.
@@ -49,7 +49,7 @@ struct LiveSessionLimits {
 //
 // When the server ends the connection unexpectedly (a failure on its side, a connection
 // cut without a closing frame), the session connects again the same way after a pause,
-// holding the audio meanwhile, as LiveReconnectPolicy allows. A close that blames the key
+// holding the audio meanwhile, as StudioReconnectPolicy allows. A close that blames the key
 // or the request, a reconnection that fails, or one too many in a minute end the session
 // for good: the reason goes to the error callback, then the ended callback runs.
 //
@@ -75,7 +75,7 @@ public:
         const AppPreferences* preferences = nullptr;
         // The scheme, host and port of the Live API.
         QUrl server = defaultServer();
-        LiveSessionLimits limits;
+        StudioSessionLimits limits;
         // Must outlive the session; nullptr: the system clock.
         Clock* clock = nullptr;
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -123,7 +123,7 @@ public:
     // The text with every occurrence of the API key masked.
     QString safeError(const QString& text) const;
 
-    // The live API's code for an application language code.
+    // The Live API's code for an application language code.
     static QString targetLanguageCode(const QString& code);
 
     // Handles one message from the server as the current connection delivers it: a text
@@ -182,7 +182,7 @@ private:
     std::unique_ptr<Timer> retireTimer_;
 
     // Connecting again after an unexpected end: the pause, then the next connection.
-    LiveReconnectPolicy reconnectPolicy_;
+    StudioReconnectPolicy reconnectPolicy_;
     bool reconnecting_ = false;
     std::unique_ptr<Timer> reconnectTimer_;
 

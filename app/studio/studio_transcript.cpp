@@ -1,4 +1,4 @@
-#include "app/live/studio_transcript.h"
+#include "app/studio/studio_transcript.h"
 
 #include <utility>
 

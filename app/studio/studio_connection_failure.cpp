@@ -1,4 +1,4 @@
-#include "app/live/live_connection_failure.h"
+#include "app/studio/studio_connection_failure.h"
 
 #include <QRegularExpression>
 
@@ -48,7 +48,7 @@ QString refusalText(int status, const QString& givenMeaning)
 
 } // namespace
 
-QString liveConnectionFailureText(const QString& socketFailure)
+QString studioConnectionFailureText(const QString& socketFailure)
 {
     // Qt words a refused upgrade as "...: Unhandled http status code: 403 (Forbidden).".
     static const QRegularExpression statusCode(QStringLiteral(R"(status code:?\s*(\d{3})(?:\s*\(([^)]*)\))?)"),

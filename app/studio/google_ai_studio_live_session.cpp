@@ -1,4 +1,4 @@
-#include "app/live/google_ai_studio_live_session.h"
+#include "app/studio/google_ai_studio_live_session.h"
 
 #include <optional>
 #include <stdexcept>
@@ -15,10 +15,10 @@
 #include "app/core/language_catalogue.h"
 #include "app/i18n/interface_texts.h"
 #include "app/i18n/persian_texts.h"
-#include "app/live/live_connection_failure.h"
-#include "app/live/one_shot_event.h"
-#include "app/live/studio_wire.h"
-#include "app/live/web_socket_error_signal.h"
+#include "app/studio/one_shot_event.h"
+#include "app/studio/studio_connection_failure.h"
+#include "app/studio/studio_wire.h"
+#include "app/studio/web_socket_error_signal.h"
 #include "channel/pcm_length.h"
 
 namespace quorlin {
@@ -71,7 +71,7 @@ GoogleAiStudioLiveSession::~GoogleAiStudioLiveSession()
 
 QString GoogleAiStudioLiveSession::targetLanguageCode(const QString& code)
 {
-    return liveTargetLanguageCode(code);
+    return studioTargetLanguageCode(code);
 }
 
 QString GoogleAiStudioLiveSession::safeError(const QString& text) const
@@ -132,7 +132,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
         if (timedOut)
             failure = connectTimeoutText(settings_.limits.connect);
         else
-            failure = liveConnectionFailureText(socket->errorString());
+            failure = studioConnectionFailureText(socket->errorString());
         releaseSocket();
         throw Exception(safeError(failure));
     }
@@ -152,7 +152,7 @@ QCoro::Task<> GoogleAiStudioLiveSession::start()
     if (setup_ == Setup::Failed)
         throw Exception(setupFailure_);
     started_ = true;
-    callbacks_.onStatus(texts::liveConnected());
+    callbacks_.onStatus(texts::studioConnected());
 }
 
 void GoogleAiStudioLiveSession::sendAudio(const QByteArray& pcm)
@@ -270,7 +270,7 @@ void GoogleAiStudioLiveSession::onMessage(const QByteArray& utf8, bool binary, Q
     try {
         handleMessage(utf8, binary, from);
     } catch (const std::exception& failure) {
-        callbacks_.onError(persian::liveUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
+        callbacks_.onError(persian::studioUnreadable(safeError(withoutCodeNames(QString::fromUtf8(failure.what())))));
     }
 }
 
@@ -322,7 +322,7 @@ void GoogleAiStudioLiveSession::handleContent(const StudioServerMessage& message
         throw std::runtime_error("the audio data is not valid base64");
     if (message.turnComplete) {
         transcript_->flush();
-        callbacks_.onStatus(texts::liveListening());
+        callbacks_.onStatus(texts::studioListening());
         turnOpen = false;
         if (callbacks_.onTurnComplete)
             callbacks_.onTurnComplete();
@@ -341,7 +341,7 @@ void GoogleAiStudioLiveSession::reportServerError(const QString& text)
 void GoogleAiStudioLiveSession::onConnectionError(QWebSocket* socket)
 {
     if (socket == next_) {
-        handoverFailed(liveConnectionFailureText(socket->errorString()));
+        handoverFailed(studioConnectionFailureText(socket->errorString()));
         return;
     }
     // The end of a connection that announced it, or that is being retired, is expected;
@@ -362,7 +362,7 @@ void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket, bool clos
         closeCode = static_cast<int>(socket->closeCode());
     const QString code = closeCode ? QString::number(*closeCode) : QStringLiteral("null");
     if (socket == next_) {
-        const QString text = persian::liveClosed(reason, code);
+        const QString text = persian::studioClosed(reason, code);
         if (closingFrameSeen) {
             handoverFailed(text);
             return;
@@ -397,7 +397,7 @@ void GoogleAiStudioLiveSession::onConnectionClosed(QWebSocket* socket, bool clos
             endForGood(QString()); // the handover failed and was reported
         return;
     }
-    const QString message = safeError(persian::liveClosed(reason, code));
+    const QString message = safeError(persian::studioClosed(reason, code));
     if (!started_) {
         failSetup(message);
         callbacks_.onError(message);
@@ -415,14 +415,14 @@ void GoogleAiStudioLiveSession::connectionLost(const QString& message, std::opti
                                                const QString& reason)
 {
     std::optional<std::chrono::milliseconds> pause;
-    if (LiveReconnectPolicy::worthRetrying(closeCode, reason))
+    if (StudioReconnectPolicy::worthRetrying(closeCode, reason))
         pause = reconnectPolicy_.nextPause(clock_->now());
     if (!pause) {
         endForGood(message);
         return;
     }
     reconnecting_ = true;
-    callbacks_.onStatus(texts::liveReconnecting(std::chrono::duration_cast<std::chrono::seconds>(*pause).count()));
+    callbacks_.onStatus(texts::studioReconnecting(std::chrono::duration_cast<std::chrono::seconds>(*pause).count()));
     reconnectTimer_->start(*pause);
 }
 
@@ -486,7 +486,7 @@ void GoogleAiStudioLiveSession::switchOver()
     else
         retire();
     if (std::exchange(reconnecting_, false))
-        callbacks_.onStatus(texts::liveConnected());
+        callbacks_.onStatus(texts::studioConnected());
 }
 
 void GoogleAiStudioLiveSession::handoverFailed(const QString& text)
