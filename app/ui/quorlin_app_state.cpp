@@ -83,9 +83,10 @@ void QuorlinAppState::finishStartup(const QString& unexpectedFailure)
     shell_ = std::make_unique<ShellState>(*controller_, messenger_);
     overlay_ = std::make_unique<CaptionOverlayState>(*controller_, *session_->lines());
     // A refused start sends the user to the key on the settings page; a browser that
-    // cannot be opened shows in the session's error banner.
+    // cannot be opened and settings that cannot be saved show in the session's error banner.
     connect(session_.get(), &LiveSessionState::keyMissing, shell_.get(), [this] { shell_->go(ShellState::Settings); });
     connect(shell_.get(), &ShellState::openFailed, session_.get(), &LiveSessionState::setError);
+    connect(shell_.get(), &ShellState::saveFailed, session_.get(), &LiveSessionState::setError);
     if (!unexpectedFailure.isEmpty())
         session_->setError(unexpectedFailure);
     emit initializedChanged();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QVariantMap>
 
+#include "app/core/exception.h"
 #include "app/core/price_table.h"
 #include "app/ui/settings_page_state.h"
 
@@ -148,9 +149,13 @@ void SettingsEditors::save()
 
 // The three keys, then the endpoint, the model, the glossary and the cost settings. A
 // failure to store a secret ends the save there: nothing else is applied and no
-// confirmation shows. A limit or price that is not a number leaves the stored one as it was.
+// confirmation shows. A settings file that cannot be written (on Windows, one that
+// another program keeps open) ends it too, and the shell's banner says why; the typed
+// texts stay for another save. A limit or price that is not a number leaves the stored
+// one as it was.
 QCoro::Task<> SettingsEditors::saveAll(QPointer<SettingsEditors> editors, QPointer<AppController> app, Texts texts)
 {
+    QString failure;
     try {
         co_await app->saveApiKeys(texts.googleCloud, texts.googleAiStudio, texts.custom);
         // The program may have ended while the keyring answered.
@@ -171,11 +176,19 @@ QCoro::Task<> SettingsEditors::saveAll(QPointer<SettingsEditors> editors, QPoint
                 record.priceOverrides[key] = *price;
         }
         co_await app->updatePreferences(std::move(record));
+    } catch (const SecretStoreTimeout&) {
+        co_return;
+    } catch (const Exception& error) {
+        failure = describeFailure(error);
     } catch (const std::exception&) {
         co_return;
     }
-    if (editors)
+    if (!editors)
+        co_return;
+    if (failure.isEmpty())
         editors->finishSave();
+    else if (ShellState* shell = editors->page_.shell())
+        emit shell->saveFailed(failure);
 }
 
 void SettingsEditors::finishSave()

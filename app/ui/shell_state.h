@@ -59,6 +59,8 @@ signals:
     void faChanged();
     // The host could not open a web address; the text says so in the interface language.
     void openFailed(const QString& text);
+    // A save from the settings page could not write the settings file; the text says why.
+    void saveFailed(const QString& text);
 
 private:
     static QCoro::Task<> openOnHost(QPointer<ShellState> shell, channel::MethodChannel platform, QString url);

@@ -94,6 +94,14 @@ QString subtitles(const std::deque<TranscriptLine>& lines, TranscriptFormat form
 
 } // namespace
 
+QString chosenFilePath(const QUrl& choice)
+{
+    QUrl file = choice;
+    if (file.scheme().isEmpty() && file.host().isEmpty())
+        file.setScheme(QStringLiteral("file"));
+    return file.isLocalFile() ? file.toLocalFile() : QString();
+}
+
 TranscriptFormat formatForFileName(const QString& fileName)
 {
     if (fileName.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive))

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include "app/engine/transcript_line.h"
 
@@ -17,6 +18,11 @@ enum class TranscriptFormat {
     // WebVTT (.vtt): the same cues.
     WebVtt,
 };
+
+// The path of the file a save dialog chose, when it is on this computer; "" otherwise.
+// Qt's own dialog hands a typed name over as a bare path, on Windows with the drive
+// behind a slash ("/C:/Users/a/b"); a native dialog hands over a file URL.
+QString chosenFilePath(const QUrl& choice);
 
 // The format a file name asks for by its extension; plain text unless .srt or .vtt.
 TranscriptFormat formatForFileName(const QString& fileName);

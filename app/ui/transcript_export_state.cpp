@@ -32,10 +32,7 @@ void TranscriptExportState::append(TranscriptLine line)
 
 bool TranscriptExportState::saveTranscript(const QUrl& file, int formatIndex)
 {
-    // Only a file on this computer. Qt's own dialog hands a typed name over as a bare path.
-    QString path = file.isLocalFile() ? file.toLocalFile() : QString();
-    if (file.scheme().isEmpty())
-        path = file.path();
+    QString path = chosenFilePath(file);
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         return false;
     static const char* const extensions[] = {".txt", ".srt", ".vtt"};

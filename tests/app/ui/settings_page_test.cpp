@@ -1,6 +1,7 @@
 // The settings page with its real state over a fake host and a local update service,
 // on the offscreen platform.
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -277,12 +278,46 @@ TEST(SettingsPage, CostSettingsAreStoredWhenSaved)
     EXPECT_EQ(file.value(QStringLiteral("priceOverrides")).toObject(),
               QJsonObject({{QStringLiteral("recognitionPerMinute"), 0.016}}));
 
+    // The second save is awaited through its confirmation, not by reading the file over and
+    // over: on Windows a reader holding settings.json open keeps the program from replacing it.
+    view.clock.advance(2s);
+    ASSERT_FALSE(view.state->editors()->saved());
     view.state->editors()->setPriceText(QStringLiteral("recognitionPerMinute"), QString());
     view.state->editors()->setDailyLimitText(QStringLiteral("lots"));
     view.press("saveButton");
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return view.settingsFile().value(QStringLiteral("priceOverrides")).toObject().isEmpty(); }));
-    EXPECT_EQ(view.settingsFile().value(QStringLiteral("dailyLimit")).toDouble(), 2.5);
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
+    file = view.settingsFile();
+    EXPECT_EQ(file.value(QStringLiteral("priceOverrides")).toObject(), QJsonObject());
+    EXPECT_EQ(file.value(QStringLiteral("dailyLimit")).toDouble(), 2.5);
+}
+
+// A settings file that cannot be written (a folder in its place here; on Windows, a file
+// another program keeps open) fails the save: the page's banner says why, no confirmation
+// shows, and the typed text stays, so that a save after the cause is gone stores it.
+TEST(SettingsPage, ASaveThatCannotWriteTheSettingsFileSaysWhy)
+{
+    SettingsPageView view;
+    ASSERT_TRUE(view.ready);
+    const QString path = view.harness.folder() + QStringLiteral("/settings.json");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    view.type("dailyLimitField", QStringLiteral("3"));
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.harness.session().error().isEmpty(); }));
+    view.harness.settle();
+    QQuickItem* banner =
+        ViewHarness::findIn(view.harness.find(QStringLiteral("settingsPage")), QStringLiteral("errorText"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_THAT(banner->property("text").toString().toStdString(),
+                testing::StartsWith("Could not save the settings to"));
+    EXPECT_FALSE(view.state->editors()->saved());
+    EXPECT_EQ(text(view.input("dailyLimitField")), QStringLiteral("3"));
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    view.press("saveButton");
+    ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
+    EXPECT_EQ(view.settingsFile().value(QStringLiteral("dailyLimit")).toDouble(), 3.0);
 }
 
 TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)

@@ -70,6 +70,31 @@ TEST(TranscriptExport, FormatFollowsTheExtension)
     EXPECT_EQ(ui::formatForFileName(QStringLiteral("srt")), TranscriptFormat::PlainText);
 }
 
+// What save dialogs hand over: Qt's own a bare path (on Windows with the drive behind a
+// slash), a native one a file URL; only files on this computer are taken.
+TEST(TranscriptExport, ChosenFileIsAPathOnThisComputer)
+{
+    struct Case {
+        QUrl choice;
+        QString path;
+    };
+#ifdef Q_OS_WIN
+    const QString drive = QStringLiteral("C:");
+#else
+    const QString drive = QStringLiteral("/C:"); // a folder like any other
+#endif
+    const Case cases[] = {
+        {QUrl(QStringLiteral("/home/ana/session")), QStringLiteral("/home/ana/session")},
+        {QUrl(QStringLiteral("/C:/Users/ana/session")), drive + QStringLiteral("/Users/ana/session")},
+        {QUrl(QStringLiteral("file:///C:/Users/ana/a b.srt")), drive + QStringLiteral("/Users/ana/a b.srt")},
+        {QUrl::fromLocalFile(QStringLiteral("/tmp/t.vtt")), QStringLiteral("/tmp/t.vtt")},
+        {QUrl(QStringLiteral("https://example.com/t.txt")), QString()},
+        {QUrl(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::chosenFilePath(c.choice), c.path) << c.choice.toString().toStdString();
+}
+
 // ffprobe lists one packet per cue with its start and length; an error in the file is
 // an error on its standard error.
 TEST(TranscriptExport, SubtitlesReadBackByFfprobe)
