@@ -86,7 +86,16 @@ void QuorlinAppState::finishStartup(const QString& unexpectedFailure)
     // cannot be opened and settings that cannot be saved show in the session's error banner.
     connect(session_.get(), &LiveSessionState::keyMissing, shell_.get(), [this] { shell_->go(ShellState::Settings); });
     connect(shell_.get(), &ShellState::openFailed, session_.get(), &LiveSessionState::setError);
-    connect(shell_.get(), &ShellState::saveFailed, session_.get(), &LiveSessionState::setError);
+    // A save that succeeds takes its predecessor's failure off the banner, and nothing else.
+    connect(shell_.get(), &ShellState::saveFailed, session_.get(), [this](const QString& text) {
+        session_->setError(text);
+        shownSaveFailure_ = session_->error();
+    });
+    connect(shell_.get(), &ShellState::saveSucceeded, session_.get(), [this] {
+        if (!shownSaveFailure_.isEmpty() && session_->error() == shownSaveFailure_)
+            session_->setError(QString());
+        shownSaveFailure_.clear();
+    });
     if (!unexpectedFailure.isEmpty())
         session_->setError(unexpectedFailure);
     emit initializedChanged();

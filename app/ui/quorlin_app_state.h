@@ -77,6 +77,7 @@ private:
     std::unique_ptr<CaptionOverlayState> overlay_;
     bool started_ = false;
     QStringList arguments_;
+    QString shownSaveFailure_; // the save failure the banner shows, until a save succeeds
 };
 
 } // namespace quorlin::ui

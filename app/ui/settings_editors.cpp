@@ -185,9 +185,11 @@ QCoro::Task<> SettingsEditors::saveAll(QPointer<SettingsEditors> editors, QPoint
     }
     if (!editors)
         co_return;
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
         editors->finishSave();
-    else if (ShellState* shell = editors->page_.shell())
+        if (ShellState* shell = editors->page_.shell())
+            emit shell->saveSucceeded();
+    } else if (ShellState* shell = editors->page_.shell())
         emit shell->saveFailed(failure);
 }
 

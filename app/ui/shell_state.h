@@ -61,6 +61,8 @@ signals:
     void openFailed(const QString& text);
     // A save from the settings page could not write the settings file; the text says why.
     void saveFailed(const QString& text);
+    // A save from the settings page has stored everything.
+    void saveSucceeded();
 
 private:
     static QCoro::Task<> openOnHost(QPointer<ShellState> shell, channel::MethodChannel platform, QString url);

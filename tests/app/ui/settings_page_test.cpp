@@ -318,6 +318,8 @@ TEST(SettingsPage, ASaveThatCannotWriteTheSettingsFileSaysWhy)
     view.press("saveButton");
     ASSERT_TRUE(processEventsUntil([&] { return view.state->editors()->saved(); }));
     EXPECT_EQ(view.settingsFile().value(QStringLiteral("dailyLimit")).toDouble(), 3.0);
+    // The successful save takes the failure off the banner.
+    EXPECT_EQ(view.harness.session().error(), QString());
 }
 
 TEST(SettingsPage, RefusedSecretStopsTheSaveWithoutConfirmation)

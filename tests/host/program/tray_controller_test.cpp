@@ -231,19 +231,25 @@ TEST(SingleInstance, ALaterStartAsksTheRunningOneForItsWindowUntilItIsReleased)
     EXPECT_EQ(requests.size(), 1);
 }
 
-// A start with a session command hands it over instead of asking for the window.
-TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
-{
+// A first start that runs, and what later starts ask of it.
+class RunningInstance : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(running.handOverToRunningInstance()); }
+
     QTemporaryDir folder;
     const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
-    SingleInstance running(name);
-    ASSERT_FALSE(running.handOverToRunningInstance());
-    QSignalSpy shows(&running, &SingleInstance::activationRequested);
-    QSignalSpy commands(&running, &SingleInstance::commandReceived);
+    SingleInstance running{name};
+    QSignalSpy shows{&running, &SingleInstance::activationRequested};
+    QSignalSpy commands{&running, &SingleInstance::commandReceived};
+};
 
+// A start with a session command hands it over instead of asking for the window.
+TEST_F(RunningInstance, ALaterStartHandsItsSessionCommandOver)
+{
     for (const SessionCommand command : {SessionCommand::Toggle, SessionCommand::Stop}) {
-        EXPECT_TRUE(handedOver(std::async(
-            std::launch::async, [name, command] { return SingleInstance(name).handOverToRunningInstance(command); })));
+        EXPECT_TRUE(handedOver(std::async(std::launch::async, [name = name, command] {
+            return SingleInstance(name).handOverToRunningInstance(command);
+        })));
     }
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands[0][0].value<SessionCommand>(), SessionCommand::Toggle);
@@ -253,15 +259,8 @@ TEST(SingleInstance, ALaterStartHandsItsSessionCommandOver)
 
 // What another version of the program may send: each request is answered, a command's
 // word is carried out and any other word does nothing.
-TEST(SingleInstance, ThePeersWordsAreReadAsCommandsAndOthersAnsweredAndIgnored)
+TEST_F(RunningInstance, ThePeersWordsAreReadAsCommandsAndOthersAnsweredAndIgnored)
 {
-    QTemporaryDir folder;
-    const QString name = folder.filePath(QStringLiteral("quorlin.instance"));
-    SingleInstance running(name);
-    ASSERT_FALSE(running.handOverToRunningInstance());
-    QSignalSpy shows(&running, &SingleInstance::activationRequested);
-    QSignalSpy commands(&running, &SingleInstance::commandReceived);
-
     struct Case {
         const char* request;
         int shows, commands;
@@ -270,7 +269,7 @@ TEST(SingleInstance, ThePeersWordsAreReadAsCommandsAndOthersAnsweredAndIgnored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         const QByteArray request(c.request);
-        auto answered = std::async(std::launch::async, [name, request] {
+        auto answered = std::async(std::launch::async, [name = name, request] {
             QLocalSocket socket;
             socket.connectToServer(name);
             socket.write(request);
