@@ -79,6 +79,7 @@ def read_log(log):
     log.seek(0)
     return log.read()
 
+
 def find_program_pid(launcher, name="quorlin"):
     """The process called `name` among the descendants of `launcher` (e.g. dbus-run-session), or None."""
     parents = [str(launcher.pid)]
